@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QMetaProperty>
+#include <QVariant>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+// The non-template half of GadgetListModel: everything QML sees (roles,
+// count, get) without knowing the item type.
+class ListModelBase : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    virtual int count() const = 0;
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : count();
+    }
+
+    // The row as a gadget value; QML reads its properties by name.
+    Q_INVOKABLE virtual QVariant get(int row) const = 0;
+
+signals:
+    void countChanged();
+
+protected:
+    // Roles are the gadget's properties, numbered from Qt::UserRole.
+    static QHash<int, QByteArray> rolesOf(const QMetaObject &meta)
+    {
+        QHash<int, QByteArray> roles;
+        for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+            roles.insert(Qt::UserRole + i, meta.property(i).name());
+        return roles;
+    }
+};
+
+// One list model for every list of Q_GADGET items: the roles are the
+// gadget's properties, and C++ edits the list in place so that views keep
+// their scroll position and delegates.
+template <typename T>
+class GadgetListModel : public ListModelBase
+{
+public:
+    using ListModelBase::ListModelBase;
+
+    const QList<T> &items() const { return m_items; }
+    const T &at(int row) const { return m_items.at(row); }
+    int count() const override { return int(m_items.size()); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+
+    QVariant get(int row) const override
+    {
+        if (row < 0 || row >= count())
+            return {};
+        return QVariant::fromValue(m_items.at(row));
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= count())
+            return {};
+        const QMetaProperty prop = T::staticMetaObject.property(role - Qt::UserRole);
+        if (!prop.isValid())
+            return {};
+        return prop.readOnGadget(&m_items.at(index.row()));
+    }
+
+    QHash<int, QByteArray> roleNames() const override { return rolesOf(T::staticMetaObject); }
+
+    void reset(QList<T> items)
+    {
+        const int before = count();
+        beginResetModel();
+        m_items = std::move(items);
+        endResetModel();
+        if (before != count())
+            emit countChanged();
+    }
+
+    void clear() { reset({}); }
+
+    void insert(int row, T item)
+    {
+        row = std::clamp(row, 0, count());
+        beginInsertRows({}, row, row);
+        m_items.insert(row, std::move(item));
+        endInsertRows();
+        emit countChanged();
+    }
+
+    void prepend(T item) { insert(0, std::move(item)); }
+    void append(T item) { insert(count(), std::move(item)); }
+
+    void remove(int row)
+    {
+        if (row < 0 || row >= count())
+            return;
+        beginRemoveRows({}, row, row);
+        m_items.removeAt(row);
+        endRemoveRows();
+        emit countChanged();
+    }
+
+    // Replaces one row and tells the views that only that row changed.
+    void set(int row, T item)
+    {
+        if (row < 0 || row >= count())
+            return;
+        m_items[row] = std::move(item);
+        const QModelIndex at = index(row);
+        emit dataChanged(at, at);
+    }
+
+    // Stable in-place sort; views keep their delegates and selection.
+    void sort(const std::function<bool(const T &, const T &)> &less)
+    {
+        if (count() < 2)
+            return;
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<int> order(m_items.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return less(m_items.at(a), m_items.at(b)); });
+        QList<T> sorted;
+        sorted.reserve(m_items.size());
+        for (int from : order)
+            sorted.append(m_items.at(from));
+        QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        std::vector<int> newRowOf(order.size());
+        for (int to = 0; to < int(order.size()); ++to)
+            newRowOf[order[to]] = to;
+        for (const QModelIndex &old : before)
+            after.append(index(newRowOf[old.row()]));
+        m_items = std::move(sorted);
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    int indexOf(const std::function<bool(const T &)> &match) const
+    {
+        for (int i = 0; i < count(); ++i)
+            if (match(m_items.at(i)))
+                return i;
+        return -1;
+    }
+
+private:
+    QList<T> m_items;
+};

@@ -1,0 +1,30 @@
+#include "common/macro.h"
+
+#include <QSettings>
+
+namespace {
+QString textSetting(const char *key, const char *fixed)
+{
+    const QString value = QSettings().value(QLatin1String(key)).toString();
+    return value.isEmpty() ? QString::fromLatin1(fixed) : value;
+}
+
+int intSetting(const char *key, int fixed)
+{
+    bool ok = false;
+    const int value = QSettings().value(QLatin1String(key)).toInt(&ok);
+    return ok && value > 0 ? value : fixed;
+}
+} // namespace
+
+namespace Macro {
+
+QString clientApiBase() { return textSetting(kClientApiKey, "https://api.qev-proxy.example"); }
+QString resourceApiBase() { return textSetting(kResourceApiKey, "http://res.qev-proxy.example"); }
+QString webSiteBase() { return textSetting(kWebSiteKey, "https://www.qev-proxy.example"); }
+int requestTimeoutMs() { return intSetting(kRequestTimeoutKey, 20000); }
+int coreApiPort() { return intSetting(kCoreApiPortKey, 10456); }
+int coreUdpPort() { return intSetting(kCoreUdpPortKey, 10003); }
+int defaultBeginPort() { return intSetting(kDefaultBeginPortKey, 40000); }
+
+} // namespace Macro

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+// The program's fixed values.  Each is also a setting whose default is the
+// fixed value, so that a test or a staging set-up can point the client
+// elsewhere; an unset or empty setting gives the fixed value.
+namespace Macro {
+
+inline constexpr auto kAppName = QEV_APP_NAME;
+inline constexpr auto kAppVersion = QEV_APP_VERSION;
+inline constexpr auto kBuildNumber = QEV_BUILD_NUMBER;
+
+// Setting keys.
+inline constexpr auto kClientApiKey = "Service/ClientApi";
+inline constexpr auto kResourceApiKey = "Service/ResourceApi";
+inline constexpr auto kWebSiteKey = "Service/WebSite";
+inline constexpr auto kRequestTimeoutKey = "Service/RequestTimeoutMs";
+inline constexpr auto kCoreApiPortKey = "Core/ApiPort";
+inline constexpr auto kCoreUdpPortKey = "Core/UdpPort";
+inline constexpr auto kDefaultBeginPortKey = "Core/DefaultBeginPort";
+
+// Base address of the service's client API (HTTPS).
+QString clientApiBase();
+// Base address of the service's resource API (plain HTTP, paths under /i/).
+QString resourceApiBase();
+// The service's web site, opened in the browser.
+QString webSiteBase();
+// Connect, send and receive time-out of a service call.
+int requestTimeoutMs();
+// Port of the local proxy core's control API.
+int coreApiPort();
+// Port on which the client listens for the core's UDP reports.
+int coreUdpPort();
+// First local port when no port range has been chosen.
+int defaultBeginPort();
+
+} // namespace Macro

@@ -1,0 +1,31 @@
+#include "common/macro.h"
+#include "my_app.h"
+#include "utils/launch_at_login.h"
+#include "utils/window_utils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQuickStyle>
+
+int main(int argc, char *argv[])
+{
+    // The user-interface bindings, and the package information.
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QString::fromUtf8(Macro::kAppName));
+    QGuiApplication::setApplicationVersion(QString::fromUtf8(Macro::kAppVersion));
+    QGuiApplication::setOrganizationName(QStringLiteral("QEV"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    // Launch at login: only the name and the executable are recorded here.
+    LaunchAtLogin::shared().setup(QGuiApplication::applicationName(),
+                                  QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+
+    MyApp root(MyApp::startLocale());
+    // The window is prepared while the frame is being built and shown when
+    // the root view has made it.
+    WindowUtil::setWindowSize(&root.engine());
+    if (!root.build())
+        return 1;
+    return app.exec();
+}

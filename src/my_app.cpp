@@ -1,0 +1,62 @@
+#include "my_app.h"
+
+#include "initial_binding.h"
+#include "lang/translation_mgr.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <vector>
+
+namespace {
+std::vector<std::function<void()>> &shutdownHooks()
+{
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+} // namespace
+
+MyApp::Locale MyApp::startLocale()
+{
+    const QString stored = QSettings().value(QStringLiteral("LanguageModel")).toString();
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8());
+    const QJsonObject object = doc.object();
+    const QJsonValue language = object.value(QStringLiteral("languageCode"));
+    if (!doc.isObject() || !language.isString())
+        return {QStringLiteral("en"), {}};
+    return {language.toString(), object.value(QStringLiteral("countryCode")).toString()};
+}
+
+MyApp::MyApp(Locale startLocale, QObject *parent)
+    : QObject(parent), m_startLocale(std::move(startLocale)),
+      m_engine(std::make_unique<QQmlApplicationEngine>())
+{
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MyApp::runShutdownHooks);
+}
+
+MyApp::~MyApp() = default;
+
+void MyApp::initConfig() {}
+
+bool MyApp::build()
+{
+    initConfig();
+    InitialBinding::dependencies();
+    TranslationMgr &translations = TranslationMgr::instance();
+    translations.attach(m_engine.get());
+    translations.setLocale(m_startLocale.languageCode, m_startLocale.countryCode);
+    m_engine->load(QUrl(QString::fromLatin1(kRootView)));
+    return !m_engine->rootObjects().isEmpty();
+}
+
+void MyApp::onShutdown(std::function<void()> hook) { shutdownHooks().push_back(std::move(hook)); }
+
+void MyApp::runShutdownHooks()
+{
+    auto hooks = std::move(shutdownHooks());
+    shutdownHooks().clear();
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+        (*it)();
+}

@@ -1,0 +1,72 @@
+#include "utils/dialog_stack.h"
+
+#include <QDirIterator>
+#include <QHash>
+#include <QQmlEngine>
+
+namespace {
+const QString kModuleRoot = QStringLiteral(":/qt/qml/QevS5Proxy");
+}
+
+DialogStack &DialogStack::instance()
+{
+    static DialogStack stack;
+    return stack;
+}
+
+DialogStack *DialogStack::create(QQmlEngine *, QJSEngine *)
+{
+    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
+    return &instance();
+}
+
+QUrl DialogStack::viewUrl(const QString &name)
+{
+    static const QHash<QString, QUrl> views = [] {
+        QHash<QString, QUrl> found;
+        QDirIterator it(kModuleRoot, {QStringLiteral("*.qml")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            found.insert(it.fileInfo().completeBaseName(), QUrl(QStringLiteral("qrc") + path));
+        }
+        return found;
+    }();
+    return views.value(name);
+}
+
+QString DialogStack::topName() const
+{
+    return m_dialogs.isEmpty() ? QString() : m_dialogs.items().constLast().name;
+}
+
+bool DialogStack::isOpen(const QString &name) const
+{
+    return m_dialogs.indexOf([&](const DialogEntry &e) { return e.name == name; }) >= 0;
+}
+
+bool DialogStack::open(const QString &name, int width, int height)
+{
+    const QUrl source = viewUrl(name);
+    if (source.isEmpty())
+        return false;
+    m_dialogs.append({name, source, width, height});
+    emit topChanged();
+    return true;
+}
+
+void DialogStack::closeTop()
+{
+    if (m_dialogs.isEmpty())
+        return;
+    m_dialogs.remove(m_dialogs.count() - 1);
+    emit topChanged();
+}
+
+void DialogStack::closeAll()
+{
+    if (m_dialogs.isEmpty())
+        return;
+    m_dialogs.clear();
+    emit topChanged();
+}

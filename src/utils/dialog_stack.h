@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/list_model.h"
+
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// One open modal dialog: the QML view named `name`, shown at the given size.
+struct DialogEntry
+{
+    Q_GADGET
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QUrl source MEMBER source)
+    Q_PROPERTY(int dialogWidth MEMBER width)
+    Q_PROPERTY(int dialogHeight MEMBER height)
+
+public:
+    QString name;
+    QUrl source;
+    int width = 0;
+    int height = 0;
+    bool operator==(const DialogEntry &) const = default;
+};
+
+// The window's modal dialogs, bottom first.  The root view renders each entry
+// over the page; only the topmost takes input.
+class DialogStack : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(ListModelBase *dialogs READ dialogs CONSTANT)
+    Q_PROPERTY(QString topName READ topName NOTIFY topChanged)
+
+public:
+    static DialogStack &instance();
+    static DialogStack *create(QQmlEngine *, QJSEngine *);
+
+    ListModelBase *dialogs() { return &m_dialogs; }
+    QString topName() const;
+    bool isOpen(const QString &name) const;
+
+    // Opens the view named `name` (a QML file <name>.qml of the client) at
+    // the given size.  False when the client has no such view.
+    Q_INVOKABLE bool open(const QString &name, int width, int height);
+    // Closes the topmost dialog; nothing happens when none is open.
+    Q_INVOKABLE void closeTop();
+    Q_INVOKABLE void closeAll();
+
+    // The resource address of the client's view named `name`, or empty.
+    static QUrl viewUrl(const QString &name);
+
+signals:
+    void topChanged();
+
+private:
+    using QObject::QObject;
+    GadgetListModel<DialogEntry> m_dialogs;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QGuiApplication>
+#include <QtTest/QTest>
+
+class QQuickWindow;
+
+namespace qev::test {
+
+// Before the application object exists: the offscreen platform unless one
+// is chosen, and a private home, configuration and data folder, so that no
+// test touches the real ones.
+void prepareEnvironment();
+// After it exists: the client's names, settings in the private folder, and
+// Qt's test mode for standard paths.
+void prepareApplication();
+
+// The private folder made by prepareEnvironment().
+QString sandboxDir();
+// Removes every stored setting.
+void clearSettings();
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+quint16 freePort();
+// A UDP port on 127.0.0.1 that nothing is bound to right now.
+quint16 freeUdpPort();
+// Where tests save what a person may want to look at (window images).
+QString artifactPath(const QString &fileName);
+// Saves an image of the window's content; the file's path, or empty.
+QString saveWindowImage(QQuickWindow *window, const QString &fileName);
+
+} // namespace qev::test
+
+// A Qt Test main that runs the test object in the sandbox.
+#define QEV_TEST_MAIN(TestObject)                                                             \
+    int main(int argc, char *argv[])                                                          \
+    {                                                                                         \
+        qev::test::prepareEnvironment();                                                      \
+        QGuiApplication app(argc, argv);                                                      \
+        qev::test::prepareApplication();                                                      \
+        TestObject tc;                                                                        \
+        QTEST_SET_MAIN_SOURCE_PATH                                                            \
+        return QTest::qExec(&tc, argc, argv);                                                 \
+    }
