@@ -1,0 +1,107 @@
+#include "http/http_request.h"
+
+#include "common/macro.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+
+#include <QCoroNetworkReply>
+
+namespace {
+QNetworkAccessManager &manager()
+{
+    // Lives as long as the application, so that no awaited reply outlives it.
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam)
+        nam = new QNetworkAccessManager(QCoreApplication::instance());
+    return *nam;
+}
+
+QSet<QNetworkReply *> &inFlight()
+{
+    static QSet<QNetworkReply *> replies;
+    return replies;
+}
+
+QUrl joined(const QString &baseUrl, const QString &path)
+{
+    QString base = baseUrl;
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return QUrl(path.startsWith(u'/') ? base + path : base + u'/' + path);
+}
+} // namespace
+
+QString methodName(Method method) { return method == Method::POST ? QStringLiteral("post") : QStringLiteral("get"); }
+
+QByteArray HttpRequest::encodeForm(const FormParams &params)
+{
+    QByteArray body;
+    for (const auto &[name, value] : params) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
+QCoro::Task<std::optional<ReplyBody>> HttpRequest::request(QString path, FormParams params, QString baseUrl,
+                                                           OnSuccess onSuccess, OnError onError)
+{
+    QNetworkRequest req(joined(baseUrl, path));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    for (const auto &[name, value] : commonHeaders())
+        req.setRawHeader(name, value);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    QNetworkReply *reply = manager().post(req, encodeForm(params));
+    inFlight().insert(reply);
+
+    // Connect and receive time-outs: the call fails when nothing moves for
+    // the time-out, measured on our own timer so that it stays apart from a
+    // cancel.
+    bool timedOut = false;
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(Macro::requestTimeoutMs());
+    QObject::connect(&idle, &QTimer::timeout, reply, [&timedOut, reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    auto restart = [&idle] { idle.start(); };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, restart);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, restart);
+    idle.start();
+
+    co_await reply;
+    idle.stop();
+    inFlight().remove(reply);
+    reply->deleteLater();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!timedOut && status.isValid()) {
+        ReplyBody body;
+        body.status = status.toInt();
+        body.raw = reply->readAll();
+        body.json = nlohmann::ordered_json::parse(body.raw.constBegin(), body.raw.constEnd(), nullptr, false);
+        if (onSuccess)
+            onSuccess(body);
+        co_return body;
+    }
+    const NetError error = HttpError::handleException(HttpError::classify(reply->error(), timedOut));
+    if (onError)
+        onError(error.code, error.msg);
+    co_return std::nullopt;
+}
+
+void HttpRequest::cancelAll()
+{
+    const auto replies = inFlight();
+    for (QNetworkReply *reply : replies)
+        reply->abort();
+}

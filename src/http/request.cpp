@@ -1,0 +1,147 @@
+#include "http/request.h"
+
+#include "lang/translation_mgr.h"
+#include "utils/feedback_overlay.h"
+#include "utils/logger_utils.h"
+
+#include <QCoroTimer>
+
+#include <chrono>
+
+using Json = Request::Json;
+
+namespace {
+void failWithToast(const Request::Fail &fail, int code, const QString &msg)
+{
+    if (!fail)
+        return;
+    fail(code, msg);
+    FeedbackOverlay::instance().showError(msg);
+}
+
+QString messageOf(const Json &envelope)
+{
+    const auto it = envelope.find("msg");
+    if (it == envelope.end())
+        return {};
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    return it->is_null() ? QString() : QString::fromStdString(it->dump());
+}
+
+Json retData(const Json &envelope)
+{
+    const auto it = envelope.find("ret_data");
+    return it == envelope.end() ? Json() : *it;
+}
+} // namespace
+
+Json Request::payloadOf(const Json &envelope)
+{
+    const Json ret = retData(envelope);
+    if (!ret.is_null())
+        return ret;
+    const auto it = envelope.find("data");
+    return it == envelope.end() ? Json() : *it;
+}
+
+Json Request::handleData(const ReplyBody &reply, const QString &path, const Success &success, const Fail &fail)
+{
+    auto succeed = [&](const Json &payload) {
+        if (success)
+            success(payload);
+    };
+    // A reply that is not an envelope is a bad response, never a success.
+    const Json &envelope = reply.json;
+    const auto code = envelope.is_object() ? envelope.find("code") : envelope.end();
+    if (!envelope.is_object() || code == envelope.end() || !code->is_number_integer()) {
+        failWithToast(fail, NetCode::kBadResponse,
+                      TranslationMgr::instance().tr(QStringLiteral("Network exception, please check your network!")));
+        return {};
+    }
+    const int c = code->get<int>();
+    const QString msg = messageOf(envelope);
+
+    if (path == u"/api/google_login_status" && c == 1) {
+        succeed(retData(envelope));
+        return {};
+    }
+    if (path == u"/api/check_update" && (c == 2 || c == 3)) {
+        succeed({});
+        return {};
+    }
+    if (path == u"/api/check_update" && c == 1) {
+        succeed(retData(envelope));
+        return {};
+    }
+    if (c == 0) {
+        const Json payload = payloadOf(envelope);
+        succeed(payload);
+        return payload;
+    }
+    if (path == u"/api/check_ip" && c == -1) {
+        const Json payload = retData(envelope);
+        succeed(payload);
+        FeedbackOverlay::instance().showError(msg);
+        return payload;
+    }
+    if (path == u"/api/get_flow_balance" && c == -1) {
+        Logger::write(QStringLiteral("没有流量不弹窗"));
+        return {};
+    }
+    if (path == u"/api/advert" && c == -1) {
+        succeed({});
+        return {};
+    }
+    if (path == u"/api/logout" && c == 1) {
+        Logger::write(QStringLiteral("退出登录不弹窗"));
+        return {};
+    }
+    if (path == u"/user/exchange_ent_cdk_to_ip" && c == 1) {
+        succeed({});
+        return {};
+    }
+    if (path == u"/api/google_login_status" && c == -1) {
+        Logger::write(QStringLiteral("谷歌登录不弹窗"));
+        return {};
+    }
+    failWithToast(fail, c, msg);
+    return {};
+}
+
+QCoro::Task<Json> Request::send(QString path, FormParams params, QString baseUrl, Success success, Fail fail,
+                                bool isLoading, int repeats)
+{
+    FeedbackOverlay &overlay = FeedbackOverlay::instance();
+    for (int attempt = 0;; ++attempt) {
+        if (isLoading)
+            overlay.showLoading();
+        NetError failure;
+        const std::optional<ReplyBody> reply = co_await HttpRequest::request(
+            path, params, baseUrl, {}, [&failure](int code, const QString &msg) { failure = {code, msg}; });
+        if (isLoading)
+            overlay.dismiss();
+        if (reply)
+            co_return handleData(*reply, path, success, fail);
+        if (failure.code == NetCode::kTimedOut && attempt < repeats) {
+            co_await QCoro::sleepFor(std::chrono::seconds(1 << attempt));
+            continue;
+        }
+        failWithToast(fail, failure.code, failure.msg);
+        co_return Json();
+    }
+}
+
+QCoro::Task<Json> Request::post(QString path, FormParams params, QString baseUrl, Success success, Fail fail,
+                                bool isLoading)
+{
+    return send(std::move(path), std::move(params), std::move(baseUrl), std::move(success), std::move(fail),
+                isLoading, 0);
+}
+
+QCoro::Task<Json> Request::postRepeating(QString path, FormParams params, QString baseUrl, Success success,
+                                         Fail fail, bool isLoading, int repeats)
+{
+    return send(std::move(path), std::move(params), std::move(baseUrl), std::move(success), std::move(fail),
+                isLoading, repeats);
+}

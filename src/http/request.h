@@ -1,0 +1,46 @@
+#pragma once
+
+#include "http/http_request.h"
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+// The envelope layer over the transport: the loading indicator, the reply
+// envelope {code, msg, ret_data | data} with its per-path cases, the
+// callbacks, the error toast and the awaited payload.
+class Request
+{
+public:
+    using Json = nlohmann::ordered_json;
+    // The payload; null when there is none.
+    using Success = std::function<void(const Json &payload)>;
+    using Fail = std::function<void(int code, const QString &msg)>;
+
+    // Posts through the transport and dispatches the reply.  A failure
+    // reaches only a caller that gave `fail`, together with one error toast.
+    // Gives the payload of a successful reply (and of the refusal of
+    // /api/check_ip), null otherwise.
+    static QCoro::Task<Json> post(QString path, FormParams params, QString baseUrl, Success success,
+                                  Fail fail = {}, bool isLoading = false);
+
+    // As post(), but a time-out (1004) repeats the same call, at most
+    // `repeats` times, 1, 2, 4 … seconds apart; only the last failure
+    // reaches the caller.
+    static QCoro::Task<Json> postRepeating(QString path, FormParams params, QString baseUrl, Success success,
+                                           Fail fail = {}, bool isLoading = false, int repeats = 3);
+
+    // Decodes one reply envelope and calls the matching callback.  Gives
+    // what post() gives for it.
+    static Json handleData(const ReplyBody &reply, const QString &path, const Success &success,
+                           const Fail &fail);
+
+    // The payload of a successful envelope: ret_data, or data when ret_data
+    // is absent or null.
+    static Json payloadOf(const Json &envelope);
+
+private:
+    static QCoro::Task<Json> send(QString path, FormParams params, QString baseUrl, Success success, Fail fail,
+                                  bool isLoading, int repeats);
+};

@@ -1,0 +1,149 @@
+#include "utils/public_methods.h"
+
+#include "common/macro.h"
+#include "utils/isolate_utils.h"
+#include "utils/logger_utils.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QNetworkInterface>
+
+#include <unordered_map>
+
+namespace public_methods {
+
+using Json = nlohmann::ordered_json;
+
+QString breakWord(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text.at(i);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            out += text.at(++i);
+        out += QChar(0x200B);
+    }
+    return out;
+}
+
+QString GetCountryFlagWithStirng(const QString &code)
+{
+    QString out;
+    for (QChar c : code.toUpper()) {
+        if (c >= u'A' && c <= u'Z') {
+            const char32_t indicator = 0x1F1E6 + (c.unicode() - u'A');
+            out += QString::fromUcs4(&indicator, 1);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<QString> getDeviceIP()
+{
+    for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
+        const auto flags = iface.flags();
+        if (!(flags & QNetworkInterface::IsUp) || (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
+            const QHostAddress ip = entry.ip();
+            if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback() && !ip.isLinkLocal())
+                return ip.toString();
+        }
+    }
+    return std::nullopt;
+}
+
+QString correctInputIp(const QString &text)
+{
+    if (text.size() <= 3 || text.right(4).contains(u'.'))
+        return text;
+    return text.left(text.size() - 1) + u'.';
+}
+
+bool proxyIsExpired(std::optional<qint64> expiry)
+{
+    return expiry && *expiry < QDateTime::currentSecsSinceEpoch();
+}
+
+AsnList parseAsn(const QString &text)
+{
+    AsnList list;
+    const QStringList lines = text.split(u'\n');
+    list.reserve(lines.size());
+    for (const QString &line : lines) {
+        const qsizetype first = line.indexOf(u',');
+        if (first < 0) {
+            list.emplace_back(line, line);
+            continue;
+        }
+        list.emplace_back(line.left(first), line.mid(line.lastIndexOf(u',') + 1));
+    }
+    return list;
+}
+
+AsnList loadAsn()
+{
+    QFile file(QStringLiteral(":/qt/qml/QevS5Proxy/assets/files/qev_asn.txt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        Logger::write(QStringLiteral("the ASN list is missing"), true);
+        return {};
+    }
+    return parseAsn(QString::fromUtf8(file.readAll()));
+}
+
+Json mateQevAnsTxt(const Json &ispMap, const AsnList &asn)
+{
+    // The last line of a code wins, as a walk over the whole list would give.
+    std::unordered_map<std::string, std::string> names;
+    names.reserve(asn.size());
+    for (const auto &[code, name] : asn)
+        names[code.toStdString()] = name.toStdString();
+
+    Json result = ispMap;
+    for (auto &[country, isps] : result.items()) {
+        if (!isps.is_array())
+            continue;
+        Json kept = Json::array();
+        for (Json isp : isps) {
+            if (!isp.is_object() || isp.empty())
+                continue;
+            const Json &first = isp.begin().value();
+            if (first.is_string()) {
+                const auto it = names.find(first.get<std::string>());
+                if (it != names.end())
+                    isp["name"] = it->second;
+            }
+            if (isp.size() >= 2)
+                kept.push_back(std::move(isp));
+        }
+        isps = std::move(kept);
+    }
+    return result;
+}
+
+namespace {
+QCoro::Task<Json> awaitMatched(QFuture<Json> matching)
+{
+    Json matched = co_await matching;
+    Logger::write(QStringLiteral("------------------------------getted ispMap--------------------------------"));
+    co_return matched;
+}
+} // namespace
+
+QCoro::Task<Json> getDataByIsolate(Json ispMap, AsnList asn)
+{
+    // Not a coroutine itself: the worker's function owns the ASN list.
+    return awaitMatched(LiIsolate::run<Json>(
+        std::move(ispMap), [asn = std::move(asn)](const Json &input) { return mateQevAnsTxt(input, asn); },
+        [](const Json &input) { return input; }));
+}
+
+QString getPackageBuildNum() { return QString::fromUtf8(Macro::kBuildNumber); }
+QString getPackageVersionNum() { return QString::fromUtf8(Macro::kAppVersion); }
+
+} // namespace public_methods

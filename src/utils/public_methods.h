@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Small shared helpers of the views and the request layer.
+namespace public_methods {
+
+// The text with a zero-width space after every code point, so that long
+// cell texts can break anywhere.
+QString breakWord(const QString &text);
+
+// A country code as regional-indicator characters ("us" → the US flag).
+QString GetCountryFlagWithStirng(const QString &code);
+
+// The machine's first IPv4 address: of the first interface that is up, not
+// loopback and has one; none when no interface has one.
+std::optional<QString> getDeviceIP();
+
+// The text an IP field shows after an edit: a fourth character typed after
+// three without a dot among them becomes a dot.
+QString correctInputIp(const QString &text);
+
+// True when `expiry` (Unix seconds) lies before the current second.
+bool proxyIsExpired(std::optional<qint64> expiry);
+
+// One line of the ASN list: its first field (the ASN code) and its last (the
+// provider's name).
+using AsnLine = std::pair<QString, QString>;
+using AsnList = std::vector<AsnLine>;
+
+// Parses the text of an ASN list, one line per "\n"-separated piece.
+AsnList parseAsn(const QString &text);
+// The packaged ASN list.
+AsnList loadAsn();
+
+// Names the ISPs of `ispMap` (country code → list of ISP objects whose first
+// value is the ASN code) from the ASN list; the last matching line wins.
+// ISPs without a name that carry only their code are dropped.
+nlohmann::ordered_json mateQevAnsTxt(const nlohmann::ordered_json &ispMap, const AsnList &asn);
+
+// mateQevAnsTxt on a background thread; gives `ispMap` unchanged when the
+// matching fails.
+QCoro::Task<nlohmann::ordered_json> getDataByIsolate(nlohmann::ordered_json ispMap, AsnList asn);
+
+QString getPackageBuildNum();
+QString getPackageVersionNum();
+
+} // namespace public_methods

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponder;
+
+namespace qev::test {
+
+// One request as the fake service received it.
+struct ReceivedRequest
+{
+    QString path;
+    QByteArray method;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QList<QPair<QString, QString>> form;
+    QByteArray body;
+    QHostAddress peer;
+
+    bool hasHeader(const QByteArray &name) const;
+    QString header(const QByteArray &name) const;
+    QStringList formNames() const;
+    QString field(const QString &name) const;
+};
+
+// What the fake answers on one path.
+struct FakeReply
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    bool never = false; // accept the request and never answer
+
+    static FakeReply envelope(int code, const QString &msg, const nlohmann::ordered_json &payload = nullptr,
+                              const char *payloadKey = "ret_data");
+    static FakeReply ok(const nlohmann::ordered_json &payload, const char *payloadKey = "ret_data");
+    static FakeReply raw(QByteArray body, int status = 200, QByteArray contentType = "text/plain");
+    static FakeReply hang();
+};
+
+// A fake of the service's client and resource APIs on 127.0.0.1: every path
+// answers with a plausible reply; a test can replace the reply of a path.
+class FakeService : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<FakeReply(const ReceivedRequest &)>;
+
+    explicit FakeService(QObject *parent = nullptr);
+    ~FakeService() override;
+
+    // Listens on 127.0.0.1 at a free port (or `port`); false on failure.
+    bool listen(quint16 port = 0);
+    quint16 port() const { return m_port; }
+    QString baseUrl() const;
+    // Points the client's service settings (client and resource API) here.
+    void pointClientHere() const;
+
+    // The answer of `path` from now on.
+    void setHandler(const QString &path, Handler handler);
+    void setReply(const QString &path, FakeReply reply);
+    // Back to the built-in answers.
+    void resetReplies();
+
+    // The address of the SOCKS5 exit that the lines of the fake point at.
+    void setExit(const QString &host, quint16 port);
+    QString exitAddress() const { return m_exit; }
+
+    QList<ReceivedRequest> received(const QString &path = {}) const;
+    void clearReceived();
+
+signals:
+    void requestReceived(const QString &path);
+
+private:
+    // The built-in answers of every path (fake_service_replies.cpp).
+    QHash<QString, Handler> builtInReplies();
+    void serve(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+
+    std::unique_ptr<QHttpServer> m_server;
+    quint16 m_port = 0;
+    QHash<QString, Handler> m_builtIn;
+    QHash<QString, Handler> m_overrides;
+    QList<ReceivedRequest> m_received;
+    std::vector<std::unique_ptr<QHttpServerResponder>> m_hanging;
+    QString m_exit = QStringLiteral("127.0.0.1:1080");
+};
+
+} // namespace qev::test

@@ -1,0 +1,167 @@
+// Text helpers, expiry, the ASN list and the background ISP matching.
+#include "test_env.h"
+
+#include "utils/isolate_utils.h"
+#include "utils/public_methods.h"
+
+#include <QDateTime>
+#include <QNetworkInterface>
+
+#include <QCoroTask>
+
+using Json = nlohmann::ordered_json;
+namespace pm = public_methods;
+
+class TstPublicMethods : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void breakWord_data();
+    void breakWord();
+    void countryFlag_data();
+    void countryFlag();
+    void correctInputIp_data();
+    void correctInputIp();
+    void proxyIsExpired();
+    void parseAsn();
+    void packagedAsnListLoads();
+    void mateNamesIspsLastLineWins();
+    void matchingInTheBackground();
+    void failingWorkerHandsBackItsInput();
+    void deviceIpIsAnInterfaceAddress();
+};
+
+void TstPublicMethods::breakWord_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("broken");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("ab") << "ab" << QStringLiteral("a\u200Bb\u200B");
+    QTest::newRow("outside basic plane") << QStringLiteral("x\U0001F600") << QStringLiteral("x\u200B\U0001F600\u200B");
+}
+
+void TstPublicMethods::breakWord()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, broken);
+    QCOMPARE(pm::breakWord(text), broken);
+}
+
+void TstPublicMethods::countryFlag_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("flag");
+    QTest::newRow("us") << "us" << QStringLiteral("\U0001F1FA\U0001F1F8");
+    QTest::newRow("GB") << "GB" << QStringLiteral("\U0001F1EC\U0001F1E7");
+    QTest::newRow("1A") << "1A" << QStringLiteral("1\U0001F1E6");
+    QTest::newRow("empty") << "" << "";
+}
+
+void TstPublicMethods::countryFlag()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, flag);
+    QCOMPARE(pm::GetCountryFlagWithStirng(code), flag);
+}
+
+void TstPublicMethods::correctInputIp_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("three digits") << "192" << "192";
+    QTest::newRow("fourth digit becomes dot") << "1921" << "192.";
+    QTest::newRow("dot among last four") << "192.1" << "192.1";
+    QTest::newRow("second group") << "192.1681" << "192.168.";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TstPublicMethods::correctInputIp()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QCOMPARE(pm::correctInputIp(typed), shown);
+}
+
+void TstPublicMethods::proxyIsExpired()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(pm::proxyIsExpired(now - 1));
+    QVERIFY(!pm::proxyIsExpired(now + 5));
+    QVERIFY(!pm::proxyIsExpired(std::nullopt));
+}
+
+void TstPublicMethods::parseAsn()
+{
+    const pm::AsnList list = pm::parseAsn(QStringLiteral("AS1,US,First Net\nAS2,Second\nplain\n"));
+    const pm::AsnList expected = {{"AS1", "First Net"}, {"AS2", "Second"}, {"plain", "plain"}, {"", ""}};
+    QCOMPARE(list, expected);
+}
+
+void TstPublicMethods::packagedAsnListLoads()
+{
+    const pm::AsnList list = pm::loadAsn();
+    QVERIFY(list.size() > 300);
+    QVERIFY(list.front().first.startsWith(u"AS"));
+}
+
+void TstPublicMethods::mateNamesIspsLastLineWins()
+{
+    const pm::AsnList asn = pm::parseAsn(QStringLiteral("AS1,US,Old Name\nAS2,US,Two\nAS1,US,New Name\n"));
+    const Json ispMap = Json::parse(R"({
+        "US": [{"code": "AS1"}, {"code": "AS9"}, {"code": "AS2"}, {"code": "AS8", "name": "Kept"}],
+        "GB": [{"code": "AS7"}]
+    })");
+    const Json matched = pm::mateQevAnsTxt(ispMap, asn);
+    QCOMPARE(QString::fromStdString(matched.dump()),
+             QStringLiteral(R"({"US":[{"code":"AS1","name":"New Name"},{"code":"AS2","name":"Two"},)"
+                            R"({"code":"AS8","name":"Kept"}],"GB":[]})"));
+}
+
+void TstPublicMethods::matchingInTheBackground()
+{
+    const Json ispMap = Json::parse(R"({"US": [{"code": "AS1"}]})");
+    Json result;
+    bool done = false;
+    pm::getDataByIsolate(ispMap, pm::parseAsn(QStringLiteral("AS1,US,One"))).then([&](const Json &r) {
+        result = r;
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    QCOMPARE(QString::fromStdString(result.dump()), QStringLiteral(R"({"US":[{"code":"AS1","name":"One"}]})"));
+}
+
+void TstPublicMethods::failingWorkerHandsBackItsInput()
+{
+    int result = 0;
+    bool done = false;
+    LiIsolate::addIsolateTask<int>(
+        7, [](const int &) -> int { throw std::runtime_error("broken input"); },
+        [](const int &input) { return input; })
+        .then([&](int r) {
+            result = r;
+            done = true;
+        });
+    QTRY_VERIFY(done);
+    QCOMPARE(result, 7);
+}
+
+void TstPublicMethods::deviceIpIsAnInterfaceAddress()
+{
+    const std::optional<QString> ip = pm::getDeviceIP();
+    bool anyIpv4 = false;
+    for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces())
+        for (const auto &entry : iface.addressEntries())
+            anyIpv4 |= (iface.flags() & QNetworkInterface::IsUp) && !(iface.flags() & QNetworkInterface::IsLoopBack)
+                       && entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.ip().isLinkLocal();
+    QCOMPARE(ip.has_value(), anyIpv4);
+    if (ip) {
+        QHostAddress address(*ip);
+        QCOMPARE(address.protocol(), QAbstractSocket::IPv4Protocol);
+        QVERIFY(!address.isLoopback());
+        QVERIFY(QNetworkInterface::allAddresses().contains(address));
+    }
+}
+
+QEV_TEST_MAIN(TstPublicMethods)
+#include "tst_public_methods.moc"
