@@ -1,12 +1,10 @@
 #include "my_app.h"
 
+#include "common/config.h"
 #include "initial_binding.h"
 #include "lang/translation_mgr.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSettings>
 
 #include <vector>
 
@@ -20,13 +18,9 @@ std::vector<std::function<void()>> &shutdownHooks()
 
 MyApp::Locale MyApp::startLocale()
 {
-    const QString stored = QSettings().value(QStringLiteral("LanguageModel")).toString();
-    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8());
-    const QJsonObject object = doc.object();
-    const QJsonValue language = object.value(QStringLiteral("languageCode"));
-    if (!doc.isObject() || !language.isString())
-        return {QStringLiteral("en"), {}};
-    return {language.toString(), object.value(QStringLiteral("countryCode")).toString()};
+    if (const std::optional<SettingLanguageModel> language = config::getLanguageModel())
+        return {language->languageCode, language->countryCode};
+    return {QStringLiteral("en"), {}};
 }
 
 MyApp::MyApp(Locale startLocale, QObject *parent)

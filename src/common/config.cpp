@@ -1,0 +1,140 @@
+#include "common/config.h"
+
+#include "common/json_fields.h"
+#include "utils/credential_store.h"
+
+#include <QSettings>
+
+using json_fields::Json;
+
+namespace config {
+
+namespace {
+
+QString key(const char *name) { return QString::fromLatin1(name); }
+
+std::optional<QString> readText(const char *name) { return storedText(key(name)); }
+
+template <typename M>
+std::optional<M> readModel(const char *name)
+{
+    const std::optional<QString> stored = readText(name);
+    const std::optional<Json> json = stored ? json_fields::parse(*stored) : std::nullopt;
+    return json ? M::fromJson(*json) : std::nullopt;
+}
+
+template <typename M>
+void saveModel(const char *name, const M &model)
+{
+    QSettings().setValue(key(name), json_fields::dump(model.toJson()));
+}
+
+// The secrets of a login's JSON form, moved out of it.
+Json takeSecrets(Json &login)
+{
+    Json secrets = Json::object();
+    if (const auto info = login.find("info"); info != login.end() && info->is_object()) {
+        if (const auto pwd = info->find("pwd"); pwd != info->end()) {
+            secrets["pwd"] = *pwd;
+            info->erase(pwd);
+        }
+    }
+    if (const auto session = login.find("session_id"); session != login.end()) {
+        if (!session->is_null())
+            secrets["session_id"] = *session;
+        login.erase(session);
+    }
+    return secrets;
+}
+
+void putSecrets(Json &login, const Json &secrets)
+{
+    if (const auto pwd = secrets.find("pwd"); pwd != secrets.end()) {
+        if (const auto info = login.find("info"); info != login.end() && info->is_object())
+            (*info)["pwd"] = *pwd;
+    }
+    if (const auto session = secrets.find("session_id"); session != secrets.end())
+        login["session_id"] = *session;
+}
+
+} // namespace
+
+std::optional<SettingLanguageModel> getLanguageModel() { return readModel<SettingLanguageModel>(kLanguageModel); }
+void saveLanguageModel(const SettingLanguageModel &model) { saveModel(kLanguageModel, model); }
+
+std::optional<QString> getStorageUUID() { return readText(kUuid); }
+void saveUUID(const QString &uuid) { QSettings().setValue(key(kUuid), uuid); }
+
+int getEXNum() { return storedInt(key(kExNum)).value_or(100); }
+void saveEXNum(int count) { QSettings().setValue(key(kExNum), count); }
+
+std::optional<LoginModel> getLoginModel()
+{
+    const std::optional<QString> stored = readText(kLoginModel);
+    std::optional<Json> login = stored ? json_fields::parse(*stored) : std::nullopt;
+    if (!login || !login->is_object())
+        return std::nullopt;
+    if (const std::optional<QString> secretText = CredentialStore::shared().read(loginSecretKey())) {
+        if (const std::optional<Json> secrets = json_fields::parse(*secretText); secrets && secrets->is_object())
+            putSecrets(*login, *secrets);
+    }
+    return LoginModel::fromJson(*login);
+}
+
+void saveLoginModel(const std::optional<LoginModel> &model)
+{
+    CredentialStore &store = CredentialStore::shared();
+    if (!model) {
+        QSettings().remove(key(kLoginModel));
+        store.remove(loginSecretKey());
+        return;
+    }
+    Json login = model->toJson();
+    const Json secrets = takeSecrets(login);
+    if (secrets.empty())
+        store.remove(loginSecretKey());
+    else
+        store.write(loginSecretKey(), json_fields::dump(secrets));
+    QSettings().setValue(key(kLoginModel), json_fields::dump(login));
+}
+
+// Named after the preference file, so that two preference stores (two
+// configuration folders, or tests side by side) never share their secrets.
+QString loginSecretKey() { return QSettings().fileName() + QStringLiteral("#") + key(kLoginModel); }
+
+bool getIsLogin() { return QSettings().value(key(kIsLogin), false).toBool() && getLoginModel().has_value(); }
+void saveIsLogin(bool isLogin) { QSettings().setValue(key(kIsLogin), isLogin); }
+
+QString getBeginPort() { return QSettings().value(key(kBeginPort), QString()).toString(); }
+void saveBeginPort(const QString &port) { QSettings().setValue(key(kBeginPort), port); }
+QString getPortNum() { return QSettings().value(key(kPortNum), QStringLiteral("0")).toString(); }
+void savePortNum(const QString &count) { QSettings().setValue(key(kPortNum), count); }
+
+std::optional<AutoRefreshModel> getAutoRefreshModel() { return readModel<AutoRefreshModel>(kAutoRefreshModel); }
+void saveAutoRefreshModel(const AutoRefreshModel &model) { saveModel(kAutoRefreshModel, model); }
+
+std::optional<QString> getLimitCountry() { return readText(kLimitCountry); }
+void saveLimitCountry(const QString &countries) { QSettings().setValue(key(kLimitCountry), countries); }
+
+std::optional<QString> storedText(const QString &key)
+{
+    const QVariant stored = QSettings().value(key);
+    return stored.isValid() ? std::optional(stored.toString()) : std::nullopt;
+}
+
+std::optional<int> storedInt(const QString &key)
+{
+    bool ok = false;
+    const int value = QSettings().value(key).toInt(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+QString accountKey(const QString &prefix)
+{
+    const std::optional<LoginModel> login = getLoginModel();
+    QString name = login ? login->userName() : QString();
+    name.replace(u'%', QStringLiteral("%25")).replace(u'/', QStringLiteral("%2F")).replace(u'\\', QStringLiteral("%5C"));
+    return prefix + name;
+}
+
+} // namespace config

@@ -1,0 +1,280 @@
+#include "utils/local_storage.h"
+
+#include "common/config.h"
+
+#include <QDateTime>
+#include <QSettings>
+
+using json_fields::Json;
+
+namespace local_storage {
+
+namespace {
+
+QString key(const char *name) { return QString::fromLatin1(name); }
+
+std::optional<Json> storedJson(const QString &name, bool (Json::*isShape)() const noexcept)
+{
+    const std::optional<QString> text = config::storedText(name);
+    std::optional<Json> json = text ? json_fields::parse(*text) : std::nullopt;
+    if (!json || !((*json).*isShape)())
+        return std::nullopt;
+    return json;
+}
+
+template <typename M>
+std::optional<QList<M>> storedList(const QString &name)
+{
+    const std::optional<Json> array = storedJson(name, &Json::is_array);
+    return array ? std::optional(json_fields::readList<M>(*array)) : std::nullopt;
+}
+
+template <typename M>
+void storeList(const QString &name, const QList<M> &list)
+{
+    QSettings().setValue(name, json_fields::dump(json_fields::writeList(list)));
+}
+
+template <typename M>
+std::optional<CountryTable<M>> storedCountryTable(const QString &name)
+{
+    const std::optional<Json> object = storedJson(name, &Json::is_object);
+    if (!object)
+        return std::nullopt;
+    CountryTable<M> table;
+    for (const auto &[country, list] : object->items()) {
+        if (list.is_array())
+            table.append({QString::fromStdString(country), json_fields::readList<M>(list)});
+    }
+    return table;
+}
+
+// --- port table ---
+
+struct PortRange
+{
+    qint64 first;
+    qint64 last;
+};
+
+PortRange portRange()
+{
+    const qint64 first = config::storedInt(key(config::kBeginPort)).value_or(30000);
+    const qint64 count = config::storedInt(key(config::kPortNum)).value_or(50);
+    return {first, first + count - 1};
+}
+
+QList<PortForwardModel> defaultTable()
+{
+    const PortRange range = portRange();
+    QList<PortForwardModel> table;
+    for (qint64 port = range.first; port <= range.last; ++port)
+        table.append(PortForwardModel::freePort(QString::number(port)));
+    return table;
+}
+
+// The stored table, or none when it is missing or holds no readable entry.
+std::optional<QList<PortForwardModel>> storedPortTable()
+{
+    std::optional<QList<PortForwardModel>> table = storedList<PortForwardModel>(key(kPortForwardListData));
+    if (!table || table->isEmpty())
+        return std::nullopt;
+    return table;
+}
+
+QList<PortForwardModel> storedOrDefaultTable()
+{
+    if (std::optional<QList<PortForwardModel>> table = storedPortTable())
+        return std::move(*table);
+    return defaultTable();
+}
+
+QList<PortForwardModel> storePortTable(const QList<PortForwardModel> &table)
+{
+    storeList(key(kPortForwardListData), table);
+    return table;
+}
+
+// --- extracted-line lists ---
+
+std::optional<QList<TodayListModel>> youngEntries(const QString &name, qint64 now)
+{
+    std::optional<QList<TodayListModel>> list = storedList<TodayListModel>(name);
+    if (list)
+        list->removeIf([now](const TodayListModel &entry) { return !entry.isYoungerThanDay(now); });
+    return list;
+}
+
+QList<TodayListModel> storedEntries(const QString &name)
+{
+    return storedList<TodayListModel>(name).value_or(QList<TodayListModel>());
+}
+
+QString todayKey() { return config::accountKey(key(kTodayListData)); }
+QString apiTodayKey() { return config::accountKey(key(kAPITodayList)); }
+
+} // namespace
+
+qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+
+QList<PortForwardModel> getPortForwardList()
+{
+    if (std::optional<QList<PortForwardModel>> table = storedPortTable())
+        return std::move(*table);
+    return storePortTable(defaultTable());
+}
+
+QList<PortForwardModel> updatePortForwardList(int type, const QString &port, const std::optional<QString> &bindIP,
+                                              const std::optional<QString> &city,
+                                              const std::optional<QString> &country, const BoundModels &models)
+{
+    const auto bind = [&](PortForwardModel &entry) {
+        entry.type = type;
+        entry.bindIP = bindIP;
+        entry.city = city;
+        entry.Country = country;
+        entry.lineModel = models.lineModel;
+        entry.todayListModel = models.todayListModel;
+        entry.favoriteListModel = models.favoriteListModel;
+        entry.staticIPModel = models.staticIPModel;
+    };
+    const bool binds = bindIP && !bindIP->isEmpty();
+    QList<PortForwardModel> table = storedOrDefaultTable();
+    bool recorded = false;
+    for (PortForwardModel &entry : table) {
+        if (binds && entry.bindIP == bindIP)
+            entry.unbind();
+        if (entry.port == port) {
+            bind(entry);
+            recorded = true;
+        }
+    }
+    if (binds && !recorded) {
+        PortForwardModel entry = PortForwardModel::freePort(port);
+        bind(entry);
+        table.append(entry);
+    }
+    return storePortTable(table);
+}
+
+QList<PortForwardModel> updateSetPort()
+{
+    std::optional<QList<PortForwardModel>> table = storedPortTable();
+    if (!table)
+        return storePortTable(defaultTable());
+    const PortRange range = portRange();
+    table->removeIf([&](const PortForwardModel &entry) {
+        bool ok = false;
+        const qint64 port = entry.port.toLongLong(&ok);
+        const bool inRange = ok && port >= range.first && port <= range.last;
+        return !inRange && !entry.isBound();
+    });
+    return storePortTable(*table);
+}
+
+QList<PortForwardModel> updateBeginPortAndEndPort(int first, int last)
+{
+    QList<PortForwardModel> bound;
+    if (const std::optional<QList<PortForwardModel>> table = storedPortTable()) {
+        for (const PortForwardModel &entry : *table) {
+            if (entry.isBound())
+                bound.append(entry);
+        }
+    }
+    QList<PortForwardModel> ranged;
+    for (qint64 port = first; port <= last; ++port) {
+        const QString text = QString::number(port);
+        const auto held = std::find_if(bound.begin(), bound.end(),
+                                       [&](const PortForwardModel &entry) { return entry.port == text; });
+        if (held != bound.end()) {
+            ranged.append(*held);
+            bound.erase(held);
+        } else {
+            ranged.append(PortForwardModel::freePort(text));
+        }
+    }
+    return storePortTable(bound + ranged);
+}
+
+QList<PortForwardModel> freePortForwardList()
+{
+    QList<PortForwardModel> table = storedOrDefaultTable();
+    for (PortForwardModel &entry : table)
+        entry.unbind();
+    return storePortTable(table);
+}
+
+QList<PortForwardModel> freePortForward(const QString &port)
+{
+    QList<PortForwardModel> table = storedOrDefaultTable();
+    for (PortForwardModel &entry : table) {
+        if (entry.port == port)
+            entry.unbind();
+    }
+    return storePortTable(table);
+}
+
+std::optional<QList<TodayListModel>> getTodayList(qint64 now) { return youngEntries(todayKey(), now); }
+
+void addTodayList(const TodayListModel &entry)
+{
+    const QString name = todayKey();
+    QList<TodayListModel> list = storedEntries(name);
+    list.prepend(entry);
+    storeList(name, list);
+}
+
+void updateTodayList(const QList<TodayListModel> &list) { storeList(todayKey(), list); }
+
+std::optional<QList<TodayListModel>> getAPITodayList(qint64 now) { return youngEntries(apiTodayKey(), now); }
+
+void addAPITodayList(const TodayListModel &entry, std::optional<int> port)
+{
+    const QString name = apiTodayKey();
+    QList<TodayListModel> list = storedEntries(name);
+    for (TodayListModel &older : list) {
+        if (older.port == port) {
+            older.BindPort = QString();
+            older.port = 0;
+            older.isBind = false;
+        }
+    }
+    list.prepend(entry);
+    storeList(name, list);
+}
+
+void updateAPITodayList(const QList<TodayListModel> &list) { storeList(apiTodayKey(), list); }
+
+void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now)
+{
+    list.removeIf([now](const TodayListModel &entry) { return entry.isOlderThanDay(now); });
+    storeList(apiTodayKey(), list);
+}
+
+std::optional<QList<TodayListModel>> getApiHistoryList() { return storedList<TodayListModel>(key(kApiHistoryList)); }
+
+void addApiHistoryList(const QList<TodayListModel> &list)
+{
+    QList<TodayListModel> history = storedEntries(key(kApiHistoryList));
+    for (const TodayListModel &entry : list)
+        history.prepend(entry);
+    storeList(key(kApiHistoryList), history);
+}
+
+void updateApiHistoryList(const QList<TodayListModel> &list) { storeList(key(kApiHistoryList), list); }
+
+std::optional<QList<CountryModel>> getAreaJsonList() { return storedList<CountryModel>(key(kAreaJson)); }
+
+void saveAreaJson(const Json &countries) { QSettings().setValue(key(kAreaJson), json_fields::dump(countries)); }
+
+std::optional<CountryTable<IspModel>> getIspJsonMap() { return storedCountryTable<IspModel>(key(kIspJson)); }
+
+void saveIspJson(const Json &ispMap) { QSettings().setValue(key(kIspJson), json_fields::dump(ispMap)); }
+
+std::optional<CountryTable<PostalModel>> getPostalJsonMap() { return storedCountryTable<PostalModel>(key(kPostalJson)); }
+
+void LocaAddDefualDM(int mode) { QSettings().setValue(key(kDefualDM), mode); }
+
+int LocaGetDefualDM() { return config::storedInt(key(kDefualDM)).value_or(0); }
+
+} // namespace local_storage

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "common/json_fields.h"
+#include "pages/home/model/country_model.h"
+#include "pages/home/model/isp_model.h"
+#include "pages/home/model/port_forward_model.h"
+#include "pages/home/model/today_list_model.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// The lists the program keeps in the preference store: the local port table,
+// the account's today list and API today list, the API history and the
+// cached location tables; and the default billing mode.
+//
+// Each operation reads the stored JSON, changes it and writes it back in one
+// step on the user-interface thread, so operations apply in the order they
+// are called.  A stored record that cannot be read is skipped and the rest
+// kept; a stored text that is not JSON of the expected shape reads as unset.
+namespace local_storage {
+
+// Preference keys.  The today list and the API today list are per account:
+// their keys are these prefixes followed by the user name (config::accountKey).
+inline constexpr auto kPortForwardListData = "PortForwardListData";
+inline constexpr auto kTodayListData = "TodayListData";
+inline constexpr auto kAPITodayList = "kAPITodayList";
+inline constexpr auto kApiHistoryList = "ApiHistoryList";
+inline constexpr auto kAreaJson = "area_json";
+inline constexpr auto kIspJson = "isp_json";
+inline constexpr auto kPostalJson = "postal_json";
+inline constexpr auto kDefualDM = "DefualDM";
+
+// Country code to a list of models, in stored order.
+template <typename T>
+using CountryTable = QList<std::pair<QString, QList<T>>>;
+
+// Now, in whole Unix seconds: the clock of the age limits.
+qint64 nowSeconds();
+
+// --- Port table ---------------------------------------------------------
+// The port range is read from BeginPort and PortNum, "30000" and "50" when
+// unset; the default table has one free entry per port of the range.  A
+// stored table that is missing, or holds no readable entry, is rebuilt from
+// the range.
+
+// The port table; a rebuilt one is stored.
+QList<PortForwardModel> getPortForwardList();
+
+// What a binding keeps of its source line; those not given become none.
+struct BoundModels
+{
+    std::optional<LineModel> lineModel;
+    std::optional<TodayListModel> todayListModel;
+    std::optional<FavoriteListModel> favoriteListModel;
+    std::optional<StaticIPModel> staticIPModel;
+};
+
+// Records a binding of `port`: an older port holding the same non-empty
+// `bindIP` is freed first (an IP is bound to one port at most), then every
+// entry of `port` takes the binding.  Type 0 without an IP frees the port.
+// A port that must be bound but has no entry is appended.  Gives the whole
+// table.
+QList<PortForwardModel> updatePortForwardList(int type, const QString &port, const std::optional<QString> &bindIP,
+                                              const std::optional<QString> &city,
+                                              const std::optional<QString> &country,
+                                              const BoundModels &models = {});
+// Keeps the entries inside the range and the bound ones, in stored order.
+QList<PortForwardModel> updateSetPort();
+// Rebuilds the table for ports first..last: the bound entries outside that
+// range first, in stored order, then one entry per port, a bound one kept.
+QList<PortForwardModel> updateBeginPortAndEndPort(int first, int last);
+// Frees every port.
+QList<PortForwardModel> freePortForwardList();
+// Frees the entries of `port`.
+QList<PortForwardModel> freePortForward(const QString &port);
+
+// --- Extracted-line lists -------------------------------------------------
+// The readers keep the entries bound less than a day (86400 s) before `now`;
+// an entry whose bind time is not decimal counts as older.
+
+// The account's today list; none when nothing is stored.
+std::optional<QList<TodayListModel>> getTodayList(qint64 now = nowSeconds());
+// Puts the entry first.
+void addTodayList(const TodayListModel &entry);
+void updateTodayList(const QList<TodayListModel> &list);
+
+// The account's API today list; none when nothing is stored.
+std::optional<QList<TodayListModel>> getAPITodayList(qint64 now = nowSeconds());
+// Unbinds the older entries of `port` (empty BindPort, port 0, not bound;
+// none matches none), then puts the entry first.
+void addAPITodayList(const TodayListModel &entry, std::optional<int> port);
+void updateAPITodayList(const QList<TodayListModel> &list);
+// Removes from `list` the entries bound more than a day before `now`, and
+// stores what remains as the account's API today list.
+void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now = nowSeconds());
+
+// The API history, the same for every account; none when nothing is stored.
+std::optional<QList<TodayListModel>> getApiHistoryList();
+// Puts each entry first, in list order: [A, B] onto [X] gives [B, A, X].
+void addApiHistoryList(const QList<TodayListModel> &list);
+void updateApiHistoryList(const QList<TodayListModel> &list);
+
+// --- Location tables ------------------------------------------------------
+// The country tree as the location request delivered it; none when unset.
+std::optional<QList<CountryModel>> getAreaJsonList();
+void saveAreaJson(const json_fields::Json &countries);
+// The ISP table after ASN matching; none when unset.
+std::optional<CountryTable<IspModel>> getIspJsonMap();
+void saveIspJson(const json_fields::Json &ispMap);
+// The postal-code table; nothing writes it, so it is unset unless put there
+// from outside.
+std::optional<CountryTable<PostalModel>> getPostalJsonMap();
+
+// --- Default billing mode: 0 IP billing, 1 traffic billing ----------------
+void LocaAddDefualDM(int mode);
+// 0 when unset.
+int LocaGetDefualDM();
+
+} // namespace local_storage
