@@ -1,5 +1,6 @@
 #include "utils/public_methods.h"
 
+#include "common/config.h"
 #include "common/macro.h"
 #include "utils/isolate_utils.h"
 #include "utils/logger_utils.h"
@@ -7,6 +8,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QNetworkInterface>
+#include <QSysInfo>
+#include <QUuid>
 
 #include <unordered_map>
 
@@ -41,6 +44,23 @@ QString GetCountryFlagWithStirng(const QString &code)
         }
     }
     return out;
+}
+
+QString getUUID()
+{
+    if (const std::optional<QString> stored = config::getStorageUUID(); stored && !stored->isEmpty())
+        return *stored;
+    QString id = QString::fromLatin1(QSysInfo::machineUniqueId());
+    if (id.isEmpty())
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    config::saveUUID(id);
+    return id;
+}
+
+void removeMoreThan24(QList<TodayListModel> &list)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    list.removeIf([now](const TodayListModel &entry) { return entry.isOlderThanDay(now); });
 }
 
 std::optional<QString> getDeviceIP()

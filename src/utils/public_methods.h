@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pages/home/model/today_list_model.h"
+
+#include <QList>
 #include <QString>
 
 #include <QCoroTask>
@@ -18,6 +21,14 @@ QString breakWord(const QString &text);
 
 // A country code as regional-indicator characters ("us" → the US flag).
 QString GetCountryFlagWithStirng(const QString &code);
+
+// The device identifier: stored once, from the platform's machine id or,
+// where the platform has none, a fresh random one; never empty.
+QString getUUID();
+
+// Removes the entries bound more than a day before now (or at no readable
+// time).
+void removeMoreThan24(QList<TodayListModel> &list);
 
 // The machine's first IPv4 address: of the first interface that is up, not
 // loopback and has one; none when no interface has one.

@@ -123,6 +123,9 @@ void FakeService::pointClientHere() const
 void FakeService::resetReplies()
 {
     m_overrides.clear();
+    m_favorites = Json::array();
+    m_today = Json::array();
+    m_browserLoginDone = false;
     m_builtIn = builtInReplies();
 }
 

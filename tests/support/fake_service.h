@@ -75,6 +75,17 @@ public:
     // Back to the built-in answers.
     void resetReplies();
 
+    // The account the fake accepts, and the password its exits ask for.
+    void setAccount(const QString &username, const QString &password);
+    QString username() const { return m_username; }
+    QString password() const { return m_password; }
+    // The session id of a login to this fake.
+    static QString sessionIdFor(const QString &username);
+    // Balances the fake reports.
+    void setBalances(qint64 ips, qint64 traffic);
+    // Browser login: pending until completed.
+    void setBrowserLoginDone(bool done) { m_browserLoginDone = done; }
+
     // The address of the SOCKS5 exit that the lines of the fake point at.
     void setExit(const QString &host, quint16 port);
     QString exitAddress() const { return m_exit; }
@@ -97,6 +108,13 @@ private:
     QList<ReceivedRequest> m_received;
     std::vector<std::unique_ptr<QHttpServerResponder>> m_hanging;
     QString m_exit = QStringLiteral("127.0.0.1:1080");
+    QString m_username = QStringLiteral("demo@qev.example");
+    QString m_password = QStringLiteral("demo-pass");
+    qint64 m_ipBalance = 100;
+    qint64 m_trafficBalance = 20480;
+    bool m_browserLoginDone = false;
+    nlohmann::ordered_json m_favorites = nlohmann::ordered_json::array();
+    nlohmann::ordered_json m_today = nlohmann::ordered_json::array();
 };
 
 } // namespace qev::test

@@ -1,11 +1,270 @@
+// The fake service's built-in answers: plausible replies of every path of
+// the client and resource APIs.
 #include "fake_service.h"
+
+#include "utils/crypto_utils.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
 
 namespace qev::test {
 
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string str(const QString &text) { return text.toStdString(); }
+
+struct Place
+{
+    const char *country, *state, *city, *postal, *isp;
+};
+
+// Where the fake's lines are.
+const Place kPlaces[] = {
+    {"US", "NY", "New York", "10001", "AS7922"},     {"US", "NY", "Buffalo", "14201", "AS7018"},
+    {"US", "CA", "Los Angeles", "90001", "AS20115"}, {"US", "CA", "San Jose", "95101", "AS7922"},
+    {"US", "WA", "Seattle", "98101", "AS7018"},      {"GB", "ENG", "London", "EC1A", "AS2856"},
+    {"GB", "ENG", "Manchester", "M1", "AS5089"},     {"DE", "BE", "Berlin", "10115", "AS3320"},
+    {"JP", "13", "Tokyo", "100-0001", "AS2516"},     {"US", "WA", "Spokane", "99201", "AS20115"},
+};
+
+Json areaList()
+{
+    return Json::parse(R"([
+      {"code":"US","name":"United States","state_list":[
+        {"code":"NY","name":"New York","city_list":[{"code":"New York","name":"New York"},{"code":"Buffalo","name":"Buffalo"}]},
+        {"code":"CA","name":"California","city_list":[{"code":"Los Angeles","name":"Los Angeles"},{"code":"San Jose","name":"San Jose"}]},
+        {"code":"WA","name":"Washington","city_list":[{"code":"Seattle","name":"Seattle"},{"code":"Spokane","name":"Spokane"}]}]},
+      {"code":"GB","name":"United Kingdom","state_list":[
+        {"code":"ENG","name":"England","city_list":[{"code":"London","name":"London"},{"code":"Manchester","name":"Manchester"}]}]},
+      {"code":"DE","name":"Germany","state_list":[
+        {"code":"BE","name":"Berlin","city_list":[{"code":"Berlin","name":"Berlin"}]}]},
+      {"code":"JP","name":"Japan","state_list":[
+        {"code":"13","name":"Tokyo","city_list":[{"code":"Tokyo","name":"Tokyo"}]}]}
+    ])");
+}
+
+// The ISPs of each country; AS64512 is a private number no list names.
+Json ispMap()
+{
+    return Json::parse(R"({
+      "US":[{"code":"AS7922"},{"code":"AS7018"},{"code":"AS20115"},{"code":"AS64512"}],
+      "GB":[{"code":"AS2856"},{"code":"AS5089"}],
+      "DE":[{"code":"AS3320"}],
+      "JP":[{"code":"AS2516"}]
+    })");
+}
+
+Json line(int i, const QString &exit)
+{
+    const Place &p = kPlaces[i % std::size(kPlaces)];
+    const QString ip = QStringLiteral("198.51.100.%1").arg(10 + i);
+    return {{"ip", str(ip)},
+            {"code", p.isp},
+            {"country", p.country},
+            {"city", p.city},
+            {"isp", p.isp},
+            {"sn", str(CryptoUtils::tavrinEncrypto(QStringLiteral("sn-%1").arg(i)))},
+            {"server", str(CryptoUtils::tavrinEncrypto(exit))},
+            {"postal", p.postal},
+            {"state", p.state},
+            {"forward", ""},
+            {"expireTime", QDateTime::currentSecsSinceEpoch() + 6 * 3600},
+            {"continent", p.country == std::string("JP") ? "AS" : p.country == std::string("US") ? "NA" : "EU"},
+            {"server_region", "us-east"}};
+}
+
+bool matches(const Json &l, const ReceivedRequest &r)
+{
+    auto same = [&](const char *field, const char *key) {
+        const QString wanted = r.field(QString::fromLatin1(field));
+        return wanted.isEmpty() || wanted.toStdString() == l.value(key, std::string());
+    };
+    return same("country", "country") && same("state", "state") && same("city", "city") && same("isp", "isp")
+           && same("postal", "postal");
+}
+
+Json todayEntry(const Json &l, const char *status, qint64 boundAt)
+{
+    return {{"bind_time", std::to_string(boundAt)},
+            {"server", l["server"]},
+            {"sn", l["sn"]},
+            {"ip", l["ip"]},
+            {"country", l["country"]},
+            {"state", l["state"]},
+            {"city", l["city"]},
+            {"postal", l["postal"]},
+            {"isp", l["isp"]},
+            {"status", status},
+            {"type", 0}};
+}
+
+} // namespace
+
+void FakeService::setAccount(const QString &username, const QString &password)
+{
+    m_username = username;
+    m_password = password;
+}
+
+QString FakeService::sessionIdFor(const QString &username)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(username.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+void FakeService::setBalances(qint64 ips, qint64 traffic)
+{
+    m_ipBalance = ips;
+    m_trafficBalance = traffic;
+}
+
 QHash<QString, FakeService::Handler> FakeService::builtInReplies()
 {
-    QHash<QString, Handler> replies;
-    return replies;
+    QHash<QString, Handler> r;
+    const QString noMsg;
+    auto ok = [](const Json &payload) { return FakeReply::ok(payload); };
+    auto loginPayload = [this] {
+        return Json{{"info",
+                     {{"areas", "US"},
+                      {"email", str(m_username)},
+                      {"ip_nums", m_ipBalance},
+                      {"level", 1},
+                      {"username", str(m_username)},
+                      {"pwd", str(CryptoUtils::tavrinEncrypto(m_password))},
+                      {"total_money", 25.5}}},
+                    {"inviter_url", str(baseUrl() + QStringLiteral("/invite"))},
+                    {"ip", "203.0.113.7"},
+                    {"pay_desk_url", str(baseUrl() + QStringLiteral("/pay"))},
+                    {"session_id", str(sessionIdFor(m_username))},
+                    {"referral_url", str(baseUrl() + QStringLiteral("/center.html?type=Referral"))},
+                    {"balance", m_trafficBalance}};
+    };
+
+    // Account.
+    r[QStringLiteral("/api/login")] = [=, this](const ReceivedRequest &q) {
+        if (q.field(QStringLiteral("username")) != m_username || q.field(QStringLiteral("password")) != m_password)
+            return FakeReply::envelope(1, QStringLiteral("Incorrect account or password"));
+        return ok(loginPayload());
+    };
+    r[QStringLiteral("/api/register")] = [=](const ReceivedRequest &) { return ok(loginPayload()); };
+    r[QStringLiteral("/api/getCaptcha")] = [=](const ReceivedRequest &) {
+        return ok({{"img", "data:image/png;base64,iVBORw0KGgo="}, {"captchaId", "captcha-1"}});
+    };
+    r[QStringLiteral("/api/google_login_status")] = [=, this](const ReceivedRequest &) {
+        return m_browserLoginDone ? FakeReply::envelope(1, noMsg, loginPayload())
+                                  : FakeReply::envelope(-1, QStringLiteral("waiting"));
+    };
+    r[QStringLiteral("/api/logout")] = [=](const ReceivedRequest &) { return ok(nullptr); };
+    r[QStringLiteral("/user/exchange_ent_cdk_to_ip")] = [=](const ReceivedRequest &q) {
+        return q.field(QStringLiteral("cdk")).isEmpty() ? FakeReply::envelope(2, QStringLiteral("Invalid code"))
+                                                        : ok(nullptr);
+    };
+    r[QStringLiteral("/api/get_ip_balance")] = [=, this](const ReceivedRequest &) {
+        return ok({{"ip_num", m_ipBalance}});
+    };
+    r[QStringLiteral("/api/get_flow_balance")] = [=, this](const ReceivedRequest &) {
+        return m_trafficBalance > 0 ? ok({{"balance", m_trafficBalance}})
+                                    : FakeReply::envelope(-1, QStringLiteral("no traffic"));
+    };
+
+    // Service content.
+    r[QStringLiteral("/api/config")] = [=](const ReceivedRequest &) {
+        return ok({{"api_check_type", true}, {"api_show", true},       {"email", "support@qev.example"},
+                   {"flush_country", 3600},  {"flush_today", 600},     {"s5_help_url", "https://docs.qev.example"},
+                   {"telegram", "qev_support"}, {"time", QDateTime::currentSecsSinceEpoch()},
+                   {"today_list", true},     {"verify_domian", "check.qev.example"},
+                   {"website", "https://www.qev.example"}, {"effective_time", "21600"},
+                   {"return_ip_time", "1800"}, {"ip_price_image_url", ""}, {"flow_price_image_url", ""}});
+    };
+    r[QStringLiteral("/api/check_update")] = [=](const ReceivedRequest &) {
+        return FakeReply::envelope(2, QStringLiteral("No need to update"));
+    };
+    r[QStringLiteral("/api/advert")] = [=](const ReceivedRequest &) {
+        return ok({{"id", 1}, {"img", ""}, {"name", "Winter offer"}, {"jump_url", "https://www.qev.example/offer"}});
+    };
+    r[QStringLiteral("/api/bulletin")] = [=](const ReceivedRequest &) {
+        return ok(Json::array({{{"been_read", 0}, {"describe", "<p>New exits in <b>Tokyo</b>.</p>"}, {"id", 1},
+                                {"subtitle", "Tokyo"}, {"title", "New locations"}, {"top", 1}},
+                               {{"been_read", 1}, {"describe", "<p>Maintenance finished.</p>"}, {"id", 2},
+                                {"subtitle", "Done"}, {"title", "Maintenance"}, {"top", 0}}}));
+    };
+    r[QStringLiteral("/api/get_partner_info")] = [=](const ReceivedRequest &) {
+        return ok(Json::array({{{"id", 1}, {"name", "Browser Lab"}, {"img", ""}, {"jump_url", "https://lab.example"}},
+                               {{"id", 2}, {"name", "Scrape Kit"}, {"img", ""}, {"jump_url", "https://kit.example"}}}));
+    };
+    r[QStringLiteral("/api/feedback")] = [=](const ReceivedRequest &) { return ok(nullptr); };
+    r[QStringLiteral("/api/check_ip")] = [=](const ReceivedRequest &) { return ok({{"ip", "203.0.113.7"}}); };
+
+    // Lines.
+    r[QStringLiteral("/i/get_line_list")] = [=, this](const ReceivedRequest &q) {
+        if (CryptoUtils::tavrinDecrypto(q.field(QStringLiteral("user"))) != m_username)
+            return FakeReply::envelope(1, QStringLiteral("Please log in"));
+        const int wanted = q.field(QStringLiteral("num")).toInt();
+        Json lines = Json::array();
+        for (int i = 0; i < 40 && int(lines.size()) < wanted; ++i) {
+            const Json l = line(i, m_exit);
+            if (matches(l, q))
+                lines.push_back(l);
+        }
+        return ok(lines);
+    };
+    r[QStringLiteral("/i/get_asn_list")] = [=](const ReceivedRequest &) { return ok(ispMap()); };
+    r[QStringLiteral("/i/get_area_list")] = [=](const ReceivedRequest &) { return ok(areaList()); };
+    r[QStringLiteral("/api/get_today_info")] = [=, this](const ReceivedRequest &) {
+        Json today = m_today;
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        today.push_back(todayEntry(line(20, m_exit), "Offline", now - 3600));
+        return ok(today);
+    };
+    r[QStringLiteral("/api/add_today_list")] = [=, this](const ReceivedRequest &q) {
+        Json l = line(0, m_exit);
+        for (const char *key : {"ip", "server", "country", "state", "city"})
+            l[key] = str(q.field(QString::fromLatin1(key)));
+        l["sn"] = str(CryptoUtils::tavrinEncrypto(q.field(QStringLiteral("sn"))));
+        m_today.insert(m_today.begin(), todayEntry(l, "Online", QDateTime::currentSecsSinceEpoch()));
+        return ok(nullptr);
+    };
+    r[QStringLiteral("/api/return_ip")] = [=](const ReceivedRequest &) {
+        return ok({{"ip_num", 1}, {"status", 1}});
+    };
+    r[QStringLiteral("/api/get_static_line")] = [=, this](const ReceivedRequest &) {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QString exitHost = m_exit.section(u':', 0, 0);
+        return ok(Json::array({{{"id", 1}, {"isp", "AS7922"}, {"ip", str(exitHost)}, {"region", "US"},
+                                {"charge_type", "month"}, {"quantity", 1}, {"expire_time", now + 20 * 86400}},
+                               {{"id", 2}, {"isp", "AS2856"}, {"ip", "203.0.113.40"}, {"region", "GB"},
+                                {"charge_type", "month"}, {"quantity", 1}, {"expire_time", now - 86400}}}));
+    };
+
+    // Favourites.
+    r[QStringLiteral("/api/fetch_collect_ips")] = [=, this](const ReceivedRequest &) { return ok(m_favorites); };
+    r[QStringLiteral("/api/add_collect_ip")] = [=, this](const ReceivedRequest &q) {
+        for (int i = 0; i < 40; ++i) {
+            Json l = line(i, m_exit);
+            if (l["ip"] != str(q.field(QStringLiteral("ip"))))
+                continue;
+            Json fav = todayEntry(l, "Online", QDateTime::currentSecsSinceEpoch());
+            fav["remark"] = "";
+            m_favorites.push_back(fav);
+        }
+        return ok(nullptr);
+    };
+    r[QStringLiteral("/api/del_collect_ip")] = [=, this](const ReceivedRequest &q) {
+        Json kept = Json::array();
+        for (const Json &f : m_favorites)
+            if (f["ip"] != str(q.field(QStringLiteral("ip"))))
+                kept.push_back(f);
+        m_favorites = kept;
+        return ok(nullptr);
+    };
+    r[QStringLiteral("/api/update_collect_ip")] = [=, this](const ReceivedRequest &q) {
+        for (Json &f : m_favorites)
+            if (f["ip"] == str(q.field(QStringLiteral("ip"))))
+                f["remark"] = str(q.field(QStringLiteral("remark")));
+        return ok(nullptr);
+    };
+    return r;
 }
 
 } // namespace qev::test

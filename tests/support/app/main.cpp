@@ -1,0 +1,52 @@
+// The fake service as a program: start it, point the client at it, and use
+// the client on one machine without the real service.
+#include "fake_service.h"
+
+#include "common/macro.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("A fake of the proxy service's client and resource APIs on 127.0.0.1."));
+    cli.addHelpOption();
+    const QCommandLineOption port({"p", "port"}, QStringLiteral("Port to listen on (default: a free one)."),
+                                  QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption exit({"e", "exit"}, QStringLiteral("SOCKS5 exit the lines point at."),
+                                  QStringLiteral("host:port"), QStringLiteral("127.0.0.1:1080"));
+    const QCommandLineOption user({"u", "user"}, QStringLiteral("Account name to accept."), QStringLiteral("name"),
+                                  QStringLiteral("demo@qev.example"));
+    const QCommandLineOption password({"w", "password"}, QStringLiteral("Account password to accept."),
+                                      QStringLiteral("password"), QStringLiteral("demo-pass"));
+    const QCommandLineOption pointClient(QStringLiteral("point-client"),
+                                         QStringLiteral("Write the client's settings so that it uses this fake."));
+    cli.addOptions({port, exit, user, password, pointClient});
+    cli.process(app);
+
+    qev::test::FakeService fake;
+    fake.setAccount(cli.value(user), cli.value(password));
+    const QString exitAddress = cli.value(exit);
+    fake.setExit(exitAddress.section(u':', 0, 0), exitAddress.section(u':', 1).toUShort());
+    if (!fake.listen(cli.value(port).toUShort())) {
+        QTextStream(stderr) << "cannot listen on 127.0.0.1:" << cli.value(port) << "\n";
+        return 1;
+    }
+    QTextStream out(stdout);
+    out << "fake service on " << fake.baseUrl() << "\n"
+        << "account " << fake.username() << " (password given with --password)\n";
+    if (cli.isSet(pointClient)) {
+        QSettings client(QStringLiteral("QEV"), QString::fromUtf8(Macro::kAppName));
+        client.setValue(QLatin1String(Macro::kClientApiKey), fake.baseUrl());
+        client.setValue(QLatin1String(Macro::kResourceApiKey), fake.baseUrl());
+        client.setValue(QLatin1String(Macro::kWebSiteKey), fake.baseUrl());
+        client.sync();
+        out << "client settings point here: " << client.fileName() << "\n";
+    }
+    out.flush();
+    return app.exec();
+}
