@@ -1,7 +1,10 @@
 #pragma once
 
 #include "common/holder.h"
+#include "common/list_model.h"
 #include "controller_inject.h"
+#include "pages/home/model/favorite_list_model.h"
+#include "pages/home/model/today_list_model.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -17,6 +20,10 @@ class HomePageController : public BaseGetController
     QML_SINGLETON
 
     QEV_HOLDER(bool, isDark, setIsDark, false)
+    // The today list as shown (workspace list type 2).
+    QEV_CONSTANT(GadgetListModel<TodayListModel>, todayIpList)
+    // The favourites as shown (list type 3).
+    QEV_CONSTANT(GadgetListModel<FavoriteListModel>, favoriteIpList)
 
 public:
     explicit HomePageController(QObject *parent = nullptr);
