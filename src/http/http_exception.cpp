@@ -23,7 +23,7 @@ HttpError::Failure HttpError::classify(QNetworkReply::NetworkError error, bool t
 NetError HttpError::handleException(Failure failure)
 {
     auto make = [](int code, const char *key) {
-        return NetError{code, TranslationMgr::instance().tr(QString::fromLatin1(key))};
+        return NetError{code, TranslationMgr::instance().text(QString::fromLatin1(key))};
     };
     switch (failure) {
     case Failure::BadResponse:

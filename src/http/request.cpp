@@ -56,7 +56,7 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
     const auto code = envelope.is_object() ? envelope.find("code") : envelope.end();
     if (!envelope.is_object() || code == envelope.end() || !code->is_number_integer()) {
         failWithToast(fail, NetCode::kBadResponse,
-                      TranslationMgr::instance().tr(QStringLiteral("Network exception, please check your network!")));
+                      TranslationMgr::instance().text(QStringLiteral("Network exception, please check your network!")));
         return {};
     }
     const int c = code->get<int>();

@@ -8,8 +8,6 @@
 #include "utils/local_storage.h"
 #include "utils/logger_utils.h"
 
-#include <QRandomGenerator>
-
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -27,7 +25,7 @@ void badPayload(const Request::Fail &fail)
 {
     if (!fail)
         return;
-    const QString msg = TranslationMgr::instance().tr(QStringLiteral("Network exception, please check your network!"));
+    const QString msg = TranslationMgr::instance().text(QStringLiteral("Network exception, please check your network!"));
     fail(NetCode::kBadResponse, msg);
     FeedbackOverlay::instance().showError(msg);
 }
@@ -151,8 +149,6 @@ QString RequestRepository::scrambledAccountName()
     const std::optional<LoginModel> login = config::getLoginModel();
     return CryptoUtils::tavrinEncrypto(login && login->info ? login->info->username : QString());
 }
-
-QString RequestRepository::drawPing() { return QString::number(30 + QRandomGenerator::system()->bounded(69)); }
 
 QCoro::Task<> RequestRepository::login(QString username, QString password, Fail fail, Success<LoginModel> success)
 {
@@ -341,7 +337,7 @@ QCoro::Task<> RequestRepository::getStaticLineRequest(bool isLoading, Success<QL
     auto withLatency = [](QList<StaticIPModel> &ips) {
         Logger::write(QStringLiteral("getStaticLineRequest.data == %1 records").arg(ips.size()));
         for (StaticIPModel &ip : ips)
-            ip.latency = drawPing();
+            ip.latency = public_methods::drawPing();
     };
     return finish(Request::post(QStringLiteral("/api/get_static_line"), {}, clientApi(),
                                 list<StaticIPModel>(std::move(success), withLatency), kToastOnly, isLoading));

@@ -106,7 +106,4 @@ public:
     QCoro::Task<> addCollectRequest(QString ip, QString sn, Success<Json> success);
     QCoro::Task<> delCollectRequest(QString ip, QString sn, Success<Json> success);
     QCoro::Task<> addCollectRemarkRequest(QString ip, QString remark, QString sn, Success<Json> success);
-
-    // A latency for display: 30 to 98, from the secure random source.
-    static QString drawPing();
 };

@@ -34,7 +34,7 @@ public:
     {
         if (!sourceText)
             return {};
-        return TranslationMgr::instance().tr(QString::fromUtf8(sourceText));
+        return TranslationMgr::instance().text(QString::fromUtf8(sourceText));
     }
 
     // An empty translator is not announced to the views when installed.
@@ -88,7 +88,7 @@ QString TranslationMgr::lookup(const Tables &tables, const QString &key, const Q
     return key;
 }
 
-QString TranslationMgr::tr(const QString &key) const
+QString TranslationMgr::text(const QString &key) const
 {
     if (!m_hasLocale)
         return key;

@@ -37,8 +37,10 @@ public:
 
     static QString lookup(const Tables &tables, const QString &key, const QString &language,
                           const QString &country);
-    // The key's text in the current locale.
-    QString tr(const QString &key) const;
+    // The key's text in the current locale.  (Not named tr: QObject's static
+    // tr() would take a literal key and bypass the tables.)
+    QString text(const QString &key) const;
+    QString text(const char *key) const { return text(QString::fromUtf8(key)); }
 
     bool hasLocale() const { return m_hasLocale; }
     QString languageCode() const { return m_language; }

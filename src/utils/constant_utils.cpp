@@ -11,7 +11,7 @@ ColumnTable translated(std::initializer_list<std::pair<const char *, int>> colum
 {
     ColumnTable table;
     for (const auto &[key, width] : columns)
-        table.append({TranslationMgr::instance().tr(QString::fromLatin1(key)), width});
+        table.append({TranslationMgr::instance().text(QString::fromLatin1(key)), width});
     return table;
 }
 } // namespace

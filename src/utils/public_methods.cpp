@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QNetworkInterface>
+#include <QRandomGenerator>
 #include <QSysInfo>
 #include <QUuid>
 
@@ -62,6 +63,8 @@ void removeMoreThan24(QList<TodayListModel> &list)
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     list.removeIf([now](const TodayListModel &entry) { return entry.isOlderThanDay(now); });
 }
+
+QString drawPing() { return QString::number(30 + QRandomGenerator::system()->bounded(69)); }
 
 std::optional<QString> getDeviceIP()
 {

@@ -30,6 +30,10 @@ QString getUUID();
 // time).
 void removeMoreThan24(QList<TodayListModel> &list);
 
+// A latency for display, never measured: 30 to 98 from the secure random
+// source, drawn afresh for every line each time a list is loaded.
+QString drawPing();
+
 // The machine's first IPv4 address: of the first interface that is up, not
 // loopback and has one; none when no interface has one.
 std::optional<QString> getDeviceIP();

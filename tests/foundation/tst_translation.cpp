@@ -89,7 +89,7 @@ void TstTranslation::lookupRules()
 void TstTranslation::keyShownWithoutLocale()
 {
     TranslationMgr::instance().clearLocale();
-    QCOMPARE(TranslationMgr::instance().tr(QStringLiteral("Exhibition")), QStringLiteral("Exhibition"));
+    QCOMPARE(TranslationMgr::instance().text(QStringLiteral("Exhibition")), QStringLiteral("Exhibition"));
 }
 
 void TstTranslation::qsTrAndTrGoThroughTheTables()

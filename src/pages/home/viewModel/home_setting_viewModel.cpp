@@ -21,7 +21,7 @@ SettingLanguageModel language(const QString &name, const QString &code, const QS
     return model;
 }
 
-QString translated(const char *key) { return TranslationMgr::instance().tr(QString::fromUtf8(key)); }
+QString translated(const char *key) { return TranslationMgr::instance().text(QString::fromUtf8(key)); }
 
 // The stored text of a port preference; when it is unset or empty,
 // `fallback`, which is then stored.
