@@ -179,6 +179,13 @@ public:
 
     WindowUtil *windowUtil() { return &m_windowUtil; }
 
+    // --- Start-up, configuration, timers, balances, billing mode, messages
+    // (home_controller.cpp, home_controller_startup.cpp,
+    // home_controller_balance.cpp).
+
+    // --- Popup switches, navigation, dialogs and links
+    // (home_controller_popups.cpp).
+
     // Set once the local proxy core was started for the current login.
     bool proxyStarted = false;
 
