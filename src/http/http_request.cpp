@@ -1,6 +1,7 @@
 #include "http/http_request.h"
 
 #include "common/macro.h"
+#include "form_fields.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -39,16 +40,7 @@ QUrl joined(const QString &baseUrl, const QString &path)
 
 QString methodName(Method method) { return method == Method::POST ? QStringLiteral("post") : QStringLiteral("get"); }
 
-QByteArray HttpRequest::encodeForm(const FormParams &params)
-{
-    QByteArray body;
-    for (const auto &[name, value] : params) {
-        if (!body.isEmpty())
-            body += '&';
-        body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
-    }
-    return body;
-}
+QByteArray HttpRequest::encodeForm(const FormParams &params) { return FormFields::encode(params); }
 
 QCoro::Task<std::optional<ReplyBody>> HttpRequest::request(QString path, FormParams params, QString baseUrl,
                                                            OnSuccess onSuccess, OnError onError)

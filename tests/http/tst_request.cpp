@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include <QCoroTask>
 
@@ -218,8 +219,10 @@ void TstRequest::clientFailures()
     QSettings().setValue(QLatin1String(Macro::kRequestTimeoutKey), 300);
     QString base = m_fake.baseUrl();
     QTcpServer silent; // accepts connections and never reads or writes
+    QTcpSocket closed; // holds a port without listening: connections are refused
     if (kind == u"closed") {
-        base = QStringLiteral("http://127.0.0.1:%1").arg(qev::test::freePort());
+        QVERIFY(closed.bind(QHostAddress::LocalHost, 0));
+        base = QStringLiteral("http://127.0.0.1:%1").arg(closed.localPort());
     } else if (kind == u"hang") {
         m_fake.setReply(QStringLiteral("/api/slow"), FakeReply::hang());
     } else {

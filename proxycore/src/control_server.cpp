@@ -1,0 +1,168 @@
+#include "control_server.h"
+
+#include "address_guard.h"
+#include "core_log.h"
+#include "extraction.h"
+#include "form_fields.h"
+#include "http_reply.h"
+#include "json_values.h"
+#include "late_reply.h"
+#include "port_check.h"
+#include "utils/crypto_utils.h"
+
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QNetworkProxy>
+#include <QTcpServer>
+
+namespace {
+using HttpReply::envelope;
+using nlohmann::ordered_json;
+
+const QString kSuccess = QStringLiteral("success");
+
+bool fromOwnMachine(const QHttpServerRequest &request)
+{
+    return AddressGuard::isOwnMachine(request.remoteAddress(), AddressGuard::ownAddresses());
+}
+
+} // namespace
+
+ControlServer::ControlServer(const CoreConfig &config, RelayEngine &engine)
+    : m_config(config), m_binder(m_config, engine),
+      m_extraction(std::make_unique<Extraction>(m_binder, m_requestSocket)), m_check(std::make_unique<PortCheck>(m_config))
+{
+    auto local = [this](QHttpServerResponse (ControlServer::*handler)(const QHttpServerRequest &)) {
+        return [this, handler](const QHttpServerRequest &request) {
+            return fromOwnMachine(request) ? (this->*handler)(request) : HttpReply::forbidden();
+        };
+    };
+    m_http.route("/api/set_port_session", local(&ControlServer::setPortSession));
+    m_http.route("/api/set_static_port_session", local(&ControlServer::setStaticPortSession));
+    m_http.route("/api/batch_set_port_session", local(&ControlServer::batchSetPortSession));
+    m_http.route("/api/del_port_session", local(&ControlServer::delPortSession));
+    m_http.route("/api/freed_proxy_port", local(&ControlServer::freedProxyPort));
+    m_http.route("/api/check_port_status",
+                 [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                     if (!fromOwnMachine(request)) {
+                         HttpReply::send(responder, HttpReply::forbidden());
+                         return;
+                     }
+                     checkPortStatus(request, std::move(responder));
+                 });
+    m_extraction->route(m_http);
+}
+
+ControlServer::~ControlServer() = default;
+
+bool ControlServer::listen(QString *error)
+{
+    QList<QHostAddress> addresses{QHostAddress(m_config.serveAddress())};
+    if (!addresses.first().isLoopback() && !AddressGuard::isAnyAddress(addresses.first()))
+        addresses.append(QHostAddress(QHostAddress::LocalHost));
+    for (const QHostAddress &address : addresses) {
+        // No proxy lookup: the system's lookup (libproxy) is not safe to run
+        // on this thread while the client's thread runs one.
+        auto *server = new RequestSocketServer(&m_requestSocket, &m_http);
+        server->setProxy(QNetworkProxy::NoProxy);
+        if (server->listen(address, quint16(m_config.apiPort))) {
+            m_http.bind(server);
+        } else {
+            delete server;
+            if (error)
+                *error = QStringLiteral("cannot open the control port %1 on %2")
+                             .arg(m_config.apiPort)
+                             .arg(address.toString());
+            return false;
+        }
+    }
+    qCInfo(lcCore) << "control API on port" << m_config.apiPort;
+    return true;
+}
+
+QHttpServerResponse ControlServer::setPortSession(const QHttpServerRequest &request)
+{
+    const FormFields form = FormFields::of(request);
+    ordered_json result;
+    const auto server = ServerAddress::parse(form.value(QStringLiteral("server")));
+    if (!server) {
+        result = envelope(2, QStringLiteral("bad server"));
+    } else if (const QString error = m_binder.bind(form.integer(QStringLiteral("port"), -1), *server);
+               !error.isEmpty()) {
+        result = envelope(1, error);
+    } else {
+        result = envelope(0, kSuccess);
+    }
+    // The client reads this reply scrambled.
+    return HttpReply::text(CryptoUtils::tavrinEncrypto(QString::fromUtf8(HttpReply::jsonBytes(result))).toLatin1());
+}
+
+QHttpServerResponse ControlServer::setStaticPortSession(const QHttpServerRequest &request)
+{
+    const FormFields form = FormFields::of(request);
+    // A static exit is reached at its IP on the static exit port, unless
+    // the IP carries a port of its own.
+    const auto server = ServerAddress::parse(form.value(QStringLiteral("ip")), quint16(m_config.staticExitPort));
+    if (!server)
+        return HttpReply::json(envelope(2, QStringLiteral("bad ip")));
+    const QString error = m_binder.bind(form.integer(QStringLiteral("port"), -1), *server);
+    return HttpReply::json(error.isEmpty() ? envelope(0, kSuccess) : envelope(1, error));
+}
+
+QHttpServerResponse ControlServer::batchSetPortSession(const QHttpServerRequest &request)
+{
+    const FormFields form = FormFields::of(request);
+    const ordered_json records = ordered_json::parse(form.value(QStringLiteral("data")).toStdString(), nullptr, false);
+    if (records.is_discarded() || !records.is_array())
+        return HttpReply::json(envelope(2, QStringLiteral("data must be a JSON list")));
+    int failed = 0;
+    for (const ordered_json &record : records) {
+        // Only the port and the server matter here; expiry, flow limit and
+        // user type are the service's business.
+        const auto port = record.is_object() && record.contains("port") ? JsonValues::integer(record["port"]) : std::nullopt;
+        const auto server = record.is_object() && record.contains("server") && record["server"].is_string()
+                                ? ServerAddress::parse(QString::fromStdString(record["server"].get<std::string>()))
+                                : std::nullopt;
+        if (!port || !server || !m_binder.bind(*port, *server).isEmpty())
+            ++failed;
+    }
+    if (failed > 0)
+        return HttpReply::json(envelope(1, QStringLiteral("%1 of %2 records not bound").arg(failed).arg(records.size())));
+    return HttpReply::json(envelope(0, kSuccess));
+}
+
+QHttpServerResponse ControlServer::delPortSession(const QHttpServerRequest &request)
+{
+    const qint64 port = FormFields::of(request).integer(QStringLiteral("port"), -1);
+    if (port < 1 || port > 65535)
+        return HttpReply::json(envelope(1, QStringLiteral("bad port")));
+    m_binder.release(quint16(port));
+    return HttpReply::json(envelope(0, kSuccess));
+}
+
+QHttpServerResponse ControlServer::freedProxyPort(const QHttpServerRequest &)
+{
+    m_binder.releaseAll();
+    return HttpReply::json(envelope(0, kSuccess));
+}
+
+void ControlServer::checkPortStatus(const QHttpServerRequest &request, QHttpServerResponder &&responder)
+{
+    const FormFields form = FormFields::of(request);
+    const qint64 port = form.integer(QStringLiteral("port"), -1);
+    const QUrl url(form.value(QStringLiteral("check_url")), QUrl::StrictMode);
+    const LateReply answer(std::move(responder), m_requestSocket);
+    if (!url.isValid() || url.host().isEmpty()
+        || (url.scheme() != u"http" && url.scheme() != u"https")) {
+        answer.send(HttpReply::json(envelope(2, QStringLiteral("check_url must be an http or https address"))));
+        return;
+    }
+    if (port < 1 || port > 65535 || !m_binder.isBound(quint16(port))) {
+        answer.send(HttpReply::json(envelope(1, QStringLiteral("port is not bound"))));
+        return;
+    }
+    m_check->run(quint16(port), url, [answer](const ordered_json &result) {
+        answer.send(HttpReply::json(result));
+    });
+}

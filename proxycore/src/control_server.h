@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core_config.h"
+#include "port_binder.h"
+
+#include <QHttpServer>
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+
+#include <memory>
+
+class Extraction;
+class PortCheck;
+class RelayEngine;
+
+// The control API on the core's address and on 127.0.0.1.  Lives on the
+// core's control thread.
+//
+// The binding, release and check endpoints serve only this machine; the
+// extraction link and the two free links serve the LAN as well.
+class ControlServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    ControlServer(const CoreConfig &config, RelayEngine &engine);
+    ~ControlServer() override;
+
+    // False with the reason when the control port cannot be opened.
+    bool listen(QString *error);
+
+private:
+    QHttpServerResponse setPortSession(const QHttpServerRequest &request);
+    QHttpServerResponse setStaticPortSession(const QHttpServerRequest &request);
+    QHttpServerResponse batchSetPortSession(const QHttpServerRequest &request);
+    QHttpServerResponse delPortSession(const QHttpServerRequest &request);
+    QHttpServerResponse freedProxyPort(const QHttpServerRequest &request);
+    void checkPortStatus(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+
+    const CoreConfig &m_config; // the core's, which outlives the server
+    PortBinder m_binder;
+    QHttpServer m_http;
+    QPointer<QTcpSocket> m_requestSocket; // the socket of the request being handled
+    std::unique_ptr<Extraction> m_extraction;
+    std::unique_ptr<PortCheck> m_check;
+};

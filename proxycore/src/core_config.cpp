@@ -1,0 +1,114 @@
+#include "core_config.h"
+
+#include "core_log.h"
+#include "json_values.h"
+
+#include <QHostAddress>
+
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcCore, "qev.core")
+
+namespace {
+using nlohmann::ordered_json;
+
+struct Reader
+{
+    const ordered_json &object;
+    QString *error;
+    bool ok = true;
+
+    void fail(const char *key)
+    {
+        if (ok && error)
+            *error = QStringLiteral("bad value for \"%1\"").arg(QLatin1String(key));
+        ok = false;
+    }
+    void text(const char *key, QString &out)
+    {
+        if (!object.contains(key) || object[key].is_null())
+            return;
+        if (auto v = JsonValues::text(object[key]))
+            out = *v;
+        else
+            fail(key);
+    }
+    template <typename T>
+    void integer(const char *key, T &out, qint64 min, qint64 max)
+    {
+        if (!object.contains(key) || object[key].is_null())
+            return;
+        auto v = JsonValues::integer(object[key]);
+        if (v && *v >= min && *v <= max)
+            out = T(*v);
+        else
+            fail(key);
+    }
+    void seconds(const char *key, std::chrono::seconds &out)
+    {
+        qint64 s = out.count();
+        integer(key, s, 1, 86400);
+        out = std::chrono::seconds(s);
+    }
+    void flag(const char *key, bool &out)
+    {
+        if (!object.contains(key) || object[key].is_null())
+            return;
+        const ordered_json &v = object[key];
+        if (v.is_boolean())
+            out = v.get<bool>();
+        else if (auto t = JsonValues::text(v); t && (*t == u"0" || *t == u"1" || *t == u"true" || *t == u"false"))
+            out = *t == u"1" || *t == u"true";
+        else
+            fail(key);
+    }
+};
+} // namespace
+
+QString CoreConfig::serveAddress() const
+{
+    return innerIp.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : innerIp.trimmed();
+}
+
+std::optional<CoreConfig> CoreConfig::fromJson(const nlohmann::ordered_json &object, QString *error)
+{
+    if (!object.is_object()) {
+        if (error)
+            *error = QStringLiteral("the start arguments must be one JSON object");
+        return std::nullopt;
+    }
+    CoreConfig c;
+    Reader r{object, error};
+    r.text("username", c.username);
+    r.text("password", c.password);
+    r.text("uuid", c.uuid);
+    r.integer("startPort", c.startPort, 1, 65535);
+    r.integer("portNum", c.portNum, 0, 65535);
+    r.integer("apiPort", c.apiPort, 0, 65535);
+    r.text("innerIp", c.innerIp);
+    r.integer("effectiveTime", c.effectiveTime, std::numeric_limits<qint64>::min(),
+              std::numeric_limits<qint64>::max());
+    r.integer("userBalanceIpT", c.userBalanceIpT, std::numeric_limits<qint64>::min(),
+              std::numeric_limits<qint64>::max());
+    r.integer("udpPort", c.udpPort, 0, 65535);
+    r.text("resourceApiBase", c.resourceApiBase);
+    r.text("version", c.version);
+    r.integer("staticExitPort", c.staticExitPort, 1, 65535);
+    r.seconds("idleTimeoutSec", c.idleTimeout);
+    r.seconds("handshakeTimeoutSec", c.handshakeTimeout);
+    r.seconds("requestTimeoutSec", c.requestTimeout);
+    r.flag("exitPipelining", c.exitPipelining);
+    if (!r.ok)
+        return std::nullopt;
+    if (c.endPort() > 65535) {
+        if (error)
+            *error = QStringLiteral("startPort + portNum goes past 65535");
+        return std::nullopt;
+    }
+    if (QHostAddress(c.serveAddress()).isNull()) {
+        if (error)
+            *error = QStringLiteral("innerIp is not an IP address");
+        return std::nullopt;
+    }
+    return c;
+}

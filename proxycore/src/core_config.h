@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <optional>
+
+// Everything the core needs to run, handed over by whoever starts it (the
+// client in-process, or qev-proxy-core from its standard input).
+struct CoreConfig
+{
+    // The ten start arguments.
+    QString username;
+    QString password;
+    QString uuid;
+    int startPort = 40000;
+    int portNum = 100;
+    int apiPort = 10456;
+    QString innerIp;
+    qint64 effectiveTime = 0;
+    qint64 userBalanceIpT = 0;
+    int udpPort = 10003;
+
+    // Optional extras.
+    QString resourceApiBase;          // base address of the service's resource API
+    QString version = QStringLiteral("1"); // build number sent in the common headers
+    int staticExitPort = 1080;        // SOCKS5 port of a static residential exit
+    std::chrono::seconds idleTimeout{300};
+    std::chrono::seconds handshakeTimeout{15};
+    std::chrono::seconds requestTimeout{20}; // resource API and port check
+    bool exitPipelining = true;       // send greeting, login and CONNECT without waiting
+
+    // The last port of the started range.
+    int endPort() const { return startPort + portNum - 1; }
+    bool inStartedRange(qint64 port) const { return port >= startPort && port <= endPort(); }
+    // The address the relay and the control API serve on (127.0.0.1 when none is given).
+    QString serveAddress() const;
+
+    // Reads a start object: values may be texts or numbers.  Empty with a
+    // reason in `error` when a value is unusable.
+    static std::optional<CoreConfig> fromJson(const nlohmann::ordered_json &object, QString *error);
+};

@@ -1,0 +1,122 @@
+#include "line_source.h"
+
+#include "form_fields.h"
+
+#include "utils/crypto_utils.h"
+
+#include <QDateTime>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QUrl>
+
+namespace {
+using nlohmann::ordered_json;
+
+std::optional<QString> text(const ordered_json &record, const char *key, bool required)
+{
+    if (record.contains(key) && record[key].is_string())
+        return QString::fromStdString(record[key].get<std::string>());
+    if (required)
+        return std::nullopt;
+    return QString();
+}
+} // namespace
+
+std::optional<ProxyLine> ProxyLine::fromJson(const ordered_json &record)
+{
+    if (!record.is_object())
+        return std::nullopt;
+    ProxyLine line;
+    const std::pair<const char *, QString *> required[] = {
+        {"ip", &line.ip},     {"country", &line.country}, {"state", &line.state},
+        {"city", &line.city}, {"sn", &line.sn},           {"server", &line.server}};
+    for (const auto &[key, field] : required) {
+        const auto value = text(record, key, true);
+        if (!value)
+            return std::nullopt;
+        *field = *value;
+    }
+    line.postal = *text(record, "postal", false);
+    line.isp = *text(record, "isp", false);
+    line.serverRegion = *text(record, "server_region", false);
+    return line;
+}
+
+LineSource::LineSource(const CoreConfig &config)
+    : m_config(config), m_manager(new QNetworkAccessManager(&m_context))
+{
+    // Straight to the service: the system's proxy lookup (libproxy) is not
+    // safe to run on this thread while the client's thread runs one.
+    m_manager->setProxy(QNetworkProxy::NoProxy);
+}
+
+void LineSource::fetch(const Query &query, Done done)
+{
+    const QString base = m_config.resourceApiBase.trimmed();
+    if (base.isEmpty()) {
+        done({}, QStringLiteral("no resource API address"));
+        return;
+    }
+    QNetworkRequest request(QUrl(base + QStringLiteral("/i/get_line_list")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setTransferTimeout(int(std::chrono::milliseconds(m_config.requestTimeout).count()));
+    // The common headers of the service; the core has no session id.
+    const QByteArray user = m_config.username.toUtf8();
+    const std::pair<const char *, QByteArray> headers[] = {
+        {"platform", "mac"},
+        {"language", "en"},
+        {"lang", "en"},
+        {"channel", "normal"},
+        {"uid", user},
+        {"username", user},
+        {"union-id", m_config.uuid.toUtf8()},
+        {"version", m_config.version.toUtf8()},
+        {"oem", "qevproxy"},
+        {"timestamp", QByteArray::number(QDateTime::currentSecsSinceEpoch())}};
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+
+    const QByteArray body = FormFields::encode({{QStringLiteral("user"), CryptoUtils::tavrinEncrypto(m_config.username)},
+                                      {QStringLiteral("pwd"), CryptoUtils::tavrinEncrypto(m_config.password)},
+                                      {QStringLiteral("country"), query.country},
+                                      {QStringLiteral("state"), query.state},
+                                      {QStringLiteral("city"), query.city},
+                                      {QStringLiteral("isp"), query.isp},
+                                      {QStringLiteral("postal"), query.postal},
+                                      {QStringLiteral("startip"), query.startIp},
+                                      {QStringLiteral("endip"), query.endIp},
+                                      {QStringLiteral("num"), QString::number(query.num)}});
+    QNetworkReply *reply = m_manager->post(request, body);
+    QObject::connect(reply, &QNetworkReply::finished, &m_context, [reply, done = std::move(done)] {
+        reply->deleteLater();
+        if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            done({}, reply->errorString());
+            return;
+        }
+        const ordered_json envelope = ordered_json::parse(reply->readAll().toStdString(), nullptr, false);
+        if (envelope.is_discarded() || !envelope.is_object() || !envelope.contains("code")
+            || !envelope["code"].is_number_integer()) {
+            done({}, QStringLiteral("the service's reply is not a reply envelope"));
+            return;
+        }
+        if (envelope["code"].get<qint64>() != 0) {
+            const auto msg = envelope.contains("msg") && envelope["msg"].is_string()
+                                 ? QString::fromStdString(envelope["msg"].get<std::string>())
+                                 : QStringLiteral("the service refused");
+            done({}, msg);
+            return;
+        }
+        const ordered_json *payload = nullptr;
+        if (envelope.contains("ret_data") && !envelope["ret_data"].is_null())
+            payload = &envelope["ret_data"];
+        else if (envelope.contains("data"))
+            payload = &envelope["data"];
+        std::vector<ProxyLine> lines;
+        if (payload && payload->is_array()) {
+            for (const ordered_json &record : *payload)
+                if (auto line = ProxyLine::fromJson(record))
+                    lines.push_back(std::move(*line));
+        }
+        done(std::move(lines), {});
+    });
+}

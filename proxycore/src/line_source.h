@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core_config.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+// One proxy line of the service's line list.
+struct ProxyLine
+{
+    QString ip, country, state, city, sn, server;
+    QString postal, isp, serverRegion; // empty when the service sent none
+
+    // The line from one record of the list; empty when a required text is missing.
+    static std::optional<ProxyLine> fromJson(const nlohmann::ordered_json &record);
+};
+
+// Asks the service's resource API for lines (/i/get_line_list) with the
+// account of the running core.
+class LineSource
+{
+public:
+    struct Query
+    {
+        QString country, state, city, isp, postal, startIp, endIp;
+        int num = 1;
+    };
+    using Done = std::function<void(std::vector<ProxyLine> lines, QString error)>;
+
+    explicit LineSource(const CoreConfig &config);
+
+    // `error` is empty on success.
+    void fetch(const Query &query, Done done);
+
+private:
+    const CoreConfig &m_config;
+    QObject m_context;
+    QNetworkAccessManager *m_manager;
+};

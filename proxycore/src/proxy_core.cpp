@@ -1,0 +1,71 @@
+#include "proxy_core.h"
+
+#include "control_server.h"
+#include "core_log.h"
+#include "relay_engine.h"
+
+#include <sys/resource.h>
+
+ProxyCore::ProxyCore(CoreConfig config) : m_config(std::move(config))
+{
+    m_thread.setObjectName(QStringLiteral("qev-core-control"));
+}
+
+ProxyCore::~ProxyCore() { stop(); }
+
+void ProxyCore::raiseFileLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+bool ProxyCore::start(QString *error)
+{
+    if (isRunning())
+        return true;
+    m_engine = std::make_unique<RelayEngine>(RelayEngine::Options{
+        m_config.idleTimeout, m_config.handshakeTimeout, m_config.exitPipelining});
+    m_thread.start();
+    bool listening = false;
+    QString reason;
+    // The server and everything it owns are made on the control thread, so
+    // that their sockets belong to it.
+    auto *anchor = new QObject;
+    anchor->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(
+        anchor,
+        [&] {
+            m_server = new ControlServer(m_config, *m_engine);
+            listening = m_server->listen(&reason);
+            anchor->deleteLater();
+        },
+        Qt::BlockingQueuedConnection);
+    if (!listening) {
+        qCWarning(lcCore) << reason;
+        if (error)
+            *error = reason;
+        stop();
+        return false;
+    }
+    qCInfo(lcCore) << "started: ports" << m_config.startPort << "to" << m_config.endPort() << "on"
+                   << m_config.serveAddress();
+    return true;
+}
+
+void ProxyCore::stop()
+{
+    if (!isRunning())
+        return;
+    if (m_server) {
+        QMetaObject::invokeMethod(
+            m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_server = nullptr;
+    }
+    m_thread.quit();
+    m_thread.wait();
+    m_engine.reset();
+    qCInfo(lcCore) << "stopped";
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "exit_endpoint.h"
+#include "relay_pump.h"
+#include "socks5_codec.h"
+
+#include <asio.hpp>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class RelayEngine;
+class RelayPort;
+
+// One connection of a local program: SOCKS5 server towards the program,
+// SOCKS5 client with login towards the exit, then two pumps.
+//
+// The exit is dialled the moment the program connects, and its greeting,
+// login and CONNECT go out without waiting for each answer (pipelining), so
+// that set-up costs about what a direct connection to the exit costs.  An
+// exit that loses pipelined bytes (it answers the greeting and then fails or
+// stays silent) is dialled again one step at a time, and remembered.
+class RelaySession : public std::enable_shared_from_this<RelaySession>, public PumpOwner
+{
+public:
+    using Socket = asio::ip::tcp::socket;
+    using Clock = std::chrono::steady_clock;
+
+    RelaySession(RelayEngine &engine, std::shared_ptr<RelayPort> port, Socket local,
+                 std::shared_ptr<const ExitEndpoint> exit);
+    ~RelaySession() override;
+
+    void start();
+    void close();
+    // The handshake is over and bytes flow.
+    bool relaying() const { return !m_handshake && !m_closed; }
+    Clock::time_point lastActive() const { return m_lastActive; }
+
+    void pumpMoved() override { m_lastActive = Clock::now(); }
+    void pumpFinished(bool clean) override;
+    std::shared_ptr<PumpOwner> keepAlive() override { return shared_from_this(); }
+
+private:
+    enum class LocalStage { Greeting, Request, Done };
+    enum class ExitStage { Dialling, Method, Login, Ready, Reply };
+    struct Handshake
+    {
+        explicit Handshake(asio::io_context &io) : timer(io), resolver(io) {}
+        asio::steady_timer timer;
+        asio::ip::tcp::resolver resolver;
+        Clock::time_point deadline;
+        std::optional<Clock::time_point> pipelineDeadline;
+        std::array<std::uint8_t, 1024> localIn{};
+        std::size_t localLen = 0;
+        std::array<std::uint8_t, 1024> exitIn{};
+        std::size_t exitLen = 0;
+        LocalStage local = LocalStage::Greeting;
+        ExitStage exit = ExitStage::Dialling;
+        std::optional<socks5::Request> request;
+        bool pipelined = false;
+        bool connectSent = false;
+        int attempt = 0;
+        std::optional<std::uint8_t> exitFailure;
+    };
+
+    void readLocal();
+    void onLocalData();
+    void dialExit();
+    void onExitConnected();
+    void readExit();
+    void onExitData();
+    void exitFailed(std::uint8_t code, bool mayBePipelining);
+    void sendConnectWhenReady();
+    void finishHandshake(socks5::View exitReply, socks5::View exitRest);
+    void armTimer();
+    void onTimer();
+    bool sendAll(Socket &socket, socks5::View bytes);
+    void failLocal(std::uint8_t code);
+
+    RelayEngine &m_engine;
+    std::shared_ptr<RelayPort> m_port;
+    Socket m_local;
+    Socket m_exitSocket;
+    std::shared_ptr<const ExitEndpoint> m_exit;
+    std::unique_ptr<Handshake> m_handshake;
+    RelayPump m_up;
+    RelayPump m_down;
+    Clock::time_point m_lastActive;
+    bool m_closed = false;
+    int m_pumpsDone = 0;
+};

@@ -1,0 +1,72 @@
+#include "plugin/s5_proxy_plugin.h"
+
+#include "common/macro.h"
+#include "my_app.h"
+#include "proxy_core.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+S5ProxyPlugin &S5ProxyPlugin::instance()
+{
+    static S5ProxyPlugin plugin;
+    return plugin;
+}
+
+S5ProxyPlugin::S5ProxyPlugin()
+{
+    MyApp::onShutdown([this] { stopNow(); });
+}
+
+S5ProxyPlugin::~S5ProxyPlugin() = default;
+
+CoreConfig S5ProxyPlugin::configFor(const StartArgs &args)
+{
+    CoreConfig config;
+    config.username = args.username;
+    config.password = args.password;
+    config.uuid = args.uuid;
+    config.startPort = args.startPort;
+    config.portNum = args.portNum;
+    config.apiPort = Macro::coreApiPort();
+    config.innerIp = args.innerIp;
+    config.effectiveTime = args.effectiveTime;
+    config.userBalanceIpT = args.userBalanceIpT;
+    config.udpPort = Macro::coreUdpPort();
+    config.resourceApiBase = Macro::resourceApiBase();
+    config.version = QString::fromLatin1(Macro::kBuildNumber);
+    return config;
+}
+
+bool S5ProxyPlugin::startNow(CoreConfig config)
+{
+    std::lock_guard lock(m_mutex);
+    m_core.reset();
+    ProxyCore::raiseFileLimit();
+    auto core = std::make_unique<ProxyCore>(std::move(config));
+    if (!core->start(nullptr))
+        return false;
+    m_core = std::move(core);
+    return true;
+}
+
+void S5ProxyPlugin::stopNow()
+{
+    std::lock_guard lock(m_mutex);
+    m_core.reset();
+}
+
+bool S5ProxyPlugin::isRunning() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_core != nullptr;
+}
+
+QFuture<bool> S5ProxyPlugin::startProxy(const StartArgs &args)
+{
+    return QtConcurrent::run([this, config = configFor(args)]() mutable { return startNow(std::move(config)); });
+}
+
+QFuture<void> S5ProxyPlugin::closeProxy()
+{
+    return QtConcurrent::run([this] { stopNow(); });
+}

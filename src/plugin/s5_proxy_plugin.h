@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core_config.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QFuture>
+
+#include <memory>
+#include <mutex>
+
+class ProxyCore;
+
+// Starts and stops the local proxy core, which runs in this process on
+// threads of its own (the relay thread and the control thread).  Starting
+// and stopping happen on a worker thread, so the caller's thread never waits
+// for them.  A running core is stopped before the application quits.
+class S5ProxyPlugin : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The named arguments of "start"; the ports of the control API and of
+    // the UDP reports, and the resource API, come from the fixed values.
+    struct StartArgs
+    {
+        qint64 effectiveTime = 0;
+        QString innerIp;
+        QString password;
+        int portNum = 0;
+        int startPort = 0;
+        qint64 userBalanceIpT = 0;
+        QString username;
+        QString uuid;
+    };
+
+    static S5ProxyPlugin &instance();
+
+    // Starts the core for these arguments (a running one is stopped first);
+    // the future says whether it serves.  Callers may co_await it (QCoro).
+    QFuture<bool> startProxy(const StartArgs &args);
+    // Stops the core; nothing happens when none runs.
+    QFuture<void> closeProxy();
+    bool isRunning() const;
+
+    // What the core is started with for `args`.
+    static CoreConfig configFor(const StartArgs &args);
+
+private:
+    S5ProxyPlugin();
+    ~S5ProxyPlugin() override;
+    bool startNow(CoreConfig config);
+    void stopNow();
+
+    mutable std::mutex m_mutex;
+    std::unique_ptr<ProxyCore> m_core;
+};

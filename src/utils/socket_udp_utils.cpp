@@ -1,0 +1,142 @@
+#include "utils/socket_udp_utils.h"
+
+#include "address_guard.h"
+#include "common/macro.h"
+#include "common/program_values.h"
+#include "lang/translation_mgr.h"
+#include "pages/home/model/today_list_model.h"
+#include "utils/event_bus.h"
+#include "utils/feedback_overlay.h"
+#include "utils/local_storage.h"
+#include "utils/logger_utils.h"
+#include "utils/public_methods.h"
+
+#include <QDateTime>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+const QString kTag = QStringLiteral("----[socket utils]----");
+
+// The records of a report, or none when the datagram is not a report of
+// newly bound lines (code other than the integer 0, no records, or a record
+// that is not an extracted line).
+std::optional<QList<TodayListModel>> reportedLines(const Json &report)
+{
+    if (!report.is_object())
+        return std::nullopt;
+    const auto code = report.find("code");
+    const auto data = report.find("data");
+    if (code == report.end() || !code->is_number_integer() || code->get<int>() != 0 || data == report.end()
+        || !data->is_array() || data->empty())
+        return std::nullopt;
+    QList<TodayListModel> lines;
+    for (const Json &record : *data) {
+        std::optional<TodayListModel> line = TodayListModel::fromJson(record);
+        if (!line)
+            return std::nullopt;
+        lines.append(std::move(*line));
+    }
+    return lines;
+}
+
+void addApiHistoryItems(const QList<TodayListModel> &records, const QString &now)
+{
+    QList<TodayListModel> history;
+    for (TodayListModel entry : records) {
+        entry.ping = public_methods::drawPing();
+        entry.status = QStringLiteral("Online");
+        entry.usable = true;
+        entry.bind_time = now;
+        history.append(std::move(entry));
+    }
+    local_storage::addApiHistoryList(history);
+}
+
+void addTodayListItems(const QList<TodayListModel> &records, const QString &now)
+{
+    for (TodayListModel entry : records) {
+        entry.ping = public_methods::drawPing();
+        entry.status = QStringLiteral("Online");
+        entry.usable = true;
+        entry.isBind = true;
+        entry.isIPBind = program_values::linkIpBilling;
+        entry.BindPort = entry.port ? QString::number(*entry.port) : QString();
+        entry.bind_time = now;
+        local_storage::addAPITodayList(entry, entry.port);
+    }
+}
+} // namespace
+
+SocketUDPUtils &SocketUDPUtils::instance()
+{
+    static SocketUDPUtils utils;
+    return utils;
+}
+
+int SocketUDPUtils::port() const { return Macro::coreUdpPort(); }
+
+bool SocketUDPUtils::isListening() const { return _bindSocket && _bindSocket->state() == QAbstractSocket::BoundState; }
+
+void SocketUDPUtils::waitUDPMsg()
+{
+    if (isListening())
+        return;
+    auto *socket = new QUdpSocket(this);
+    if (!socket->bind(QHostAddress::AnyIPv4, quint16(port()))) {
+        Logger::write(kTag + QStringLiteral("socket出现错误，error=") + socket->errorString(), true);
+        FeedbackOverlay::instance().showError(socket->errorString());
+        delete socket;
+        return;
+    }
+    connect(socket, &QUdpSocket::readyRead, this, &SocketUDPUtils::onSocketData);
+    connect(socket, &QUdpSocket::errorOccurred, this, [socket](QAbstractSocket::SocketError) {
+        Logger::write(kTag + QStringLiteral("socket出现错误，error=") + socket->errorString(), true);
+    });
+    _bindSocket = socket;
+}
+
+void SocketUDPUtils::onSocketDone()
+{
+    if (!_bindSocket)
+        return;
+    _bindSocket->close();
+    _bindSocket->deleteLater();
+    _bindSocket.clear();
+    Logger::write(kTag + QStringLiteral("socket关闭"));
+}
+
+void SocketUDPUtils::onSocketData()
+{
+    if (!_bindSocket)
+        return;
+    const QList<QHostAddress> own = AddressGuard::ownAddresses();
+    while (_bindSocket && _bindSocket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = _bindSocket->receiveDatagram();
+        if (!AddressGuard::isOwnMachine(datagram.senderAddress(), own)) {
+            Logger::write(kTag + QStringLiteral("report from %1 ignored").arg(datagram.senderAddress().toString()),
+                          true);
+            continue;
+        }
+        handleReport(datagram.data());
+    }
+}
+
+void SocketUDPUtils::handleReport(const QByteArray &datagram)
+{
+    const QString text = QString::fromUtf8(datagram);
+    const std::optional<Json> report = json_fields::parse(text);
+    if (!report)
+        return;
+    Logger::write(kTag + QStringLiteral("jsonDecode: ") + json_fields::dump(*report));
+    const std::optional<QList<TodayListModel>> lines = reportedLines(*report);
+    if (!lines)
+        return;
+    const QString now = QString::number(QDateTime::currentSecsSinceEpoch());
+    addApiHistoryItems(*lines, now);
+    addTodayListItems(*lines, now);
+    eventBus().fire(ApiHistoryListEvent{});
+    emit reportStored(int(lines->size()));
+}

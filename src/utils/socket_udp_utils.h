@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QUdpSocket;
+
+// Listens for the local proxy core's reports: each datagram is a JSON
+// object {code, data: [extracted-line records]}.  Reported lines go into the
+// account's API history and API today list, and one ApiHistoryListEvent is
+// fired.  Only datagrams from this machine are taken.
+class SocketUDPUtils : public QObject
+{
+    Q_OBJECT
+
+public:
+    static SocketUDPUtils &instance();
+
+    // The port the listener binds (the core's report port).
+    int port() const;
+    bool isListening() const;
+
+    // Binds the report port and starts listening; a second call while
+    // listening keeps the socket it has.  A port that cannot be bound is
+    // reported with an error line and an error toast.
+    void waitUDPMsg();
+    // Stops listening; nothing happens when no socket is bound.
+    void onSocketDone();
+
+    // Handles one report datagram's bytes, as the listener does.
+    void handleReport(const QByteArray &datagram);
+
+signals:
+    // A report was stored (for tests and views; the controller follows the
+    // event bus).
+    void reportStored(int records);
+
+private:
+    using QObject::QObject;
+    void onSocketData();
+
+    QPointer<QUdpSocket> _bindSocket;
+};

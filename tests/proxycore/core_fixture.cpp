@@ -1,0 +1,158 @@
+#include "core_fixture.h"
+
+#include "test_env.h"
+
+#include <QEventLoop>
+#include <QHttpServerResponse>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace coretest {
+
+namespace {
+// A block of free ports on 127.0.0.1, so that a started range is usable.
+quint16 freeRange(int count)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const quint16 first = qev::test::freePort();
+        if (first + count > 65535)
+            continue;
+        bool free = true;
+        for (int i = 1; i < count && free; ++i)
+            free = !accepts(quint16(first + i));
+        if (free)
+            return first;
+    }
+    return 0;
+}
+
+void waitFor(QObject *sender, const char *signal, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    QObject::connect(sender, signal, &loop, SLOT(quit()));
+    loop.exec();
+}
+
+HttpResult await(QNetworkReply *reply)
+{
+    if (!reply->isFinished())
+        waitFor(reply, SIGNAL(finished()), 30000);
+    HttpResult result;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.body = reply->readAll();
+    reply->deleteLater();
+    return result;
+}
+
+QNetworkAccessManager &manager()
+{
+    static QNetworkAccessManager nam;
+    nam.setProxy(QNetworkProxy::NoProxy);
+    return nam;
+}
+} // namespace
+
+Microsocks::Microsocks(const QString &user, const QString &password)
+{
+    m_port = qev::test::freePort();
+    m_process.start(QStringLiteral("microsocks"), {QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
+                                                   QStringLiteral("-p"), QString::number(m_port),
+                                                   QStringLiteral("-u"), user, QStringLiteral("-P"), password});
+    m_process.waitForStarted();
+    for (int i = 0; i < 200 && !accepts(m_port); ++i)
+        QTest::qWait(10);
+}
+
+Microsocks::~Microsocks() { stop(); }
+
+void Microsocks::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+HttpTarget::HttpTarget()
+{
+    m_server.route("/hello", [] { return QHttpServerResponse(QByteArrayLiteral("text/plain"), QByteArrayLiteral("hello from target")); });
+    m_server.route("/ip", [] {
+        return QHttpServerResponse(QByteArrayLiteral("application/json"), QByteArrayLiteral("{\"ip\":\"127.0.0.1\"}"));
+    });
+    m_port = m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (process.waitForStarted())
+        waitFor(&process, SIGNAL(finished(int,QProcess::ExitStatus)), timeoutMs);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+ProcessResult curlThrough(quint16 socksPort, const QString &url, bool hostname)
+{
+    return run(QStringLiteral("curl"),
+               {QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20"),
+                hostname ? QStringLiteral("--socks5-hostname") : QStringLiteral("--socks5"),
+                QStringLiteral("127.0.0.1:%1").arg(socksPort), url});
+}
+
+HttpResult post(const QString &url, const QList<QPair<QString, QString>> &fields)
+{
+    QByteArray body;
+    for (const auto &[key, value] : fields)
+        body += (body.isEmpty() ? "" : "&") + QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    return await(manager().post(request, body));
+}
+
+HttpResult get(const QString &url) { return await(manager().get(QNetworkRequest{QUrl(url)})); }
+
+bool accepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(1000);
+}
+
+CoreConfig config(int portNum)
+{
+    CoreConfig c;
+    c.username = QStringLiteral("alice");
+    c.password = QStringLiteral("secret");
+    c.uuid = QStringLiteral("device-1");
+    c.startPort = freeRange(portNum);
+    c.portNum = portNum;
+    c.apiPort = qev::test::freePort();
+    c.innerIp = QStringLiteral("127.0.0.1");
+    c.udpPort = qev::test::freeUdpPort();
+    c.requestTimeout = std::chrono::seconds(10);
+    return c;
+}
+
+std::unique_ptr<ProxyCore> startCore(const CoreConfig &config)
+{
+    auto core = std::make_unique<ProxyCore>(config);
+    QString error;
+    if (!core->start(&error)) {
+        qWarning() << "core did not start:" << error;
+        return nullptr;
+    }
+    return core;
+}
+
+} // namespace coretest

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core_config.h"
+#include "proxy_core.h"
+
+#include <QByteArray>
+#include <QHttpServer>
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+// Real peers for the proxy core's tests, all on 127.0.0.1 and free ports.
+namespace coretest {
+
+// A microsocks exit with a user and a password.
+class Microsocks
+{
+public:
+    Microsocks(const QString &user, const QString &password);
+    ~Microsocks();
+    quint16 port() const { return m_port; }
+    QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    void stop();
+
+private:
+    quint16 m_port = 0;
+    QProcess m_process;
+};
+
+// An HTTP target: GET /hello answers "hello from target", GET /ip answers
+// {"ip":"127.0.0.1"}.
+class HttpTarget
+{
+public:
+    HttpTarget();
+    quint16 port() const { return m_port; }
+    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
+
+private:
+    QHttpServer m_server;
+    quint16 m_port = 0;
+};
+
+struct ProcessResult
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+// Runs a program while the event loop goes on, so that servers of the test
+// keep answering.
+ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs = 30000);
+// curl through a SOCKS5 port: `hostname` sends the name to the proxy.
+ProcessResult curlThrough(quint16 socksPort, const QString &url, bool hostname = false);
+
+struct HttpResult
+{
+    int status = 0; // 0 when no HTTP reply came
+    QByteArray body;
+};
+HttpResult post(const QString &url, const QList<QPair<QString, QString>> &fields);
+HttpResult get(const QString &url);
+
+// True when something accepts TCP connections on 127.0.0.1:port.
+bool accepts(quint16 port);
+
+// A config for the account alice/secret on 127.0.0.1 with free ports.
+CoreConfig config(int portNum = 5);
+// A started core, or null after a failed test check.
+std::unique_ptr<ProxyCore> startCore(const CoreConfig &config);
+
+} // namespace coretest

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstddef>
+#include <thread>
+
+// Blocking-socket peers for the tests that look at single TCP streams.
+namespace rawpeer {
+
+// A target that, per connection, either reads to the end of the stream and
+// then answers "got:<bytes read>" and closes (Collect), or just waits for
+// the peer to close (Hold).
+class Target
+{
+public:
+    enum Mode { Collect, Hold };
+    explicit Target(Mode mode);
+    ~Target();
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::thread m_acceptor;
+};
+
+// Connects to 127.0.0.1:socksPort and asks for 127.0.0.1:targetPort without
+// login.  The connected socket, or -1; `reply` gets the reply code.  Reads
+// give up after `timeoutSec`.
+int socksConnect(quint16 socksPort, quint16 targetPort, int *reply = nullptr, int timeoutSec = 10);
+// Blocking reads and writes of exactly n bytes; false when the stream ends
+// or fails first.
+bool readExact(int fd, void *out, std::size_t n);
+bool sendAll(int fd, const void *data, std::size_t n);
+// Reads until the end of the stream or a failure; false when the time-out
+// came first.
+bool readToEnd(int fd, QByteArray *out);
+
+} // namespace rawpeer

@@ -1,0 +1,98 @@
+// qev-proxy-core driven the way a shell would: the start object on standard
+// input, curl for the control API and the relay.
+#include "core_fixture.h"
+#include "test_env.h"
+
+#include <QProcess>
+
+#include <csignal>
+
+using namespace coretest;
+
+class TstCoreExecutable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void servesUntilStandardInputCloses();
+    void stopsOnSigterm();
+    void refusesABadStartObject();
+
+private:
+    // Starts the program with `config` written to its standard input, left open.
+    bool start(QProcess &process, const CoreConfig &config);
+};
+
+bool TstCoreExecutable::start(QProcess &process, const CoreConfig &config)
+{
+    process.start(QStringLiteral(QEV_PROXY_CORE_PATH), {});
+    if (!process.waitForStarted())
+        return false;
+    // Values as texts, the way the client's "start" carries them.
+    process.write(QStringLiteral(R"({"username":"%1","password":"%2","uuid":"d","startPort":"%3","portNum":"%4",)"
+                                 R"("apiPort":"%5","innerIp":"127.0.0.1","effectiveTime":"0","userBalanceIpT":"1",)"
+                                 "\n"
+                                 R"("udpPort":"%6"})")
+                      .arg(config.username, config.password)
+                      .arg(config.startPort)
+                      .arg(config.portNum)
+                      .arg(config.apiPort)
+                      .arg(config.udpPort)
+                      .toUtf8());
+    for (int i = 0; i < 1000 && !process.canReadLine() && process.state() == QProcess::Running; ++i)
+        QTest::qWait(10);
+    return process.readLine().startsWith("{\"ready\":true");
+}
+
+void TstCoreExecutable::servesUntilStandardInputCloses()
+{
+    const CoreConfig c = config(2);
+    Microsocks exit(c.username, c.password);
+    HttpTarget target;
+    QProcess core;
+    QVERIFY(start(core, c));
+
+    const ProcessResult bound = run(QStringLiteral("curl"),
+                                    {QStringLiteral("-sS"), QStringLiteral("-d"),
+                                     QStringLiteral("port=%1&ip=%2").arg(c.startPort).arg(exit.server()),
+                                     QStringLiteral("http://127.0.0.1:%1/api/set_static_port_session").arg(c.apiPort)});
+    QCOMPARE(bound.out, QByteArrayLiteral("{\"code\":0,\"msg\":\"success\"}"));
+    const ProcessResult fetched = curlThrough(quint16(c.startPort), target.url(QStringLiteral("/hello")));
+    QCOMPARE(fetched.out, QByteArrayLiteral("hello from target"));
+
+    core.closeWriteChannel();
+    QVERIFY(core.waitForFinished(10000));
+    QCOMPARE(core.exitCode(), 0);
+    QVERIFY(!accepts(quint16(c.startPort)));
+    QVERIFY(!accepts(quint16(c.apiPort)));
+    // The password never reaches the log.
+    QVERIFY(!core.readAllStandardError().contains(c.password.toUtf8()));
+}
+
+void TstCoreExecutable::stopsOnSigterm()
+{
+    const CoreConfig c = config(1);
+    QProcess core;
+    QVERIFY(start(core, c));
+    QVERIFY(accepts(quint16(c.apiPort)));
+    ::kill(pid_t(core.processId()), SIGTERM);
+    QVERIFY(core.waitForFinished(10000));
+    QCOMPARE(core.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(core.exitCode(), 0);
+    QVERIFY(!accepts(quint16(c.apiPort)));
+}
+
+void TstCoreExecutable::refusesABadStartObject()
+{
+    QProcess core;
+    core.start(QStringLiteral(QEV_PROXY_CORE_PATH), {});
+    QVERIFY(core.waitForStarted());
+    core.write(R"({"startPort":"many"})");
+    core.closeWriteChannel();
+    QVERIFY(core.waitForFinished(10000));
+    QCOMPARE(core.exitCode(), 1);
+    QVERIFY(core.readAllStandardError().contains("startPort"));
+}
+
+QEV_TEST_MAIN(TstCoreExecutable)
+#include "tst_core_executable.moc"

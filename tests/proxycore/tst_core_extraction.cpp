@@ -1,0 +1,216 @@
+// The extraction link against a small resource API stub, the UDP report,
+// and the two free links.
+#include "core_fixture.h"
+#include "extraction.h"
+#include "test_env.h"
+#include "utils/crypto_utils.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+using namespace coretest;
+using nlohmann::ordered_json;
+
+namespace {
+// Serves /i/get_line_list with the envelope the test sets, and keeps the
+// form of the last request.
+class LineListStub
+{
+public:
+    LineListStub()
+    {
+        m_server.route("/i/get_line_list", [this](const QHttpServerRequest &request) {
+            QByteArray body = request.body();
+            lastForm = QUrlQuery(QString::fromLatin1(body.replace('+', "%20")));
+            lastHeaders = request.headers();
+            return QHttpServerResponse(QByteArrayLiteral("application/json"), QByteArray::fromStdString(reply.dump()));
+        });
+        port = m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+
+    ordered_json reply;
+    QUrlQuery lastForm;
+    QList<QPair<QByteArray, QByteArray>> lastHeaders;
+    quint16 port = 0;
+
+private:
+    QHttpServer m_server;
+};
+
+ordered_json line(const std::string &ip, const QString &server)
+{
+    return {{"ip", ip},         {"country", "US"},           {"state", "NY"},
+            {"city", "NewYork"}, {"sn", "sn-" + ip},          {"server", server.toStdString()},
+            {"postal", "10001"}, {"isp", "Example Telecom"}, {"server_region", "us"}};
+}
+} // namespace
+
+class TstCoreExtraction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void extractsTextAndJsonAndReports();
+    void refusals_data();
+    void refusals();
+    void freeLinks();
+    void reportsSplitToFitDatagrams();
+
+private:
+    HttpResult extract(const QString &query)
+    {
+        return get(QStringLiteral("http://127.0.0.1:%1/api/batch_get_ip?%2").arg(m_config.apiPort).arg(query));
+    }
+
+    std::unique_ptr<LineListStub> m_stub;
+    std::unique_ptr<Microsocks> m_exit;
+    std::unique_ptr<HttpTarget> m_target;
+    std::unique_ptr<QUdpSocket> m_udp;
+    CoreConfig m_config;
+    std::unique_ptr<ProxyCore> m_core;
+};
+
+void TstCoreExtraction::init()
+{
+    m_stub = std::make_unique<LineListStub>();
+    m_exit = std::make_unique<Microsocks>(QStringLiteral("alice"), QStringLiteral("secret"));
+    m_target = std::make_unique<HttpTarget>();
+    m_udp = std::make_unique<QUdpSocket>();
+    m_config = config(3);
+    QVERIFY(m_udp->bind(QHostAddress::LocalHost, quint16(m_config.udpPort)));
+    m_config.resourceApiBase = m_stub->base();
+    m_stub->reply = {{"code", 0},
+                     {"msg", "ok"},
+                     {"ret_data", ordered_json::array({line("203.0.113.1", m_exit->server()),
+                                                       line("203.0.113.2", CryptoUtils::tavrinEncrypto(m_exit->server()))})}};
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+}
+
+void TstCoreExtraction::cleanup()
+{
+    m_core.reset();
+    m_udp.reset();
+    m_exit.reset();
+    m_stub.reset();
+    m_target.reset();
+}
+
+void TstCoreExtraction::extractsTextAndJsonAndReports()
+{
+    const int first = m_config.startPort;
+    const HttpResult text = extract(QStringLiteral("num=5&country=US&state=random&city=random&isp=random&zip=random"
+                                                   "&t=txt&port=%1&startip=0.0.0.0&endip=255.255.255.255&auth=0")
+                                        .arg(first));
+    QCOMPARE(text.status, 200);
+    QCOMPARE(text.body, QStringLiteral("127.0.0.1:%1\n127.0.0.1:%2\n").arg(first).arg(first + 1).toUtf8());
+
+    // The resource API was asked with the account, the filter, and as many
+    // lines as ports are left in the range.
+    QCOMPARE(CryptoUtils::tavrinDecrypto(m_stub->lastForm.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded)),
+             QStringLiteral("alice"));
+    QCOMPARE(CryptoUtils::tavrinDecrypto(m_stub->lastForm.queryItemValue(QStringLiteral("pwd"), QUrl::FullyDecoded)),
+             QStringLiteral("secret"));
+    QCOMPARE(m_stub->lastForm.queryItemValue(QStringLiteral("country")), QStringLiteral("US"));
+    QCOMPARE(m_stub->lastForm.queryItemValue(QStringLiteral("state")), QString());
+    QCOMPARE(m_stub->lastForm.queryItemValue(QStringLiteral("num")), QStringLiteral("3"));
+    QVERIFY(m_stub->lastHeaders.contains({QByteArrayLiteral("union-id"), QByteArrayLiteral("device-1")}));
+
+    // One report with both lines in the extracted-line form.
+    QTRY_VERIFY(m_udp->hasPendingDatagrams());
+    const QByteArray datagram = m_udp->receiveDatagram().data();
+    const ordered_json report = ordered_json::parse(datagram.toStdString(), nullptr, false);
+    QCOMPARE(report.value("code", -1), 0);
+    QCOMPARE(report["data"].size(), std::size_t(2));
+    const ordered_json &record = report["data"][1];
+    QCOMPARE(record.value("ip", std::string()), std::string("203.0.113.2"));
+    QCOMPARE(record.value("port", 0), first + 1);
+    QCOMPARE(record.value("BindPort", std::string()), std::to_string(first + 1));
+    QCOMPARE(record.value("type", 0), 1);
+    for (const char *key : {"sn", "server", "ip", "country", "state", "city", "postal", "bind_time"})
+        QVERIFY2(record.contains(key) && record[key].is_string(), key);
+    QVERIFY(!m_udp->hasPendingDatagrams());
+
+    // Both ports carry traffic.
+    QCOMPARE(curlThrough(quint16(first + 1), m_target->url(QStringLiteral("/hello"))).out, QByteArrayLiteral("hello from target"));
+
+    // JSON, from the second port on, under traffic billing.
+    const HttpResult json = extract(QStringLiteral("num=1&t=json&port=%1&auth=1").arg(first + 1));
+    QCOMPARE(json.status, 200);
+    QVERIFY(ordered_json::parse(json.body.toStdString(), nullptr, false)
+            == ordered_json::array({"127.0.0.1:" + std::to_string(first + 1)}));
+    QTRY_VERIFY(m_udp->hasPendingDatagrams());
+    const ordered_json second = ordered_json::parse(m_udp->receiveDatagram().data().toStdString(), nullptr, false);
+    QCOMPARE(second["data"].size(), std::size_t(1));
+    QCOMPARE(second["data"][0].value("type", 0), 4);
+}
+
+void TstCoreExtraction::refusals_data()
+{
+    QTest::addColumn<QString>("envelope");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status");
+    QTest::newRow("service refuses") << R"({"code":5,"msg":"no balance"})" << "num=1" << 502;
+    QTest::newRow("not an envelope") << "<html>" << "num=1" << 502;
+    QTest::newRow("no lines") << R"({"code":0,"ret_data":[]})" << "num=1" << 503;
+    QTest::newRow("lines without a usable server") << R"({"code":0,"data":[{"ip":"1.2.3.4","country":"US","state":"","city":"","sn":"x","server":"bad"}]})"
+                                                    << "num=1" << 503;
+    QTest::newRow("bad num") << R"({"code":0,"ret_data":[]})" << "num=0" << 400;
+    QTest::newRow("port below the range") << R"({"code":0,"ret_data":[]})" << "num=1&port=1" << 400;
+    QTest::newRow("port past 32 bits") << R"({"code":0,"ret_data":[]})" << "num=1&port=4294967297" << 400;
+}
+
+void TstCoreExtraction::refusals()
+{
+    QFETCH(QString, envelope);
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    m_stub->reply = ordered_json::parse(envelope.toStdString(), nullptr, false);
+    if (m_stub->reply.is_discarded())
+        m_stub->reply = envelope.toStdString();
+    const HttpResult result = extract(query);
+    QCOMPARE(result.status, status);
+    QVERIFY(!result.body.trimmed().isEmpty());
+    QTest::qWait(50);
+    QVERIFY(!m_udp->hasPendingDatagrams());
+}
+
+void TstCoreExtraction::freeLinks()
+{
+    const int first = m_config.startPort;
+    QCOMPARE(extract(QStringLiteral("num=3&port=%1").arg(first)).status, 200);
+    QVERIFY(accepts(quint16(first)) && accepts(quint16(first + 1)));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_config.apiPort);
+    HttpResult freed = get(base + QStringLiteral("/api/free_port?port=%1,%2").arg(first).arg(first + 2));
+    QCOMPARE(freed.status, 200);
+    QVERIFY(!accepts(quint16(first)));
+    QVERIFY(accepts(quint16(first + 1)));
+    QVERIFY(get(base + QStringLiteral("/api/free_port?port=abc")).body.contains("\"code\":1"));
+    freed = get(base + QStringLiteral("/api/free_all_port"));
+    QVERIFY(freed.body.contains("\"code\":0"));
+    QVERIFY(!accepts(quint16(first + 1)));
+}
+
+void TstCoreExtraction::reportsSplitToFitDatagrams()
+{
+    std::vector<ordered_json> records;
+    for (int i = 0; i < 1000; ++i)
+        records.push_back(line("203.0.113." + std::to_string(i % 250), QStringLiteral("10.0.0.1:%1").arg(1000 + i)));
+    std::size_t total = 0;
+    for (const QByteArray &datagram : Extraction::reports(records)) {
+        QVERIFY(datagram.size() <= 60000);
+        total += ordered_json::parse(datagram.toStdString())["data"].size();
+    }
+    QCOMPARE(total, records.size());
+}
+
+QEV_TEST_MAIN(TstCoreExtraction)
+#include "tst_core_extraction.moc"

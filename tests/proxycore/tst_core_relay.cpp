@@ -1,0 +1,297 @@
+// The relay end to end: curl as the local program, microsocks (and a small
+// exit that passes half-closes on) as the exit, an HTTP target, and the
+// control API driven over HTTP.
+#include "core_fixture.h"
+#include "plain_exit.h"
+#include "raw_peers.h"
+#include "relay_engine.h"
+#include "test_env.h"
+#include "utils/crypto_utils.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace coretest;
+using nlohmann::ordered_json;
+
+namespace {
+constexpr int kCurlCouldNotConnect = 7;
+constexpr int kCurlProxyError = 97;
+
+ordered_json parse(const QByteArray &body) { return ordered_json::parse(body.toStdString(), nullptr, false); }
+
+// The reply's code, or -1000 when there is none.
+int code(const ordered_json &reply)
+{
+    return reply.is_object() && reply.contains("code") && reply["code"].is_number_integer() ? reply["code"].get<int>() : -1000;
+}
+} // namespace
+
+class TstCoreRelay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void bindFetchRebindFree();
+    void setPortSessionRefusals();
+    void wrongExitPasswordFailsFast();
+    void staticSession();
+    void batchSession();
+    void freedProxyPortFreesAll();
+    void halfCloseFlowsOn();
+    void releaseClosesOpenConnections();
+    void idleConnectionsAreClosed();
+    void checkPortStatus();
+
+private:
+    // Starts the core, binds its first port to `exit` and opens a
+    // connection through it to `target`; the socket, or -1.
+    int openHeldConnection(const PlainExit &exit, const rawpeer::Target &target);
+    // Binds through /api/set_port_session; the unscrambled reply.
+    ordered_json setPortSession(int port, const QString &server);
+    QString api(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_config.apiPort).arg(path); }
+
+    CoreConfig m_config;
+    std::unique_ptr<ProxyCore> m_core;
+    std::unique_ptr<HttpTarget> m_target;
+};
+
+void TstCoreRelay::init()
+{
+    m_config = config();
+    m_config.idleTimeout = std::chrono::seconds(2);
+    m_target = std::make_unique<HttpTarget>();
+}
+
+void TstCoreRelay::cleanup()
+{
+    m_core.reset();
+    m_target.reset();
+}
+
+ordered_json TstCoreRelay::setPortSession(int port, const QString &server)
+{
+    const HttpResult reply = post(api(QStringLiteral("/api/set_port_session")),
+                                  {{QStringLiteral("user_session"), CryptoUtils::tavrinEncrypto(m_config.username)},
+                                   {QStringLiteral("area"), QStringLiteral("US-NewYork-NY")},
+                                   {QStringLiteral("sn"), QStringLiteral("sn-1")},
+                                   {QStringLiteral("server"), server},
+                                   {QStringLiteral("client_ip"), QStringLiteral("203.0.113.7")},
+                                   {QStringLiteral("port"), QString::number(port)},
+                                   {QStringLiteral("session_id"), CryptoUtils::md5String(QStringLiteral("sn-1device-1"))},
+                                   {QStringLiteral("region"), QStringLiteral("0")},
+                                   {QStringLiteral("check_type"), QStringLiteral("0")}});
+    if (reply.status != 200)
+        return nullptr;
+    return parse(CryptoUtils::tavrinDecrypto(QString::fromLatin1(reply.body)).toUtf8());
+}
+
+void TstCoreRelay::bindFetchRebindFree()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    Microsocks exitA(QStringLiteral("alice"), QStringLiteral("secret"));
+    Microsocks exitB(QStringLiteral("alice"), QStringLiteral("secret"));
+    const int port = m_config.startPort;
+
+    QCOMPARE(code(setPortSession(port, exitA.server())), 0);
+    ProcessResult fetched = curlThrough(port, m_target->url(QStringLiteral("/hello")));
+    QCOMPARE(fetched.exitCode, 0);
+    QCOMPARE(fetched.out, QByteArrayLiteral("hello from target"));
+    fetched = curlThrough(port, QStringLiteral("http://localhost:%1/hello").arg(m_target->port()), true);
+    QCOMPARE(fetched.exitCode, 0);
+    QCOMPARE(fetched.out, QByteArrayLiteral("hello from target"));
+
+    // Rebinding (the server scrambled twice) sends new connections to B:
+    // with A gone they still get through.
+    const QString scrambledTwice = CryptoUtils::tavrinEncrypto(CryptoUtils::tavrinEncrypto(exitB.server()));
+    QCOMPARE(code(setPortSession(port, scrambledTwice)), 0);
+    exitA.stop();
+    fetched = curlThrough(port, m_target->url(QStringLiteral("/hello")));
+    QCOMPARE(fetched.exitCode, 0);
+    QCOMPARE(fetched.out, QByteArrayLiteral("hello from target"));
+
+    // Release is answered once the listener is closed, and twice is fine.
+    for (int round = 0; round < 2; ++round) {
+        const HttpResult freed = post(api(QStringLiteral("/api/del_port_session")), {{QStringLiteral("port"), QString::number(port)}});
+        QCOMPARE(freed.status, 200);
+        QCOMPARE(code(parse(freed.body)), 0);
+        QVERIFY(!accepts(quint16(port)));
+    }
+    QCOMPARE(curlThrough(port, m_target->url(QStringLiteral("/hello"))).exitCode, kCurlCouldNotConnect);
+}
+
+void TstCoreRelay::setPortSessionRefusals()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    QCOMPARE(code(setPortSession(m_config.startPort, QStringLiteral("no port here:"))), 2);
+    QCOMPARE(code(setPortSession(0, QStringLiteral("127.0.0.1:1080"))), 1);
+    QCOMPARE(code(setPortSession(m_config.apiPort, QStringLiteral("127.0.0.1:1080"))), 1);
+    QVERIFY(!accepts(quint16(m_config.startPort)));
+}
+
+void TstCoreRelay::wrongExitPasswordFailsFast()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    Microsocks exit(QStringLiteral("alice"), QStringLiteral("another password"));
+    QCOMPARE(code(setPortSession(m_config.startPort, exit.server())), 0);
+    // Twice: the first try also learns that this exit wants one step at a time.
+    for (int round = 0; round < 2; ++round) {
+        const ProcessResult fetched = curlThrough(m_config.startPort, m_target->url(QStringLiteral("/hello")));
+        QCOMPARE(fetched.exitCode, kCurlProxyError);
+        QVERIFY2(fetched.err.contains("SOCKS5"), fetched.err.constData());
+    }
+}
+
+void TstCoreRelay::staticSession()
+{
+    Microsocks exit(QStringLiteral("alice"), QStringLiteral("secret"));
+    m_config.staticExitPort = exit.port();
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    const int port = m_config.startPort + 1;
+    const HttpResult reply = post(api(QStringLiteral("/api/set_static_port_session")),
+                                  {{QStringLiteral("ip"), QStringLiteral("127.0.0.1")}, {QStringLiteral("port"), QString::number(port)}});
+    QCOMPARE(code(parse(reply.body)), 0);
+    const ProcessResult fetched = curlThrough(port, m_target->url(QStringLiteral("/hello")));
+    QCOMPARE(fetched.exitCode, 0);
+    QCOMPARE(fetched.out, QByteArrayLiteral("hello from target"));
+    const HttpResult bad = post(api(QStringLiteral("/api/set_static_port_session")),
+                                {{QStringLiteral("ip"), QStringLiteral("not an ip!")}, {QStringLiteral("port"), QString::number(port)}});
+    QCOMPARE(code(parse(bad.body)), 2);
+}
+
+void TstCoreRelay::batchSession()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    Microsocks exit(QStringLiteral("alice"), QStringLiteral("secret"));
+    auto record = [&](int port, const QString &server) {
+        return ordered_json{{"area", "US-New York-NY"},
+                            {"check_type", 0},
+                            {"client_ip", "203.0.113.7"},
+                            {"expired_time", 1667690228},
+                            {"flow_limit", 1024000},
+                            {"port", port},
+                            {"region", nullptr},
+                            {"server", server.toStdString()},
+                            {"session_id", "0123456789abcdef0123456789abcdef"},
+                            {"sn", "sn-1"},
+                            {"user_session", CryptoUtils::tavrinEncrypto(m_config.username).toStdString()},
+                            {"user_type", 1}};
+    };
+    const int first = m_config.startPort;
+    auto batch = [&](const ordered_json &records) {
+        return parse(post(api(QStringLiteral("/api/batch_set_port_session")),
+                          {{QStringLiteral("data"), QString::fromStdString(records.dump())}})
+                         .body);
+    };
+
+    // One bad record: refused as a whole answer, the good one is bound.
+    QCOMPARE(code(batch(ordered_json::array({record(first, exit.server()), record(first + 1, QStringLiteral("bad"))}))), 1);
+    QCOMPARE(curlThrough(first, m_target->url(QStringLiteral("/hello"))).out, QByteArrayLiteral("hello from target"));
+    QVERIFY(!accepts(quint16(first + 1)));
+
+    QCOMPARE(code(batch(ordered_json::array({record(first + 1, exit.server()), record(first + 2, CryptoUtils::tavrinEncrypto(exit.server()))}))), 0);
+    QCOMPARE(curlThrough(first + 1, m_target->url(QStringLiteral("/hello"))).out, QByteArrayLiteral("hello from target"));
+    QCOMPARE(curlThrough(first + 2, m_target->url(QStringLiteral("/hello"))).out, QByteArrayLiteral("hello from target"));
+    QCOMPARE(code(batch(ordered_json::object())), 2);
+}
+
+void TstCoreRelay::freedProxyPortFreesAll()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    Microsocks exit(QStringLiteral("alice"), QStringLiteral("secret"));
+    QCOMPARE(code(setPortSession(m_config.startPort, exit.server())), 0);
+    QCOMPARE(code(setPortSession(m_config.startPort + 1, exit.server())), 0);
+    QVERIFY(accepts(quint16(m_config.startPort)));
+    const HttpResult reply = post(api(QStringLiteral("/api/freed_proxy_port")), {});
+    QCOMPARE(code(parse(reply.body)), 0);
+    QVERIFY(!accepts(quint16(m_config.startPort)));
+    QVERIFY(!accepts(quint16(m_config.startPort + 1)));
+}
+
+void TstCoreRelay::halfCloseFlowsOn()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    PlainExit exit("alice", "secret");
+    rawpeer::Target target(rawpeer::Target::Collect);
+    QCOMPARE(code(setPortSession(m_config.startPort, exit.server())), 0);
+    // The program sends, ends its side, and still reads the target's answer
+    // that comes only after the target saw the end.
+    const int fd = rawpeer::socksConnect(quint16(m_config.startPort), target.port());
+    QVERIFY(fd >= 0);
+    const QByteArray payload(100000, 'x');
+    QCOMPARE(::send(fd, payload.constData(), payload.size(), MSG_NOSIGNAL), payload.size());
+    ::shutdown(fd, SHUT_WR);
+    QByteArray answer;
+    QVERIFY(rawpeer::readToEnd(fd, &answer));
+    ::close(fd);
+    QCOMPARE(answer, QByteArrayLiteral("got:100000"));
+}
+
+int TstCoreRelay::openHeldConnection(const PlainExit &exit, const rawpeer::Target &target)
+{
+    m_core = startCore(m_config);
+    if (!m_core || code(setPortSession(m_config.startPort, exit.server())) != 0)
+        return -1;
+    return rawpeer::socksConnect(quint16(m_config.startPort), target.port(), nullptr, 20);
+}
+
+void TstCoreRelay::releaseClosesOpenConnections()
+{
+    m_config.idleTimeout = std::chrono::seconds(300);
+    PlainExit exit("alice", "secret");
+    rawpeer::Target target(rawpeer::Target::Hold);
+    const int fd = openHeldConnection(exit, target);
+    QVERIFY(fd >= 0);
+    QTRY_COMPARE(m_core->engine()->connectionCount(), std::size_t(1));
+    post(api(QStringLiteral("/api/del_port_session")), {{QStringLiteral("port"), QString::number(m_config.startPort)}});
+    QByteArray rest;
+    QVERIFY(rawpeer::readToEnd(fd, &rest)); // the end of the stream, not the time-out
+    ::close(fd);
+    QCOMPARE(m_core->engine()->connectionCount(), std::size_t(0));
+}
+
+void TstCoreRelay::idleConnectionsAreClosed()
+{
+    m_config.idleTimeout = std::chrono::seconds(1);
+    PlainExit exit("alice", "secret");
+    rawpeer::Target target(rawpeer::Target::Hold);
+    const int fd = openHeldConnection(exit, target);
+    QVERIFY(fd >= 0);
+    QByteArray rest;
+    QVERIFY(rawpeer::readToEnd(fd, &rest));
+    ::close(fd);
+    QVERIFY(accepts(quint16(m_config.startPort))); // the port itself stays bound
+}
+
+void TstCoreRelay::checkPortStatus()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    Microsocks exit(QStringLiteral("alice"), QStringLiteral("secret"));
+    QCOMPARE(code(setPortSession(m_config.startPort, exit.server())), 0);
+    auto check = [&](const QString &url, int port) {
+        return parse(post(api(QStringLiteral("/api/check_port_status")),
+                          {{QStringLiteral("check_url"), url}, {QStringLiteral("port"), QString::number(port)}})
+                         .body);
+    };
+    const ordered_json works = check(m_target->url(QStringLiteral("/ip")), m_config.startPort);
+    QCOMPARE(code(works), 0);
+    QCOMPARE(works["data"].value("ip", std::string()), std::string("127.0.0.1"));
+    QCOMPARE(code(check(QStringLiteral("file:///etc/passwd"), m_config.startPort)), 2);
+    QCOMPARE(code(check(QStringLiteral("ftp://127.0.0.1/"), m_config.startPort)), 2);
+    QCOMPARE(code(check(m_target->url(QStringLiteral("/ip")), m_config.startPort + 1)), 1);
+}
+
+QEV_TEST_MAIN(TstCoreRelay)
+#include "tst_core_relay.moc"
