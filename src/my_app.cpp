@@ -41,6 +41,9 @@ bool MyApp::build()
     TranslationMgr &translations = TranslationMgr::instance();
     translations.attach(m_engine.get());
     translations.setLocale(m_startLocale.languageCode, m_startLocale.countryCode);
+    // Where `import QevS5Proxy` finds the module's views (Qt 6.4 does not
+    // search the resource root by default).
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     m_engine->load(QUrl(QString::fromLatin1(kRootView)));
     return !m_engine->rootObjects().isEmpty();
 }

@@ -22,6 +22,11 @@ namespace Macro {
 QString clientApiBase() { return textSetting(kClientApiKey, "https://api.qev-proxy.example"); }
 QString resourceApiBase() { return textSetting(kResourceApiKey, "http://res.qev-proxy.example"); }
 QString webSiteBase() { return textSetting(kWebSiteKey, "https://www.qev-proxy.example"); }
+QString documentationSite() { return textSetting(kDocumentationKey, "https://docs.qev-proxy.example"); }
+QString videoTutorials()
+{
+    return textSetting(kVideoTutorialsKey, "https://www.youtube.com/@qevproxy/videos");
+}
 int requestTimeoutMs() { return intSetting(kRequestTimeoutKey, 20000); }
 int coreApiPort() { return intSetting(kCoreApiPortKey, 10456); }
 int coreUdpPort() { return intSetting(kCoreUdpPortKey, 10003); }

@@ -15,6 +15,8 @@ inline constexpr auto kBuildNumber = QEV_BUILD_NUMBER;
 inline constexpr auto kClientApiKey = "Service/ClientApi";
 inline constexpr auto kResourceApiKey = "Service/ResourceApi";
 inline constexpr auto kWebSiteKey = "Service/WebSite";
+inline constexpr auto kDocumentationKey = "Service/Documentation";
+inline constexpr auto kVideoTutorialsKey = "Service/VideoTutorials";
 inline constexpr auto kRequestTimeoutKey = "Service/RequestTimeoutMs";
 inline constexpr auto kCoreApiPortKey = "Core/ApiPort";
 inline constexpr auto kCoreUdpPortKey = "Core/UdpPort";
@@ -26,6 +28,9 @@ QString clientApiBase();
 QString resourceApiBase();
 // The service's web site, opened in the browser.
 QString webSiteBase();
+// The service's documentation site, and the video list of its channel.
+QString documentationSite();
+QString videoTutorials();
 // Connect, send and receive time-out of a service call.
 int requestTimeoutMs();
 // Port of the local proxy core's control API.

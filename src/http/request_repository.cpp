@@ -150,10 +150,12 @@ QString RequestRepository::scrambledAccountName()
     return CryptoUtils::tavrinEncrypto(login && login->info ? login->info->username : QString());
 }
 
-QCoro::Task<> RequestRepository::login(QString username, QString password, Fail fail, Success<LoginModel> success)
+QCoro::Task<> RequestRepository::login(QString username, QString password, Fail fail, Success<LoginModel> success,
+                                       int repeats)
 {
-    return finish(Request::post(QStringLiteral("/api/login"), {{"username", username}, {"password", password}},
-                                clientApi(), record<LoginModel>(std::move(success), fail), fail, true));
+    return finish(Request::postRepeating(QStringLiteral("/api/login"),
+                                         {{"username", username}, {"password", password}}, clientApi(),
+                                         record<LoginModel>(std::move(success), fail), fail, true, repeats));
 }
 
 QCoro::Task<> RequestRepository::userRegister(QString email, QString password, QString code, QString captchaId,
@@ -196,55 +198,60 @@ QCoro::Task<> RequestRepository::exchangeCdkRequest(QString cdk, Done success)
 }
 
 QCoro::Task<std::optional<qint64>> RequestRepository::getIpsNumberRequest(Fail fail, bool isLoading,
-                                                                          Success<qint64> success)
+                                                                          Success<qint64> success, int repeats)
 {
-    return balanceResult(Request::post(QStringLiteral("/api/get_ip_balance"), {{"session-id", sessionId()}},
-                                       clientApi(), balance(std::move(success), fail, "ip_num"), fail, isLoading),
+    return balanceResult(Request::postRepeating(QStringLiteral("/api/get_ip_balance"), {{"session-id", sessionId()}},
+                                                clientApi(), balance(std::move(success), fail, "ip_num"), fail,
+                                                isLoading, repeats),
                          "ip_num");
 }
 
-QCoro::Task<std::optional<qint64>> RequestRepository::getFlowNumberRequest(Fail fail, Success<qint64> success)
+QCoro::Task<std::optional<qint64>> RequestRepository::getFlowNumberRequest(Fail fail, Success<qint64> success,
+                                                                           int repeats)
 {
-    return balanceResult(Request::post(QStringLiteral("/api/get_flow_balance"), {{"session-id", sessionId()}},
-                                       clientApi(), balance(std::move(success), fail, "balance"), fail, false),
+    return balanceResult(Request::postRepeating(QStringLiteral("/api/get_flow_balance"),
+                                                {{"session-id", sessionId()}}, clientApi(),
+                                                balance(std::move(success), fail, "balance"), fail, false, repeats),
                          "balance");
 }
 
-QCoro::Task<> RequestRepository::configRequest(Fail fail, Success<ConfigModel> success)
+QCoro::Task<> RequestRepository::configRequest(Fail fail, Success<ConfigModel> success, int repeats)
 {
-    return finish(Request::post(QStringLiteral("/api/config"), {}, clientApi(),
-                                record<ConfigModel>(std::move(success), fail), fail, false));
+    return finish(Request::postRepeating(QStringLiteral("/api/config"), {}, clientApi(),
+                                         record<ConfigModel>(std::move(success), fail), fail, false, repeats));
 }
 
 QCoro::Task<> RequestRepository::checkUpdateRequest(Fail fail, Success<std::optional<UpdateModel>> success,
-                                                    QString version)
+                                                    QString version, int repeats)
 {
-    return finish(Request::post(QStringLiteral("/api/check_update"), {{"version", version}}, clientApi(),
-                                optionalRecord<UpdateModel>(std::move(success)), fail, false));
+    return finish(Request::postRepeating(QStringLiteral("/api/check_update"), {{"version", version}}, clientApi(),
+                                         optionalRecord<UpdateModel>(std::move(success)), fail, false, repeats));
 }
 
-QCoro::Task<> RequestRepository::popupRequest(Fail fail, Success<std::optional<PopupModel>> success)
+QCoro::Task<> RequestRepository::popupRequest(Fail fail, Success<std::optional<PopupModel>> success, int repeats)
 {
-    return finish(Request::post(QStringLiteral("/api/advert"), {{"pos", "1"}}, clientApi(),
-                                optionalRecord<PopupModel>(std::move(success)), fail, false));
+    return finish(Request::postRepeating(QStringLiteral("/api/advert"), {{"pos", "1"}}, clientApi(),
+                                         optionalRecord<PopupModel>(std::move(success)), fail, false, repeats));
 }
 
 QCoro::Task<std::optional<QList<HomeMessageModel>>>
-RequestRepository::getMessageRequest(Fail fail, Success<QList<HomeMessageModel>> success)
+RequestRepository::getMessageRequest(Fail fail, Success<QList<HomeMessageModel>> success, int repeats)
 {
     auto unread = [](QList<HomeMessageModel> &messages) {
         for (HomeMessageModel &m : messages)
             m.isRead = false;
     };
-    return listResult<HomeMessageModel>(Request::post(QStringLiteral("/api/bulletin"), {}, clientApi(),
-                                                      list<HomeMessageModel>(std::move(success), unread), fail, false));
+    return listResult<HomeMessageModel>(Request::postRepeating(QStringLiteral("/api/bulletin"), {}, clientApi(),
+                                                               list<HomeMessageModel>(std::move(success), unread),
+                                                               fail, false, repeats));
 }
 
 QCoro::Task<std::optional<QList<HomePartnerModel>>>
-RequestRepository::getPatren(Fail fail, Success<QList<HomePartnerModel>> success)
+RequestRepository::getPatren(Fail fail, Success<QList<HomePartnerModel>> success, int repeats)
 {
-    return listResult<HomePartnerModel>(Request::post(QStringLiteral("/api/get_partner_info"), {}, clientApi(),
-                                                      list<HomePartnerModel>(std::move(success)), fail, false));
+    return listResult<HomePartnerModel>(Request::postRepeating(QStringLiteral("/api/get_partner_info"), {},
+                                                               clientApi(), list<HomePartnerModel>(std::move(success)),
+                                                               fail, false, repeats));
 }
 
 QCoro::Task<> RequestRepository::feedbackRequest(QString name, QString content, QString email, Done success)
@@ -254,7 +261,7 @@ QCoro::Task<> RequestRepository::feedbackRequest(QString name, QString content, 
                                 done(std::move(success)), kToastOnly, false));
 }
 
-QCoro::Task<> RequestRepository::checkIpRequest(Fail fail, bool isLoading, Success<QString> success)
+QCoro::Task<> RequestRepository::checkIpRequest(Fail fail, bool isLoading, Success<QString> success, int repeats)
 {
     Request::Success read = [success = std::move(success), fail](const Json &payload) {
         const auto ip = payload.is_object() ? payload.find("ip") : payload.end();
@@ -265,15 +272,17 @@ QCoro::Task<> RequestRepository::checkIpRequest(Fail fail, bool isLoading, Succe
         if (success)
             success(QString::fromStdString(ip->get<std::string>()));
     };
-    return finish(
-        Request::post(QStringLiteral("/api/check_ip"), {}, clientApi(), std::move(read), fail, isLoading));
+    return finish(Request::postRepeating(QStringLiteral("/api/check_ip"), {}, clientApi(), std::move(read), fail,
+                                         isLoading, repeats));
 }
 
 QCoro::Task<std::optional<QList<LineModel>>>
-RequestRepository::SgetLineListRequest(LineListQuery query, Fail fail, bool isLoading, Success<QList<LineModel>> success)
+RequestRepository::SgetLineListRequest(LineListQuery query, Fail fail, bool isLoading, Success<QList<LineModel>> success,
+                                       int repeats)
 {
-    return listResult<LineModel>(Request::post(QStringLiteral("/i/get_line_list"), lineListForm(query), resourceApi(),
-                                               list<LineModel>(std::move(success)), fail, isLoading));
+    return listResult<LineModel>(Request::postRepeating(QStringLiteral("/i/get_line_list"), lineListForm(query),
+                                                        resourceApi(), list<LineModel>(std::move(success)), fail,
+                                                        isLoading, repeats));
 }
 
 QCoro::Task<std::optional<QList<LineModel>>>
@@ -304,11 +313,12 @@ QCoro::Task<> RequestRepository::getCountryListRequest(Done success)
 }
 
 QCoro::Task<> RequestRepository::SgetTodayListRequest(QString username, Fail fail, bool isLoading,
-                                                      Success<QList<TodayListModel>> success, int type)
+                                                      Success<QList<TodayListModel>> success, int type,
+                                                      int repeats)
 {
-    return finish(Request::post(QStringLiteral("/api/get_today_info"),
-                                {{"username", username}, {"type", QString::number(type)}}, clientApi(),
-                                list<TodayListModel>(std::move(success)), fail, isLoading));
+    return finish(Request::postRepeating(QStringLiteral("/api/get_today_info"),
+                                         {{"username", username}, {"type", QString::number(type)}}, clientApi(),
+                                         list<TodayListModel>(std::move(success)), fail, isLoading, repeats));
 }
 
 QCoro::Task<> RequestRepository::MianAddTodayListRequest(QString ip, QString sn, QString server, QString country,
@@ -344,10 +354,11 @@ QCoro::Task<> RequestRepository::getStaticLineRequest(bool isLoading, Success<QL
 }
 
 QCoro::Task<> RequestRepository::getCollectListRequest(QString username, Fail fail, bool isLoading,
-                                                       Success<QList<FavoriteListModel>> success)
+                                                       Success<QList<FavoriteListModel>> success, int repeats)
 {
-    return finish(Request::post(QStringLiteral("/api/fetch_collect_ips"), {{"username", username}}, clientApi(),
-                                list<FavoriteListModel>(std::move(success)), fail, isLoading));
+    return finish(Request::postRepeating(QStringLiteral("/api/fetch_collect_ips"), {{"username", username}},
+                                         clientApi(), list<FavoriteListModel>(std::move(success)), fail, isLoading,
+                                         repeats));
 }
 
 QCoro::Task<> RequestRepository::addCollectRequest(QString ip, QString sn, Success<Json> success)

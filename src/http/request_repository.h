@@ -46,7 +46,8 @@ struct IspListReply
 // to `success`.  Failures go to `fail` (with an error toast) where the
 // method takes one; "toast only" methods show the toast alone; silent ones
 // show nothing.  Every returned task finishes once the reply is handled and
-// gives the method's result where it has one.
+// gives the method's result where it has one.  A method with `repeats`
+// repeats a timed-out call up to that many times (Request::postRepeating).
 class RequestRepository : public QObject
 {
     Q_OBJECT
@@ -65,36 +66,41 @@ public:
     static QString scrambledAccountName();
 
     // Account.
-    QCoro::Task<> login(QString username, QString password, Fail fail, Success<LoginModel> success);
+    QCoro::Task<> login(QString username, QString password, Fail fail, Success<LoginModel> success, int repeats = 0);
     QCoro::Task<> userRegister(QString email, QString password, QString code, QString captchaId,
                                Success<LoginModel> success);
     QCoro::Task<> GetPicCode(Success<Json> success);
     QCoro::Task<> cheakGoogleLogingRequest(QString device, Fail fail, Success<LoginModel> success);
     QCoro::Task<> logout();
     QCoro::Task<> exchangeCdkRequest(QString cdk, Done success);
-    QCoro::Task<std::optional<qint64>> getIpsNumberRequest(Fail fail, bool isLoading, Success<qint64> success);
-    QCoro::Task<std::optional<qint64>> getFlowNumberRequest(Fail fail, Success<qint64> success);
+    QCoro::Task<std::optional<qint64>> getIpsNumberRequest(Fail fail, bool isLoading, Success<qint64> success,
+                                                           int repeats = 0);
+    QCoro::Task<std::optional<qint64>> getFlowNumberRequest(Fail fail, Success<qint64> success, int repeats = 0);
 
     // Service content.
-    QCoro::Task<> configRequest(Fail fail, Success<ConfigModel> success);
-    QCoro::Task<> checkUpdateRequest(Fail fail, Success<std::optional<UpdateModel>> success, QString version);
-    QCoro::Task<> popupRequest(Fail fail, Success<std::optional<PopupModel>> success);
+    QCoro::Task<> configRequest(Fail fail, Success<ConfigModel> success, int repeats = 0);
+    QCoro::Task<> checkUpdateRequest(Fail fail, Success<std::optional<UpdateModel>> success, QString version,
+                                     int repeats = 0);
+    QCoro::Task<> popupRequest(Fail fail, Success<std::optional<PopupModel>> success, int repeats = 0);
     QCoro::Task<std::optional<QList<HomeMessageModel>>> getMessageRequest(Fail fail,
-                                                                          Success<QList<HomeMessageModel>> success);
-    QCoro::Task<std::optional<QList<HomePartnerModel>>> getPatren(Fail fail, Success<QList<HomePartnerModel>> success);
+                                                                          Success<QList<HomeMessageModel>> success,
+                                                                          int repeats = 0);
+    QCoro::Task<std::optional<QList<HomePartnerModel>>> getPatren(Fail fail, Success<QList<HomePartnerModel>> success,
+                                                                  int repeats = 0);
     QCoro::Task<> feedbackRequest(QString name, QString content, QString email, Done success);
-    QCoro::Task<> checkIpRequest(Fail fail, bool isLoading, Success<QString> success);
+    QCoro::Task<> checkIpRequest(Fail fail, bool isLoading, Success<QString> success, int repeats = 0);
 
     // Lines.
     QCoro::Task<std::optional<QList<LineModel>>> SgetLineListRequest(LineListQuery query, Fail fail, bool isLoading,
-                                                                     Success<QList<LineModel>> success);
+                                                                     Success<QList<LineModel>> success,
+                                                                     int repeats = 0);
     QCoro::Task<std::optional<QList<LineModel>>> BatchgetLineListRequest(LineListQuery query, Fail fail,
                                                                          bool isLoading,
                                                                          Success<QList<LineModel>> success);
     QCoro::Task<> getIspListRequest(Success<IspListReply> success);
     QCoro::Task<> getCountryListRequest(Done success);
     QCoro::Task<> SgetTodayListRequest(QString username, Fail fail, bool isLoading,
-                                       Success<QList<TodayListModel>> success, int type);
+                                       Success<QList<TodayListModel>> success, int type, int repeats = 0);
     QCoro::Task<> MianAddTodayListRequest(QString ip, QString sn, QString server, QString country, QString state,
                                           QString city, QString sessionId);
     QCoro::Task<> returnIpRequest(QString ip, QString sn, Fail fail, Success<Json> success);
@@ -102,7 +108,7 @@ public:
 
     // Favourites.
     QCoro::Task<> getCollectListRequest(QString username, Fail fail, bool isLoading,
-                                        Success<QList<FavoriteListModel>> success);
+                                        Success<QList<FavoriteListModel>> success, int repeats = 0);
     QCoro::Task<> addCollectRequest(QString ip, QString sn, Success<Json> success);
     QCoro::Task<> delCollectRequest(QString ip, QString sn, Success<Json> success);
     QCoro::Task<> addCollectRemarkRequest(QString ip, QString remark, QString sn, Success<Json> success);

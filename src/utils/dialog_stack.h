@@ -52,7 +52,7 @@ public:
     Q_INVOKABLE void closeAll();
 
     // The resource address of the client's view named `name`, or empty.
-    static QUrl viewUrl(const QString &name);
+    Q_INVOKABLE static QUrl viewUrl(const QString &name);
 
 signals:
     void topChanged();

@@ -39,17 +39,6 @@ std::optional<T> resultOf(QCoro::Task<T> task)
     return result;
 }
 
-LoginModel demoLogin(const FakeService &fake)
-{
-    LoginInfoModel info;
-    info.email = fake.username();
-    info.username = fake.username();
-    info.pwd = CryptoUtils::tavrinEncrypto(fake.password());
-    LoginModel login;
-    login.info = info;
-    login.session_id = FakeService::sessionIdFor(fake.username());
-    return login;
-}
 } // namespace
 
 class TstRepository : public QObject
@@ -114,7 +103,7 @@ void TstRepository::headers()
     QFETCH(QString, language);
     QFETCH(QString, lang);
     if (loggedIn)
-        config::saveLoginModel(demoLogin(m_fake));
+        config::saveLoginModel(m_fake.accountLogin());
     if (!languageJson.isEmpty())
         config::saveLanguageModel(*SettingLanguageModel::fromJson(Json::parse(languageJson.toStdString())));
     QVERIFY(finished(m_repo.configRequest({}, {})));
@@ -248,7 +237,7 @@ void TstRepository::contentEndpoints()
 
 void TstRepository::lineEndpoints()
 {
-    config::saveLoginModel(demoLogin(m_fake));
+    config::saveLoginModel(m_fake.accountLogin());
     m_fake.setExit(QStringLiteral("127.0.0.1"), 1081);
     LineListQuery query;
     query.user = RequestRepository::scrambledAccountName();
@@ -308,7 +297,7 @@ void TstRepository::lineEndpoints()
 
 void TstRepository::favouriteEndpoints()
 {
-    config::saveLoginModel(demoLogin(m_fake));
+    config::saveLoginModel(m_fake.accountLogin());
     const QString user = RequestRepository::scrambledAccountName();
     QList<FavoriteListModel> favourites{FavoriteListModel()};
     QVERIFY(finished(m_repo.getCollectListRequest(user, {}, false,

@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QString>
 
+#include "pages/login/model/login_model.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -79,6 +81,8 @@ public:
     void setAccount(const QString &username, const QString &password);
     QString username() const { return m_username; }
     QString password() const { return m_password; }
+    // The fake's account as the service returns it at login.
+    LoginModel accountLogin() const;
     // The session id of a login to this fake.
     static QString sessionIdFor(const QString &username);
     // Balances the fake reports.

@@ -108,6 +108,18 @@ void FakeService::setAccount(const QString &username, const QString &password)
     m_password = password;
 }
 
+LoginModel FakeService::accountLogin() const
+{
+    LoginInfoModel info;
+    info.email = m_username;
+    info.username = m_username;
+    info.pwd = CryptoUtils::tavrinEncrypto(m_password);
+    LoginModel login;
+    login.info = info;
+    login.session_id = sessionIdFor(m_username);
+    return login;
+}
+
 QString FakeService::sessionIdFor(const QString &username)
 {
     return QString::fromLatin1(QCryptographicHash::hash(username.toUtf8(), QCryptographicHash::Sha1).toHex());

@@ -3,6 +3,7 @@
 #include "common/holder.h"
 #include "common/list_model.h"
 #include "controller_inject.h"
+#include "http/request_repository.h"
 #include "pages/home/model/auto_refresh_model.h"
 #include "pages/home/model/config_model.h"
 #include "pages/home/model/favorite_list_model.h"
@@ -18,12 +19,26 @@
 #include "pages/home/viewModel/favoriteList_sort_viewModel.h"
 #include "pages/home/viewModel/home_search_viewModel.h"
 #include "pages/home/viewModel/home_setting_viewModel.h"
+#include "pages/home/viewModel/apiProxy_top_navigation_viewModel.h"
+#include "pages/home/viewModel/home_feedback_viewModel.h"
+#include "pages/home/viewModel/home_login_viewModel.h"
+#include "pages/home/viewModel/ispProxy_bottom_viewModel.h"
+#include "pages/home/viewModel/ispProxy_filter_viewModel.h"
+#include "pages/home/viewModel/ispProxy_top_navigation_viewModel.h"
+#include "pages/home/viewModel/left_navigation_viewModel.h"
+#include "pages/home/viewModel/staticIPs_top_navigation_viewModel.h"
 #include "pages/home/viewModel/proxyList_sort_viewModel.h"
 #include "pages/home/viewModel/todayList_sort_viewModel.h"
 #include "pages/login/model/login_model.h"
 #include "utils/window_utils.h"
 
 #include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -35,15 +50,22 @@ class QJSEngine;
 class HomePageController : public BaseGetController
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
+    // Reached from QML as the singleton of home_controller_qml.h.
 
     // View models, owned by the controller.
+    QEV_CONSTANT(LeftNavigationViewModel, leftNavigationViewModel)
     QEV_CONSTANT(HomeSearchViewModel, searchViewModel)
     QEV_CONSTANT(HomeSettingViewModel, settingViewModel)
+    QEV_CONSTANT(FeedbackViewModel, feedbackViewModel)
+    QEV_CONSTANT(LoginViewModel, loginViewModel)
+    QEV_CONSTANT(IspProxyTopNavigationViewModel, ispTopNavigationViewModel)
+    QEV_CONSTANT(ApiProxyTopNavigationViewModel, apiTopNavigationViewModel)
+    QEV_CONSTANT(StaticIPsTopNavigationViewModel, staticTopNavigationViewModel)
     QEV_CONSTANT(ProxyListSortViewModel, proxyListSortViewModel)
     QEV_CONSTANT(TodayListSortViewModel, todayListSortViewModel)
     QEV_CONSTANT(FavoriteListSortViewModel, favoriteListSortViewModel)
+    QEV_CONSTANT(IspProxyBottomViewModel, ispBottomViewModel)
+    QEV_CONSTANT(IspProxyFilterViewModel, ispFilterViewModel)
 
     // Models, filters and settings.
     QEV_HOLDER(ConfigModel, configModel, setConfigModel, )
@@ -183,8 +205,168 @@ public:
     // (home_controller.cpp, home_controller_startup.cpp,
     // home_controller_balance.cpp).
 
+    // The network part of the start-up: configuration, public IP, advert,
+    // version, update check and local address, then, when a login is
+    // stored, its fields and the automatic re-login.
+    void initWithNetwork();
+    // The service configuration; once it is in, the refresh timers start.
+    void configRequest();
+    // Starts the country and today-list refreshes once a configuration has
+    // arrived and a user is signed in, whichever comes last; never twice.
+    void _startTimer();
+    // Reloads the country tree and the ISP list (named from the ASN list on
+    // a background thread and stored as isp_json) into the dropdowns.
+    void refreshLocationData();
+    // Follows ApiHistoryListEvent: the API history is reloaded at once and
+    // both balances once, a few seconds after the first of a burst.
+    void initEventBus();
+    void GetHomepatren();
+    void checkUpdateRequest();
+    void activePopupRequest();
+    // The public IP; with the indicator, a success toast too.
+    Q_INVOKABLE void checkIp(bool isLoading = false);
+    // The stored today list, with the stored API today list in front.
+    void AddLoclTodayList();
+    // Signs in with emailController and passwordController and stores the
+    // login; `success` runs once it is stored.
+    void login(std::function<void()> success = {});
+
+    // List loads (signed in only) of the refresh timers and the reloads.
+    void MaingetLineListRequest(const FilterModel &filter, bool isLoading = false,
+                                std::function<void(const QList<LineModel> &)> successBlock = {},
+                                Request::Fail fail = {});
+    void MgetTodayListRequest(int type, bool isLoading = false,
+                              std::function<void(const QList<TodayListModel> &)> success = {},
+                              Request::Fail fail = {});
+    void MiangetCollectListRequest(bool isLoading = false,
+                                   std::function<void(const QList<FavoriteListModel> &)> successBlock = {});
+
+    // Balances.  Without a stored login each opens the login dialog and
+    // gives 0; a failed fetch gives the balance held before.  Code -1 marks
+    // balanceError.  The IP balance shows a success toast only with both
+    // flags; FistergetIpsNumber leaves shownBalance alone.
+    QCoro::Task<qint64> getIpsNumber(bool isLoading = false, bool isShowSuccessLoading = true);
+    QCoro::Task<qint64> getFlowNumber();
+    QCoro::Task<qint64> FistergetIpsNumber();
+    // The same fetches started from a view, which does not wait for them.
+    Q_INVOKABLE void loadIpsNumber(bool isLoading = false, bool isShowSuccessLoading = true);
+    Q_INVOKABLE void loadFlowNumber();
+    // Applies the stored default billing mode (DefualDM) and shows its
+    // balance.
+    QCoro::Task<> ChekBM();
+    // Puts every holder of the billing mode in one step (balanceKindText,
+    // isIpBilling, isTrafficBilling, balanceUnit, linkIpBilling) and
+    // rebuilds both extraction links for the new auth value.
+    void applyBillingMode(bool ipBilling);
+    // The today-list request mode of the billing in use: 0 IP, 3 traffic.
+    int todayListMode() const { return isIpBilling() ? 0 : 3; }
+    // Messages with the notice banner (after a login), and the reload that
+    // keeps the read flags (whenever a message overlay is built).
+    void XGetHomeMeeage();
+    Q_INVOKABLE void GetHomeMeeage();
+
+    // The period of a periodic refresh given in seconds: none below one
+    // second, at most a day.
+    static std::optional<int> refreshIntervalMs(qint64 seconds);
+    const QTimer &countryRefreshTimer() const { return m_countryRefreshTimer; }
+    const QTimer &todayRefreshTimer() const { return m_todayRefreshTimer; }
+
+    // The local address found at start-up; the local-address menu restores
+    // localAddress from it.
+    QString startupLocalAddress;
+
+    // How often a timed-out request is repeated.
+    static constexpr int kTimeoutRepeats = 3;
+    // Delay of the balance refresh after API history events.
+    static constexpr int kBalanceRefreshDelayMs = 3000;
+    // The login dialog's view.
+    static constexpr auto kLoginDialog = "LoginPage";
+
+private:
+    // The login dialog's and feedback form's fields from a login.
+    void fillAccountFields(const LoginModel &login);
+    void onConfig(const ConfigModel &config);
+    QCoro::Task<> storeMatchedIsps(IspListReply reply);
+    void onApiHistoryEvent();
+    // The failure callback of a request whose failures only show the
+    // request layer's toast.
+    static void toastOnly(int, const QString &) {}
+    // The caller's failure callback, or toastOnly when there is none.
+    static Request::Fail orToast(Request::Fail fail) { return fail ? fail : Request::Fail(toastOnly); }
+    // A failure callback that marks balanceError on code -1.
+    Request::Fail balanceFailure();
+    // Shared by the three balance fetches.
+    QCoro::Task<qint64> fetchIpBalance(bool isLoading, bool toast, bool showIt);
+
+    QTimer m_countryRefreshTimer;
+    QTimer m_todayRefreshTimer;
+    QTimer m_balanceRefreshTimer;
+    bool m_hasConfig = false;
+    bool m_refreshTimersStarted = false;
+
+public:
+
     // --- Popup switches, navigation, dialogs and links
     // (home_controller_popups.cpp).
+    // Each switch opens its popup and closes the other popups of the
+    // window's switch table (the five search dropdowns, the personal centre
+    // and the six selection menus); calling it again leaves it open.
+    Q_INVOKABLE void showCountrySearchView();
+    Q_INVOKABLE void showStateSearchView();
+    Q_INVOKABLE void showCitySearchView();
+    Q_INVOKABLE void showIspSearchView();
+    Q_INVOKABLE void showPersonalCenterView();
+    Q_INVOKABLE void showChangIpView();
+    Q_INVOKABLE void showChangNumSel();
+    Q_INVOKABLE void showLocaLAN();
+    Q_INVOKABLE void showAutoRef();
+    // Closes every popup of the switch table; the panels stay.
+    Q_INVOKABLE void closeAllPopupView();
+
+    // A left-column item: 1 rotating residential IPs, 2 settings, 4 static
+    // residential IPs.
+    Q_INVOKABLE void clickLeftButton(int item, bool isDark);
+    // A workspace list-type tab, 1 to 5.
+    Q_INVOKABLE void ispProxyTopNavigationClick(int type, bool isDark);
+    // The static page's tab: the extraction page's tabs back to the first.
+    Q_INVOKABLE void apiProxyTopNavigationClick();
+
+    // Modal dialogs.  The login dialog is open at most once at a time; the
+    // gift-code dialog opens with an empty code.
+    Q_INVOKABLE void showLoginPage();
+    Q_INVOKABLE void showRegisterPage();
+    Q_INVOKABLE void showNewFeedbackviewAlert();
+    Q_INVOKABLE void showCdkViewAlert();
+
+    // Opens an http or https link in the system browser; an empty text or
+    // any other kind of address opens nothing.
+    Q_INVOKABLE void jumpBrowser(const QString &url);
+    // The service's pages the window links to, and the web site's host name
+    // (the left column's footer).
+    Q_INVOKABLE QString webSiteLink() const;
+    Q_INVOKABLE QString referralLink() const;
+    Q_INVOKABLE QString documentationLink() const;
+    Q_INVOKABLE QString videoTutorialLink() const;
+    Q_INVOKABLE QString webSiteHost() const;
+
+    // Entries of the home page's selection menus.  The local-address menu
+    // offers the address found at start-up and "127.0.0.1".
+    Q_INVOKABLE QStringList localAddressChoices() const;
+    Q_INVOKABLE void chooseLineCount(const QString &count);
+    Q_INVOKABLE void chooseLocalAddress(const QString &address);
+    Q_INVOKABLE void chooseAutoRefreshMinutes(const QString &minutes);
+    Q_INVOKABLE void chooseDefaultBilling(int mode);
+    // 0 English, 1 Traditional Chinese (the setting model's language list).
+    Q_INVOKABLE void chooseLanguage(int index);
+    // The balance-kind menu: IP billing or traffic billing for this run.
+    Q_INVOKABLE void chooseBalanceKind(bool ipBilling);
+
+    // The personal centre's copy icon: the account's e-mail to the clipboard.
+    Q_INVOKABLE void copyAccountEmail();
+    // A traffic amount in thousands, as the shortest decimal text with at
+    // least one digit after the point (2500 gives "2.5", 3000 "3.0").
+    Q_INVOKABLE QString thousandthsText(qint64 amount) const;
+
 
     // Set once the local proxy core was started for the current login.
     bool proxyStarted = false;

@@ -1,0 +1,235 @@
+// The popup switches, the left-column and list-type navigation, the modal
+// dialog openers, the links the window opens and the entries of the home
+// page's selection menus.
+#include "pages/home/controller/home_controller.h"
+
+#include "common/config.h"
+#include "common/macro.h"
+#include "lang/translation_mgr.h"
+#include "pages/home/viewModel/qevProxy_type_switch_util.h"
+#include "utils/dialog_stack.h"
+#include "utils/feedback_overlay.h"
+#include "utils/logger_utils.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QUrl>
+
+namespace {
+
+// The switchable popups, in the order their flags are written.
+enum class Popup {
+    None,
+    CountryList,
+    StateList,
+    CityList,
+    IspList,
+    PostalList,
+    PersonalCenter,
+    BalanceKindMenu,
+    LanguageMenu,
+    LineCountMenu,
+    LocalAddressMenu,
+    AutoRefreshMenu,
+    DefaultBillingMenu,
+};
+
+// Writes every flag of the switch table: `open` becomes true, every other
+// false.  None closes them all.
+void showOnly(HomePageController &c, Popup open)
+{
+    HomeSearchViewModel &search = *c.searchViewModel();
+    search.setShowCountryList(open == Popup::CountryList);
+    search.setShowStateList(open == Popup::StateList);
+    search.setShowCityList(open == Popup::CityList);
+    search.setShowIspList(open == Popup::IspList);
+    search.setShowPostalList(open == Popup::PostalList);
+    c.setShowPersonalCenter(open == Popup::PersonalCenter);
+    c.setShowBalanceKindMenu(open == Popup::BalanceKindMenu);
+    c.setShowLanguageMenu(open == Popup::LanguageMenu);
+    c.setShowLineCountMenu(open == Popup::LineCountMenu);
+    c.setShowLocalAddressMenu(open == Popup::LocalAddressMenu);
+    c.setShowAutoRefreshMenu(open == Popup::AutoRefreshMenu);
+    c.setShowDefaultBillingMenu(open == Popup::DefaultBillingMenu);
+}
+
+constexpr auto kLoopbackAddress = "127.0.0.1";
+
+// Dialog views and their sizes.
+struct DialogView
+{
+    const char *name;
+    int width;
+    int height;
+};
+constexpr DialogView kLoginView{HomePageController::kLoginDialog, 300, 420};
+constexpr DialogView kRegisterView{"RegisterPage", 300, 420};
+constexpr DialogView kFeedbackView{"HomeNewfeedbackView", 340, 479};
+constexpr DialogView kCdkView{"HomeCdkView", 270, 170};
+
+void openDialog(const DialogView &view)
+{
+    DialogStack::instance().open(QString::fromLatin1(view.name), view.width, view.height);
+}
+
+} // namespace
+
+void HomePageController::showCountrySearchView() { showOnly(*this, Popup::CountryList); }
+void HomePageController::showStateSearchView() { showOnly(*this, Popup::StateList); }
+void HomePageController::showCitySearchView() { showOnly(*this, Popup::CityList); }
+void HomePageController::showIspSearchView() { showOnly(*this, Popup::IspList); }
+void HomePageController::showPersonalCenterView() { showOnly(*this, Popup::PersonalCenter); }
+void HomePageController::showChangIpView() { showOnly(*this, Popup::BalanceKindMenu); }
+void HomePageController::showChangNumSel() { showOnly(*this, Popup::LineCountMenu); }
+void HomePageController::showLocaLAN() { showOnly(*this, Popup::LocalAddressMenu); }
+void HomePageController::showAutoRef() { showOnly(*this, Popup::AutoRefreshMenu); }
+void HomePageController::closeAllPopupView() { showOnly(*this, Popup::None); }
+
+void HomePageController::clickLeftButton(int item, bool isDark)
+{
+    if (item == LeftNavigationViewModel::Rotating)
+        QEVProxyTypeSwitchUtil::qevProxyTypeClick(this, ispTab());
+    if (isDark)
+        leftNavigationViewModel()->DarkleftNavigationClick(item);
+    else
+        leftNavigationViewModel()->leftNavigationClick(item);
+    closeAllPopupView();
+}
+
+void HomePageController::ispProxyTopNavigationClick(int type, bool isDark)
+{
+    QEVProxyTypeSwitchUtil::qevProxyTypeClick(this, type);
+    setIspTab(type);
+    setIsFavoriteTab(type == 3);
+    setIsTodayTab(type == 2);
+    setShowIspBottomBar(type != 5);
+    if (isDark)
+        ispTopNavigationViewModel()->DarkispProxyTopNavigationClick(type);
+    else
+        ispTopNavigationViewModel()->ispProxyTopNavigationClick(type);
+    closeAllPopupView();
+}
+
+void HomePageController::apiProxyTopNavigationClick()
+{
+    apiTopNavigationViewModel()->apiProxyTopNavigationClick();
+}
+
+void HomePageController::showLoginPage()
+{
+    if (!DialogStack::instance().isOpen(QString::fromLatin1(kLoginView.name)))
+        openDialog(kLoginView);
+}
+
+void HomePageController::showRegisterPage() { openDialog(kRegisterView); }
+
+void HomePageController::showNewFeedbackviewAlert() { openDialog(kFeedbackView); }
+
+void HomePageController::showCdkViewAlert()
+{
+    setCdkController(QString());
+    openDialog(kCdkView);
+}
+
+void HomePageController::jumpBrowser(const QString &url)
+{
+    if (url.isEmpty())
+        return;
+    // Links come from the service (adverts, partners, the pay desk): only
+    // web pages are handed to the system, never files or other schemes.
+    const QUrl link(url, QUrl::StrictMode);
+    const QString scheme = link.scheme().toLower();
+    if (!link.isValid() || link.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        Logger::write(QStringLiteral("jumpBrowser: not an http or https link, not opened"), true);
+        return;
+    }
+    QDesktopServices::openUrl(link);
+}
+
+QString HomePageController::webSiteLink() const { return Macro::webSiteBase(); }
+
+QString HomePageController::referralLink() const
+{
+    return Macro::webSiteBase() + QStringLiteral("/center.html?type=Referral");
+}
+
+QString HomePageController::documentationLink() const { return Macro::documentationSite(); }
+
+QString HomePageController::videoTutorialLink() const { return Macro::videoTutorials(); }
+
+QString HomePageController::webSiteHost() const { return QUrl(Macro::webSiteBase()).host(); }
+
+QStringList HomePageController::localAddressChoices() const
+{
+    return {startupLocalAddress, QString::fromLatin1(kLoopbackAddress)};
+}
+
+void HomePageController::chooseLineCount(const QString &count)
+{
+    setShowLineCountMenu(false);
+    setLineCountText(count);
+    // Stored before the reload, which reads the count it fetches.
+    config::saveEXNum(count.toInt());
+    MaingetLineListRequest(proxyListFilter(), true);
+}
+
+void HomePageController::chooseLocalAddress(const QString &address)
+{
+    setShowLocalAddressMenu(false);
+    setLocalAddress(address);
+}
+
+void HomePageController::chooseAutoRefreshMinutes(const QString &minutes)
+{
+    setShowAutoRefreshMenu(false);
+    setAutoRefreshMinutesText(minutes);
+    AutoRefreshModel model = autoRefreshModel();
+    model.refreshTime = minutes.toInt();
+    setAutoRefreshModel(model);
+    config::saveAutoRefreshModel(model);
+}
+
+void HomePageController::chooseDefaultBilling(int mode)
+{
+    setDefaultBillingModeText(mode == 0 ? QStringLiteral("0") : QStringLiteral("1"));
+    setShowDefaultBillingMenu(false);
+    setDefaultBillingMode(mode == 0 ? 0 : 1);
+}
+
+void HomePageController::chooseLanguage(int index)
+{
+    const GadgetListModel<SettingLanguageModel> &languages = *settingViewModel()->languageList();
+    if (index < 0 || index >= languages.count())
+        return;
+    const SettingLanguageModel language = languages.at(index);
+    settingViewModel()->selectLanguage(language);
+    setLanguageCode(language.languageCode);
+}
+
+void HomePageController::chooseBalanceKind(bool ipBilling)
+{
+    applyBillingMode(ipBilling);
+    setShownBalance(ipBilling ? ipBalance() : trafficBalance());
+    setShowBalanceKindMenu(false);
+    ispBottomViewModel()->refreshTodayList(this);
+}
+
+void HomePageController::copyAccountEmail()
+{
+    const LoginModel login = loginModel();
+    if (!login.info)
+        return;
+    QGuiApplication::clipboard()->setText(login.info->email);
+    FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("Copy success!"));
+}
+
+QString HomePageController::thousandthsText(qint64 amount) const
+{
+    QString text = QString::number(double(amount) / 1000.0, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}

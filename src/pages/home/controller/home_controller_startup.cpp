@@ -1,0 +1,235 @@
+// The controller's start-up: the initialisation, the network start, the
+// configuration with its refresh timers, the location refresh, the event
+// listener and the small start-up requests.
+#include "pages/home/controller/home_controller.h"
+
+#include "common/config.h"
+#include "common/macro.h"
+#include "common/program_values.h"
+#include "lang/translation_mgr.h"
+#include "utils/event_bus.h"
+#include "utils/feedback_overlay.h"
+#include "utils/launch_at_login.h"
+#include "utils/local_storage.h"
+#include "utils/public_methods.h"
+
+#include <QPointer>
+
+namespace {
+// Lines asked for per proxy-list request at every start.
+constexpr int kStartExtractionCount = 100;
+} // namespace
+
+void HomePageController::onInit()
+{
+    BaseGetController::onInit();
+
+    // The stored port range first, so that a range chosen in an earlier run
+    // survives a restart (defaults are stored only where nothing is); then
+    // the port table is rebuilt for it, without announcing it.
+    settingViewModel()->initializeSettings();
+    if (std::optional<QList<PortForwardModel>> table = settingViewModel()->portUpdateUsed(false))
+        portForwardList()->reset(*table);
+
+    const std::optional<SettingLanguageModel> language = config::getLanguageModel();
+    setLanguageCode(language ? language->languageCode : QStringLiteral("en"));
+    config::saveEXNum(kStartExtractionCount);
+    GetHomepatren();
+    initWithNetwork();
+    ispProxyTopNavigationClick(1, isDark());
+
+    const QString firstPort = QString::number(Macro::defaultBeginPort());
+    FilterModel api = apiFilter();
+    api.port = firstPort;
+    api.num = QStringLiteral("1");
+    api.format = QStringLiteral("txt");
+    setApiFilter(api);
+    searchViewModel()->setApiPortController(QString::number(Macro::coreApiPort()));
+    settingViewModel()->setAutoSwitchTimeController(QStringLiteral("30"));
+    settingViewModel()->setAutoBeginPortController(firstPort);
+    settingViewModel()->setAutoPortNumController(QStringLiteral("10"));
+    FilterModel autoProxy = autoProxyFilter();
+    autoProxy.num = QStringLiteral("10");
+    autoProxy.port = firstPort;
+    setAutoProxyFilter(autoProxy);
+    searchViewModel()->updateAutoApiURL(autoProxyFilter(), program_values::linkIpBilling);
+    searchViewModel()->updateApiURL(apiFilter(), program_values::linkIpBilling);
+    searchViewModel()->getLocalJsonFile();
+    settingViewModel()->setLaunchEnabled(LaunchAtLogin::shared().isEnabled());
+
+    portForwardList()->reset(local_storage::getPortForwardList());
+    setAutoRefreshModel(config::getAutoRefreshModel().value_or(AutoRefreshModel(false, 5)));
+    if (autoRefreshModel().isAutoRefresh)
+        ispBottomViewModel()->startTimer(this);
+    AddLoclTodayList();
+    initEventBus();
+    ChekBM();
+}
+
+void HomePageController::initWithNetwork()
+{
+    configRequest();
+    checkIp();
+    activePopupRequest();
+    setAppVersion(public_methods::getPackageVersionNum());
+    setAppBuildNumber(public_methods::getPackageBuildNum());
+    checkUpdateRequest();
+    setLocalAddress(public_methods::getDeviceIP().value_or(QString()));
+    startupLocalAddress = localAddress();
+
+    const std::optional<LoginModel> stored = config::getLoginModel();
+    if (!stored)
+        return;
+    setLoginModel(*stored);
+    fillAccountFields(*stored);
+    setIsLogin(config::getIsLogin());
+    // A stored login signs in again at every start.
+    login();
+}
+
+void HomePageController::configRequest()
+{
+    QPointer<HomePageController> self(this);
+    request->configRequest(
+        toastOnly,
+        [self](const ConfigModel &config) {
+            if (self)
+                self->onConfig(config);
+        },
+        kTimeoutRepeats);
+}
+
+void HomePageController::onConfig(const ConfigModel &config)
+{
+    setConfigModel(config);
+    m_hasConfig = true;
+    _startTimer();
+}
+
+void HomePageController::_startTimer()
+{
+    if (m_refreshTimersStarted || !m_hasConfig || !isLogin())
+        return;
+    m_refreshTimersStarted = true;
+    const ConfigModel config = configModel();
+    // A period the service sends as 0, negative or absurd makes no busy
+    // timer: below a second none runs, above a day it runs daily.
+    const auto start = [](QTimer &timer, const std::optional<qint64> &seconds) {
+        if (const std::optional<int> interval = seconds ? refreshIntervalMs(*seconds) : std::nullopt)
+            timer.start(*interval);
+    };
+    start(m_countryRefreshTimer, config.flush_country);
+    start(m_todayRefreshTimer, config.flush_today);
+}
+
+void HomePageController::refreshLocationData()
+{
+    QPointer<HomePageController> self(this);
+    request->getCountryListRequest([self] {
+        if (self)
+            self->searchViewModel()->getLocalJsonFile();
+    });
+    request->getIspListRequest([self](const IspListReply &reply) {
+        if (self)
+            self->storeMatchedIsps(reply);
+    });
+}
+
+QCoro::Task<> HomePageController::storeMatchedIsps(IspListReply reply)
+{
+    QPointer<HomePageController> self(this);
+    const nlohmann::ordered_json matched = co_await public_methods::getDataByIsolate(reply.ispMap, reply.ansList);
+    local_storage::saveIspJson(matched);
+    if (self)
+        self->searchViewModel()->getLocalJsonFile();
+}
+
+void HomePageController::initEventBus()
+{
+    eventBus().on<ApiHistoryListEvent>(this, [this](const ApiHistoryListEvent &) { onApiHistoryEvent(); });
+}
+
+void HomePageController::onApiHistoryEvent()
+{
+    apiHistoryList()->reset(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()));
+    // Reports arriving close together fetch the balances once.
+    if (!m_balanceRefreshTimer.isActive())
+        m_balanceRefreshTimer.start();
+}
+
+void HomePageController::GetHomepatren()
+{
+    QPointer<HomePageController> self(this);
+    request->getPatren(
+        toastOnly,
+        [self](const QList<HomePartnerModel> &partners) {
+            if (self)
+                self->partnerList()->reset(partners);
+        },
+        kTimeoutRepeats);
+}
+
+void HomePageController::checkUpdateRequest()
+{
+    QPointer<HomePageController> self(this);
+    request->checkUpdateRequest(
+        toastOnly,
+        [self](const std::optional<UpdateModel> &update) {
+            if (!self)
+                return;
+            if (update)
+                self->setUpdateModel(*update);
+            self->setShowUpdate(update.has_value());
+        },
+        appBuildNumber(), kTimeoutRepeats);
+}
+
+void HomePageController::activePopupRequest()
+{
+    QPointer<HomePageController> self(this);
+    request->popupRequest(
+        toastOnly,
+        [self](const std::optional<PopupModel> &advert) {
+            if (!self)
+                return;
+            if (advert)
+                self->setPopupModel(*advert);
+            self->setShowActivePopup(advert.has_value());
+        },
+        kTimeoutRepeats);
+}
+
+void HomePageController::checkIp(bool isLoading)
+{
+    QPointer<HomePageController> self(this);
+    request->checkIpRequest(
+        toastOnly, isLoading,
+        [self, isLoading](const QString &ip) {
+            if (!self)
+                return;
+            if (isLoading)
+                FeedbackOverlay::instance().showSuccess(
+                    TranslationMgr::instance().text("The local IP address is refreshed successfully"));
+            self->setPublicIp(ip);
+        },
+        kTimeoutRepeats);
+}
+
+void HomePageController::AddLoclTodayList()
+{
+    std::optional<QList<TodayListModel>> today = local_storage::getTodayList();
+    std::optional<QList<TodayListModel>> api = local_storage::getAPITodayList();
+    if (today) {
+        public_methods::removeMoreThan24(*today);
+        todayIpList()->reset(*today);
+    }
+    if (api) {
+        local_storage::removeAPIMoreThan24(*api);
+        // Each goes to the front: the API lines stand first, last stored
+        // first.
+        for (TodayListModel entry : *api) {
+            entry.type = 1;
+            todayIpList()->prepend(entry);
+        }
+    }
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "fake_service.h"
+#include "test_env.h"
+
+#include "common/config.h"
+#include "common/macro.h"
+#include "common/program_values.h"
+#include "controller_inject.h"
+#include "http/request_repository.h"
+#include "lang/translation_mgr.h"
+#include "pages/home/controller/home_controller.h"
+#include "utils/crypto_utils.h"
+#include "utils/dialog_stack.h"
+#include "utils/event_bus.h"
+#include "utils/feedback_overlay.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <memory>
+#include <optional>
+
+namespace controller_test {
+
+using qev::test::FakeReply;
+using qev::test::FakeService;
+using qev::test::ReceivedRequest;
+using Json = nlohmann::ordered_json;
+
+// What every test starts from: empty settings and no stored login, no
+// dialog, toast or event listener left by an earlier test, IP billing as at
+// program start, the shared request repository, and a fresh fake service
+// that the client points at (a request still running from an earlier test
+// goes to the old one's closed port).
+inline std::unique_ptr<FakeService> freshWorld(int requestTimeoutMs = 3000)
+{
+    Inject::clear();
+    eventBus().clear();
+    DialogStack::instance().closeAll();
+    FeedbackOverlay::instance().dismiss();
+    qev::test::clearSettings();
+    config::saveLoginModel(std::nullopt);
+    program_values::linkIpBilling = true;
+    TranslationMgr::instance().setLocale(QStringLiteral("en"), {});
+    auto fake = std::make_unique<FakeService>();
+    if (!fake->listen())
+        return nullptr;
+    fake->pointClientHere();
+    QSettings().setValue(QLatin1String(Macro::kRequestTimeoutKey), requestTimeoutMs);
+    Inject::lazyPut<RequestRepository>([] { return new RequestRepository; });
+    return fake;
+}
+
+// A login stored by an earlier run.
+inline void storeLogin(const FakeService &fake)
+{
+    config::saveLoginModel(fake.accountLogin());
+    config::saveIsLogin(true);
+}
+
+// The fake service and the controller of one test.
+struct World
+{
+    std::unique_ptr<FakeService> fake;
+    std::unique_ptr<HomePageController> controller;
+
+    bool setUp(int requestTimeoutMs = 3000)
+    {
+        fake = freshWorld(requestTimeoutMs);
+        return fake != nullptr;
+    }
+    void tearDown()
+    {
+        controller.reset();
+        Inject::clear();
+        fake.reset();
+    }
+    // A controller through its whole start-up.
+    HomePageController *started()
+    {
+        controller = std::make_unique<HomePageController>();
+        controller->onInit();
+        return controller.get();
+    }
+    // A controller with its request repository and nothing started: for
+    // the operations tested on their own.
+    HomePageController *bare()
+    {
+        controller = std::make_unique<HomePageController>();
+        controller->BaseGetController::onInit();
+        return controller.get();
+    }
+    // The same with the fake's account stored and signed in.
+    HomePageController *signedIn()
+    {
+        storeLogin(*fake);
+        bare()->setIsLogin(true);
+        return controller.get();
+    }
+};
+
+// The value of a task once it has finished.
+template <typename T>
+std::optional<T> resultOf(QCoro::Task<T> task, int timeoutMs = 15000)
+{
+    std::optional<T> result;
+    task.then([&](const T &r) { result.emplace(r); });
+    (void)QTest::qWaitFor([&] { return result.has_value(); }, timeoutMs);
+    return result;
+}
+
+inline bool finished(QCoro::Task<> task, int timeoutMs = 15000)
+{
+    bool done = false;
+    task.then([&] { done = true; });
+    return QTest::qWaitFor([&] { return done; }, timeoutMs);
+}
+
+// How many dialogs of that view are open.
+inline int openDialogs(const QString &name)
+{
+    ListModelBase *dialogs = DialogStack::instance().dialogs();
+    int n = 0;
+    for (int row = 0; row < dialogs->count(); ++row)
+        n += dialogs->get(row).value<DialogEntry>().name == name;
+    return n;
+}
+
+// The toasts shown while it lives.
+class ToastLog
+{
+public:
+    ToastLog() : m_spy(&FeedbackOverlay::instance(), &FeedbackOverlay::displayed) {}
+
+    int count(FeedbackOverlay::Kind kind, const QString &text = {}) const
+    {
+        int n = 0;
+        for (const QList<QVariant> &shown : m_spy)
+            n += shown.at(0).value<FeedbackOverlay::Kind>() == kind && (text.isEmpty() || shown.at(1) == text);
+        return n;
+    }
+    // The last toast's text (not the loading indicator's).
+    QString lastText() const
+    {
+        for (auto it = m_spy.crbegin(); it != m_spy.crend(); ++it)
+            if (it->at(0).value<FeedbackOverlay::Kind>() != FeedbackOverlay::Loading)
+                return it->at(1).toString();
+        return {};
+    }
+
+private:
+    QSignalSpy m_spy;
+};
+
+// A today-list entry bound `ageSeconds` ago.
+inline TodayListModel todayEntry(const QString &ip, const QString &country, qint64 ageSeconds = 60)
+{
+    return TodayListModel(QStringLiteral("sn-") + ip, QStringLiteral("server"), ip,
+                          QString::number(QDateTime::currentSecsSinceEpoch() - ageSeconds), country,
+                          QStringLiteral("ST"), QStringLiteral("City"), QStringLiteral("00000"));
+}
+
+} // namespace controller_test

@@ -1,0 +1,207 @@
+#include "window_fixture.h"
+
+#include "controller_inject.h"
+#include "my_app.h"
+#include "pages/home/controller/home_controller.h"
+#include "utils/dialog_stack.h"
+#include "utils/feedback_overlay.h"
+#include "utils/window_utils.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest/QTest>
+
+namespace qev::test {
+
+namespace {
+const QString kAdvertPath = QStringLiteral("/static/advert.png");
+}
+
+UrlCatcher::UrlCatcher()
+{
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+}
+
+UrlCatcher::~UrlCatcher()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+WindowFixture::WindowFixture() = default;
+
+WindowFixture::~WindowFixture()
+{
+    m_app.reset();
+    Inject::clear();
+}
+
+bool WindowFixture::start()
+{
+    if (!m_service.listen())
+        return false;
+    m_service.pointClientHere();
+    const auto serve = [this](const QString &path, QByteArray png) {
+        m_service.setReply(path, FakeReply::raw(std::move(png), 200, "image/png"));
+    };
+    serve(kAdvertPath, picture(420, 400, QStringLiteral("Winter offer"), QStringLiteral("#3a7bff")));
+    serve(QStringLiteral("/static/price/ip_billing.png"),
+          picture(180, 45, QStringLiteral("IP billing  $0.50 / IP"), QStringLiteral("#ff8a3d")));
+    serve(QStringLiteral("/static/price/traffic_billing.png"),
+          picture(180, 45, QStringLiteral("Traffic  $1.20 / G"), QStringLiteral("#2fb67c")));
+    m_service.setReply(QStringLiteral("/api/advert"),
+                       FakeReply::ok({{"id", 1},
+                                      {"img", (m_service.baseUrl() + kAdvertPath).toStdString()},
+                                      {"name", "Winter offer"},
+                                      {"jump_url", "https://www.qev.example/offer"}}));
+
+    m_app = std::make_unique<MyApp>(MyApp::startLocale());
+    WindowUtil::setWindowSize(&m_app->engine());
+    if (!m_app->build())
+        return false;
+    if (!QTest::qWaitFor([this] { return window() && window()->isExposed(); }, 5000))
+        return false;
+    // The start-up asks for the advert among its first requests.
+    return QTest::qWaitFor([this] { return controller()->showActivePopup(); }, 5000);
+}
+
+QQuickWindow *WindowFixture::window() const { return WindowUtil::window(); }
+
+QQmlEngine *WindowFixture::engine() const { return &m_app->engine(); }
+
+HomePageController *WindowFixture::controller() const { return Inject::find<HomePageController>(); }
+
+void WindowFixture::reset()
+{
+    HomePageController &c = *controller();
+    FeedbackOverlay::instance().dismiss();
+    DialogStack::instance().closeAll();
+    c.closeAllPopupView();
+    for (const char *layer : {"showPortForwardList", "showInvalidList", "showMessages", "showNote",
+                              "showBatchForwardTip", "showTip", "showUpdate", "showActivePopup",
+                              "showPartners", "showNoticeBanner"})
+        c.setProperty(layer, false);
+    c.setIsDark(false);
+    c.leftNavigationViewModel()->DarkleftNavigationClick(LeftNavigationViewModel::Rotating);
+    c.leftNavigationViewModel()->leftNavigationClick(LeftNavigationViewModel::Rotating);
+    c.setShowTopBarBalance(true);
+    c.setIsLogin(false);
+    c.setLoginModel({});
+    c.setBalanceError(false);
+    if (window()->windowStates() & Qt::WindowMaximized)
+        window()->showNormal();
+    QTest::qWaitFor([this] { return window()->size() == WindowUtil::startSize; }, 2000);
+    moveTo(emptyGround());
+    QTest::qWait(20);
+}
+
+QQuickItem *WindowFixture::find(QQuickItem *root, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *found = find(child, objectName))
+            return found;
+    return nullptr;
+}
+
+QQuickItem *WindowFixture::item(const QString &objectName) const
+{
+    return window() ? find(window()->contentItem(), objectName) : nullptr;
+}
+
+QPoint WindowFixture::centreOf(const QString &objectName) const
+{
+    QQuickItem *found = item(objectName);
+    if (!found)
+        return {};
+    return found->mapToScene(QPointF(found->width() / 2, found->height() / 2)).toPoint();
+}
+
+std::optional<QPoint> WindowFixture::visibleCentre(const QString &objectName) const
+{
+    QQuickItem *found = item(objectName);
+    if (!found || !found->isVisible())
+        return std::nullopt;
+    return centreOf(objectName);
+}
+
+bool WindowFixture::click(const QString &objectName)
+{
+    const std::optional<QPoint> point = visibleCentre(objectName);
+    if (point)
+        clickAt(*point);
+    return point.has_value();
+}
+
+bool WindowFixture::hover(const QString &objectName)
+{
+    const std::optional<QPoint> point = visibleCentre(objectName);
+    if (point)
+        moveTo(*point);
+    return point.has_value();
+}
+
+void WindowFixture::clickAt(QPoint point)
+{
+    moveTo(point);
+    QTest::mouseClick(window(), Qt::LeftButton, {}, point);
+    QTest::qWait(10);
+}
+
+void WindowFixture::moveTo(QPoint point)
+{
+    QTest::mouseMove(window(), point);
+    QTest::qWait(10);
+}
+
+void WindowFixture::showSignedIn(const QString &username, const QString &email, const QString &payDesk)
+{
+    LoginInfoModel info;
+    info.username = username;
+    info.email = email;
+    LoginModel login;
+    login.info = info;
+    if (!payDesk.isEmpty())
+        login.pay_desk_url = payDesk;
+    controller()->setLoginModel(login);
+    controller()->setIsLogin(true);
+}
+
+QByteArray WindowFixture::picture(int width, int height, const QString &caption, const QString &colour)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, width, height);
+    fill.setColorAt(0, QColor(colour).lighter(135));
+    fill.setColorAt(1, QColor(colour));
+    QPainterPath card;
+    card.addRoundedRect(QRectF(0, 0, width, height), 12, 12);
+    painter.fillPath(card, fill);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(height > 100 ? 34 : 14);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter, caption);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace qev::test

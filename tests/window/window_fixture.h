@@ -1,0 +1,87 @@
+#pragma once
+
+#include "fake_service.h"
+
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class HomePageController;
+class MyApp;
+class QQmlEngine;
+class QQuickItem;
+class QQuickWindow;
+
+namespace qev::test {
+
+// Catches the links the client hands to the system browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlCatcher();
+    ~UrlCatcher() override;
+
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// The started client as a user meets it: the fake service on 127.0.0.1, the
+// whole window loaded from Main.qml by MyApp, and the real controller the
+// window looks up.
+class WindowFixture
+{
+public:
+    WindowFixture();
+    ~WindowFixture();
+
+    // Starts the fake (with an advert picture and price banners to show),
+    // then the window; waits until it is exposed and the start-up requests
+    // have been answered.
+    bool start();
+
+    FakeService &service() { return m_service; }
+    QQuickWindow *window() const;
+    HomePageController *controller() const;
+
+    // Back to a quiet window: no toast, no dialog, no popup or panel, light
+    // theme, rotating page, signed out, the pointer parked on empty ground.
+    void reset();
+
+    // Items of the window by objectName (built layers only).
+    QQuickItem *item(const QString &objectName) const;
+    static QQuickItem *find(QQuickItem *root, const QString &objectName);
+    QPoint centreOf(const QString &objectName) const;
+    // A left click or a pointer move on the centre of the named item; false
+    // when the window shows no such item.
+    bool click(const QString &objectName);
+    bool hover(const QString &objectName);
+    void clickAt(QPoint point);
+    void moveTo(QPoint point);
+    // A point of the page area that no control covers.
+    static QPoint emptyGround() { return {700, 420}; }
+
+    // Signs in for the views' sake only: the holders a login fills.
+    void showSignedIn(const QString &username, const QString &email, const QString &payDesk = {});
+
+    QQmlEngine *engine() const;
+
+    // A picture for the fake to serve: a rounded card with a caption.
+    static QByteArray picture(int width, int height, const QString &caption, const QString &colour);
+
+private:
+    std::optional<QPoint> visibleCentre(const QString &objectName) const;
+
+    FakeService m_service;
+    std::unique_ptr<MyApp> m_app;
+};
+
+} // namespace qev::test
