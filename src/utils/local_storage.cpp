@@ -1,6 +1,8 @@
 #include "utils/local_storage.h"
 
+
 #include "common/config.h"
+#include "utils/public_methods.h"
 
 #include <QDateTime>
 #include <QSettings>
@@ -247,7 +249,7 @@ void updateAPITodayList(const QList<TodayListModel> &list) { storeList(apiTodayK
 
 void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now)
 {
-    list.removeIf([now](const TodayListModel &entry) { return entry.isOlderThanDay(now); });
+    public_methods::removeMoreThan24(list, now);
     storeList(apiTodayKey(), list);
 }
 

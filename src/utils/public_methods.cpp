@@ -58,10 +58,10 @@ QString getUUID()
     return id;
 }
 
-void removeMoreThan24(QList<TodayListModel> &list)
+void removeMoreThan24(QList<TodayListModel> &list, std::optional<qint64> now)
 {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    list.removeIf([now](const TodayListModel &entry) { return entry.isOlderThanDay(now); });
+    const qint64 at = now.value_or(QDateTime::currentSecsSinceEpoch());
+    list.removeIf([at](const TodayListModel &entry) { return entry.isOlderThanDay(at); });
 }
 
 QString drawPing() { return QString::number(30 + QRandomGenerator::system()->bounded(69)); }

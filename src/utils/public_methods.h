@@ -26,9 +26,9 @@ QString GetCountryFlagWithStirng(const QString &code);
 // where the platform has none, a fresh random one; never empty.
 QString getUUID();
 
-// Removes the entries bound more than a day before now (or at no readable
-// time).
-void removeMoreThan24(QList<TodayListModel> &list);
+// Removes the entries bound more than a day before `now` (or at no readable
+// time); `now` defaults to the current second.
+void removeMoreThan24(QList<TodayListModel> &list, std::optional<qint64> now = std::nullopt);
 
 // A latency for display, never measured: 30 to 98 from the secure random
 // source, drawn afresh for every line each time a list is loaded.
