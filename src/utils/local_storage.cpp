@@ -1,6 +1,5 @@
 #include "utils/local_storage.h"
 
-
 #include "common/config.h"
 #include "utils/public_methods.h"
 
