@@ -129,10 +129,16 @@ std::optional<int> storedInt(const QString &key)
     return ok ? std::optional(value) : std::nullopt;
 }
 
-QString accountKey(const QString &prefix)
+QString accountName()
 {
     const std::optional<LoginModel> login = getLoginModel();
-    QString name = login ? login->userName() : QString();
+    return login ? login->userName() : QString();
+}
+
+QString accountKey(const QString &prefix) { return accountKey(prefix, accountName()); }
+
+QString accountKey(const QString &prefix, QString name)
+{
     name.replace(u'%', QStringLiteral("%25")).replace(u'/', QStringLiteral("%2F")).replace(u'\\', QStringLiteral("%5C"));
     return prefix + name;
 }

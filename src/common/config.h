@@ -77,5 +77,9 @@ std::optional<int> storedInt(const QString &key);
 // user name (nothing when no login is stored).  A "/", "\" or "%" in the
 // name is escaped, so that every name gives one key of its own.
 QString accountKey(const QString &prefix);
+// The same for a named account.
+QString accountKey(const QString &prefix, QString userName);
+// The stored login's user name; empty when none is stored.
+QString accountName();
 
 } // namespace config

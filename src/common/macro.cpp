@@ -31,5 +31,6 @@ int requestTimeoutMs() { return intSetting(kRequestTimeoutKey, 20000); }
 int coreApiPort() { return intSetting(kCoreApiPortKey, 10456); }
 int coreUdpPort() { return intSetting(kCoreUdpPortKey, 10003); }
 int defaultBeginPort() { return intSetting(kDefaultBeginPortKey, 40000); }
+QString portCheckUrl() { return textSetting(kPortCheckUrlKey, "https://ipinfo.io/json"); }
 
 } // namespace Macro

@@ -21,6 +21,7 @@ inline constexpr auto kRequestTimeoutKey = "Service/RequestTimeoutMs";
 inline constexpr auto kCoreApiPortKey = "Core/ApiPort";
 inline constexpr auto kCoreUdpPortKey = "Core/UdpPort";
 inline constexpr auto kDefaultBeginPortKey = "Core/DefaultBeginPort";
+inline constexpr auto kPortCheckUrlKey = "Core/PortCheckUrl";
 
 // Base address of the service's client API (HTTPS).
 QString clientApiBase();
@@ -39,5 +40,8 @@ int coreApiPort();
 int coreUdpPort();
 // First local port when no port range has been chosen.
 int defaultBeginPort();
+// What the port test fetches through a forwarded port: a public service
+// that answers with the address it sees.
+QString portCheckUrl();
 
 } // namespace Macro

@@ -144,6 +144,26 @@ QString sessionId()
 
 RequestRepository::RequestRepository(QObject *parent) : QObject(parent) {}
 
+LineListQuery RequestRepository::lineListQuery(const FilterModel &filter)
+{
+    LineListQuery query;
+    query.user = scrambledAccountName();
+    query.country = filter.country.value_or(QString());
+    query.state = filter.state.value_or(QString());
+    query.city = filter.city.value_or(QString());
+    query.isp = filter.ispCode.value_or(QString());
+    query.postal = filter.zip.value_or(QString());
+    query.startip = filter.startIp.value_or(QString());
+    query.endip = filter.endIp.value_or(QString());
+    if (query.startip.isEmpty() != query.endip.isEmpty()) {
+        if (query.startip.isEmpty())
+            query.startip = QStringLiteral("0.0.0.0");
+        else
+            query.endip = QStringLiteral("255.255.255.255");
+    }
+    return query;
+}
+
 QString RequestRepository::scrambledAccountName()
 {
     const std::optional<LoginModel> login = config::getLoginModel();
@@ -287,9 +307,9 @@ RequestRepository::SgetLineListRequest(LineListQuery query, Fail fail, bool isLo
 
 QCoro::Task<std::optional<QList<LineModel>>>
 RequestRepository::BatchgetLineListRequest(LineListQuery query, Fail fail, bool isLoading,
-                                           Success<QList<LineModel>> success)
+                                           Success<QList<LineModel>> success, int repeats)
 {
-    return SgetLineListRequest(std::move(query), std::move(fail), isLoading, std::move(success));
+    return SgetLineListRequest(std::move(query), std::move(fail), isLoading, std::move(success), repeats);
 }
 
 QCoro::Task<> RequestRepository::getIspListRequest(Success<IspListReply> success)

@@ -3,6 +3,7 @@
 #include "http/request.h"
 #include "pages/home/model/config_model.h"
 #include "pages/home/model/favorite_list_model.h"
+#include "pages/home/model/filter_model.h"
 #include "pages/home/model/home_message_model.h"
 #include "pages/home/model/home_partner_model.h"
 #include "pages/home/model/line_model.h"
@@ -64,6 +65,10 @@ public:
     // The stored login's user name, scrambled; the scrambled empty text when
     // nobody is signed in.
     static QString scrambledAccountName();
+    // The line-list query of a filter, for the signed-in account: one end of
+    // the IP range alone stands for "from the start" or "to the end",
+    // neither for no range.
+    static LineListQuery lineListQuery(const FilterModel &filter);
 
     // Account.
     QCoro::Task<> login(QString username, QString password, Fail fail, Success<LoginModel> success, int repeats = 0);
@@ -96,7 +101,8 @@ public:
                                                                      int repeats = 0);
     QCoro::Task<std::optional<QList<LineModel>>> BatchgetLineListRequest(LineListQuery query, Fail fail,
                                                                          bool isLoading,
-                                                                         Success<QList<LineModel>> success);
+                                                                         Success<QList<LineModel>> success,
+                                                                         int repeats = 0);
     QCoro::Task<> getIspListRequest(Success<IspListReply> success);
     QCoro::Task<> getCountryListRequest(Done success);
     QCoro::Task<> SgetTodayListRequest(QString username, Fail fail, bool isLoading,

@@ -112,7 +112,8 @@ QList<TodayListModel> storedEntries(const QString &name)
 }
 
 QString todayKey() { return config::accountKey(key(kTodayListData)); }
-QString apiTodayKey() { return config::accountKey(key(kAPITodayList)); }
+QString apiTodayKey(const QString &account) { return config::accountKey(key(kAPITodayList), account); }
+QString apiTodayKey() { return apiTodayKey(config::accountName()); }
 
 } // namespace
 
@@ -245,6 +246,23 @@ void addAPITodayList(const TodayListModel &entry, std::optional<int> port)
 }
 
 void updateAPITodayList(const QList<TodayListModel> &list) { storeList(apiTodayKey(), list); }
+
+void unbindAPITodayList(const QString &account, const std::optional<QString> &port)
+{
+    const QString name = apiTodayKey(account);
+    std::optional<QList<TodayListModel>> list = youngEntries(name, nowSeconds());
+    if (!list)
+        list.emplace();
+    for (TodayListModel &entry : *list) {
+        entry.type = 1;
+        if (!port || (entry.port && QString::number(*entry.port) == *port)) {
+            entry.isBind = false;
+            entry.BindPort = QString();
+            entry.port = 0;
+        }
+    }
+    storeList(name, *list);
+}
 
 void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now)
 {

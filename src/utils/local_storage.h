@@ -93,6 +93,10 @@ std::optional<QList<TodayListModel>> getAPITodayList(qint64 now = nowSeconds());
 // none matches none), then puts the entry first.
 void addAPITodayList(const TodayListModel &entry, std::optional<int> port);
 void updateAPITodayList(const QList<TodayListModel> &list);
+// After a release in the core: every entry of that account's API today
+// list takes type 1, and the entries of `port` (of every port when none)
+// are no longer bound (BindPort "", port 0).
+void unbindAPITodayList(const QString &account, const std::optional<QString> &port);
 // Removes from `list` the entries bound more than a day before `now`, and
 // stores what remains as the account's API today list.
 void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now = nowSeconds());

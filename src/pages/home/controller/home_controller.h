@@ -12,6 +12,7 @@
 #include "pages/home/model/home_partner_model.h"
 #include "pages/home/model/line_model.h"
 #include "pages/home/model/popup_model.h"
+#include "pages/home/model/port_menu_model.h"
 #include "pages/home/model/port_forward_model.h"
 #include "pages/home/model/static_ip_model.h"
 #include "pages/home/model/today_list_model.h"
@@ -35,6 +36,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
+#include <QFuture>
+#include <QElapsedTimer>
+#include <QPointF>
 #include <QTimer>
 
 #include <functional>
@@ -186,6 +190,18 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(bool, isCheckSuccess, setIsCheckSuccess, false)
     QEV_HOLDER(bool, showPortCheckSuccess, setShowPortCheckSuccess, false)
     QEV_HOLDER(bool, batchBindDone, setBatchBindDone, false)
+    // Why the last port test failed; empty while it runs or after success.
+    QEV_HOLDER(QString, portCheckFailure, setPortCheckFailure, )
+
+    // The port context menu: open at (ipMenuX, ipMenuY) in the window's
+    // overlay, with its one entry (none for a favourite that is not online)
+    // and the port menu's items.
+    QEV_HOLDER(bool, ipMenuOpen, setIpMenuOpen, false)
+    QEV_HOLDER(qreal, ipMenuX, setIpMenuX, 0)
+    QEV_HOLDER(qreal, ipMenuY, setIpMenuY, 0)
+    QEV_HOLDER(bool, ipMenuHasEntry, setIpMenuHasEntry, false)
+    QEV_HOLDER(PortMenuEntry, ipMenuEntry, setIpMenuEntry, )
+    QEV_CONSTANT(GadgetListModel<PortMenuItem>, portMenuItems)
 
     // Text fields of the dialogs.
     QEV_HOLDER(QString, cdkController, setCdkController, )
@@ -227,19 +243,128 @@ public:
     Q_INVOKABLE void checkIp(bool isLoading = false);
     // The stored today list, with the stored API today list in front.
     void AddLoclTodayList();
-    // Signs in with emailController and passwordController and stores the
-    // login; `success` runs once it is stored.
-    void login(std::function<void()> success = {});
 
-    // List loads (signed in only) of the refresh timers and the reloads.
+    // --- List loading (home_controller_lists.cpp).  Every loader does
+    // nothing while nobody is signed in; when two loads of one list overlap,
+    // only the reply to the newest request is shown.
+
+    // The service's lines for `filter` into proxyLineList, with fresh pings;
+    // lineListComplete once a reply has fewer than 100 lines.
     void MaingetLineListRequest(const FilterModel &filter, bool isLoading = false,
                                 std::function<void(const QList<LineModel> &)> successBlock = {},
                                 Request::Fail fail = {});
+    Q_INVOKABLE void loadLineList(bool isLoading = false) { MaingetLineListRequest(proxyListFilter(), isLoading); }
+    // The account's today list of `type` (0 IP billing, 3 traffic billing),
+    // merged with the API lines of the billing in use, marked with the local
+    // ports they are bound to, sorted, stored, and the invalid list rebuilt.
     void MgetTodayListRequest(int type, bool isLoading = false,
                               std::function<void(const QList<TodayListModel> &)> success = {},
                               Request::Fail fail = {});
+    Q_INVOKABLE void loadTodayList(bool isLoading = false) { MgetTodayListRequest(todayListMode(), isLoading); }
+    // The bound offline entries of todayIpList, each stamped with the time
+    // it was first found so; hasInvalid and invalidCountText follow.
+    void rebuildInvalidList();
+    // The invalid list changed: hasInvalid and invalidCountText follow it.
+    void updateInvalidCount();
     void MiangetCollectListRequest(bool isLoading = false,
                                    std::function<void(const QList<FavoriteListModel> &)> successBlock = {});
+    Q_INVOKABLE void loadFavorites(bool isLoading = false) { MiangetCollectListRequest(isLoading); }
+    Q_INVOKABLE void NewFavoerite(const QString &ip, const QString &sn);
+    Q_INVOKABLE void NewCancelFavorite(const QString &ip, const QString &sn);
+    // Saves a favourite's remark; the shown favourite takes the new remark.
+    Q_INVOKABLE void MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
+                                                 const QString &server, const QString &country, const QString &state,
+                                                 const QString &city, const QString &postal, const QString &bindTime);
+    // The static IPs, each with the local port it is bound to.
+    Q_INVOKABLE void loadStaticProxyList(bool isLoading = false);
+
+    // --- Account session and the proxy core (home_controller_session.cpp).
+
+    // Signs in with emailController and passwordController and stores the
+    // login; `success` runs once it is stored.  Then the account's data
+    // loads and, once per login, the proxy core starts.
+    void login(std::function<void()> success = {});
+    // The login dialog's "Log In": the dialog closes on success.
+    Q_INVOKABLE void loginFromDialog();
+    // The login dialog's "Google Login": the service's browser page with a
+    // fresh device value, then one status poll a second until a login
+    // succeeds, the login dialog closes, or five minutes have passed.
+    Q_INVOKABLE void startBrowserLogin();
+    // One poll of the browser login started last.
+    void CheakGoogle(std::function<void()> success = {});
+    bool browserLoginPolling() const { return m_browserLoginTimer.isActive(); }
+    // Reloads everything that belongs to the account.
+    Q_INVOKABLE void updateUserData();
+    Q_INVOKABLE void logout();
+    // Starts the local proxy core for the signed-in account (once: a start
+    // under way or done is not repeated) and, two seconds later, binds the
+    // saved ports again.
+    Q_INVOKABLE void startProxy();
+    QCoro::Task<> startProxyTask();
+    // Binds the saved ports of portForwardList again, one after another.
+    QCoro::Task<> setLastPortsSession();
+    QCoro::Task<> closeProxy();
+    // Redeems the gift code of cdkController.
+    Q_INVOKABLE void exchangeCdk();
+
+    // Delay of the re-binding after the core started, and of its stop after
+    // a logout.
+    static constexpr int kRebindDelayMs = 2000;
+    static constexpr int kCloseDelayMs = 1000;
+    // The browser login's poll period and how long it polls at most.
+    static constexpr int kBrowserPollMs = 1000;
+    static constexpr int kBrowserLoginMaxMs = 5 * 60 * 1000;
+
+    // --- Port context menu and bindings (home_controller_ports.cpp).
+
+    // Opens the port context menu at (x, y) for a row, when the secondary
+    // mouse button alone is pressed (`buttons` the pressed buttons,
+    // `fromMouse` false for a touch or a synthesised event).  `rowKind` is
+    // 1 for list rows, 2 for static-IP rows.
+    void showIpMenu(Qt::MouseButtons buttons, bool fromMouse, QPointF at, int rowKind, const IpMenuSource &source);
+    // The same from a view: `model` holds the row's LineModel,
+    // TodayListModel, FavoriteListModel or StaticIPModel.
+    Q_INVOKABLE void showIpMenuFor(int buttons, bool fromMouse, qreal x, qreal y, int rowKind, const QVariant &model);
+    // One item per port-table entry: "40003(free)" or "40003(used)".
+    QList<PortMenuItem> getPopupMenuItems() const;
+    // The context menu's entry; the range row only when wanted, not static
+    // and the port table is not empty.
+    PortMenuEntry buildPortPopupMenuItem(bool wantRange, bool isStatic = false) const;
+    // A port chosen in the port menu.
+    Q_INVOKABLE void choosePort(const QString &port);
+    QCoro::Task<> choosePortTask(QString port);
+    // The "Forwarding" range row: the batch-forward confirmation.
+    Q_INVOKABLE void forwardRange();
+    Q_INVOKABLE void closeIpMenu();
+
+    // Binds one line (the first of line, today-list line, favourite) to a
+    // local port; true when the core accepted it.
+    QCoro::Task<bool> MiansetPortSession(QString port, SetPortType type, std::optional<FavoriteListModel> favorite,
+                                         std::optional<LineModel> line, std::optional<TodayListModel> today,
+                                         bool isLoading = false);
+    // Binds a static IP to a local port; true when the core accepted it,
+    // none when the model or its IP is missing.
+    QCoro::Task<std::optional<bool>> setStaticPortSession(QString port, std::optional<StaticIPModel> staticIp,
+                                                          bool isLoading = false);
+    // Binds fresh lines of proxyListFilter to the ports from `startPort`.
+    Q_INVOKABLE void BatchStarBind(int startPort, int count);
+    void BatchGetLinelistRequest(const FilterModel &filter, int count, bool isLoading = false,
+                                 std::function<void(const QList<LineModel> &)> successBlock = {});
+    QCoro::Task<> batchBindPort(QString data, QList<LineModel> lines);
+    // Releases one port, or all ports, in the core and the port table.
+    Q_INVOKABLE void freePort(const QString &port);
+    QCoro::Task<bool> freePortTask(QString port);
+    Q_INVOKABLE void freeAllPort();
+    // `account` names the account whose API today list is unbound.
+    QCoro::Task<bool> freeAllPortTask(QString account);
+    // The bound local addresses, one a line, to the clipboard.
+    Q_INVOKABLE void copyAll();
+    // Tests a forwarded port through the core.
+    QCoro::Task<> cheakIPisWork(QString port, Request::Fail fail, Request::Success success);
+    // The today list's "Check": portChecking until the test ends.
+    Q_INVOKABLE void Homecheakipiswork(const QString &port);
+    // The base address of the core's control API.
+    QString coreApiBase() const;
 
     // Balances.  Without a stored login each opens the login dialog and
     // gives 0; a failed fetch gives the balance held before.  Code -1 marks
@@ -274,6 +399,8 @@ public:
     // The local address found at start-up; the local-address menu restores
     // localAddress from it.
     QString startupLocalAddress;
+    // How long the browser login polls at most.
+    int browserLoginMaxMs = kBrowserLoginMaxMs;
 
     // How often a timed-out request is repeated.
     static constexpr int kTimeoutRepeats = 3;
@@ -297,10 +424,41 @@ private:
     Request::Fail balanceFailure();
     // Shared by the three balance fetches.
     QCoro::Task<qint64> fetchIpBalance(bool isLoading, bool toast, bool showIt);
+    // The same, none when the fetch failed; 0 (after opening the login
+    // dialog) when nobody is signed in.
+    QCoro::Task<std::optional<qint64>> fetchIpBalanceReply(bool isLoading, bool toast, bool showIt);
+
+    // The signed-in account's today list, in todayIpList, extended by the
+    // stored API today list without repeating an IP.
+    void mergeApiTodayList(const QList<TodayListModel> &api);
+    // Fills the account fields from the stored login and runs what follows
+    // a login, in the order of a password login or a browser login.
+    void onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin);
+    void stopBrowserLogin();
+    // A bound line entered into the today list (stored and shown first).
+    void addBoundTodayEntry(const TodayListModel &entry);
+    // Both balances, a second from now.
+    void refreshBalancesSoon();
 
     QTimer m_countryRefreshTimer;
     QTimer m_todayRefreshTimer;
     QTimer m_balanceRefreshTimer;
+    QTimer m_browserLoginTimer;
+    QTimer m_rebindTimer;
+    QTimer m_closeProxyTimer;
+    QElapsedTimer m_browserLoginAge;
+    QString m_browserDevice;
+    bool m_browserPollOpen = false;
+    bool m_proxyStarting = false;
+    std::optional<QFuture<void>> m_closing;
+    // Request generation per list: a reply is shown only when no newer
+    // request of that list was sent after it.
+    quint64 m_lineListGeneration = 0;
+    quint64 m_todayListGeneration = 0;
+    quint64 m_favoriteListGeneration = 0;
+    quint64 m_staticListGeneration = 0;
+    IpMenuSource m_ipMenuSource;
+    int m_ipMenuRowKind = 0;
     bool m_hasConfig = false;
     bool m_refreshTimersStarted = false;
 

@@ -14,6 +14,7 @@ namespace {
 using Held = int (HomePageController::*)() const;
 
 QCoro::Task<qint64> ready(qint64 value) { co_return value; }
+QCoro::Task<std::optional<qint64>> readyReply(qint64 value) { co_return value; }
 
 // The fetched balance, or the one held before when the fetch failed.
 QCoro::Task<qint64> fetchedOrHeld(QCoro::Task<std::optional<qint64>> fetch, QPointer<HomePageController> self,
@@ -38,9 +39,15 @@ Request::Fail HomePageController::balanceFailure()
 
 QCoro::Task<qint64> HomePageController::fetchIpBalance(bool isLoading, bool toast, bool showIt)
 {
+    return fetchedOrHeld(fetchIpBalanceReply(isLoading, toast, showIt), QPointer<HomePageController>(this),
+                         &HomePageController::ipBalance);
+}
+
+QCoro::Task<std::optional<qint64>> HomePageController::fetchIpBalanceReply(bool isLoading, bool toast, bool showIt)
+{
     if (!config::getIsLogin()) {
         showLoginPage();
-        return ready(0);
+        return readyReply(0);
     }
     QPointer<HomePageController> self(this);
     auto done = [self, toast, showIt](qint64 n) {
@@ -54,8 +61,7 @@ QCoro::Task<qint64> HomePageController::fetchIpBalance(bool isLoading, bool toas
             self->setShownBalance(int(n));
         self->setBalanceError(false);
     };
-    return fetchedOrHeld(request->getIpsNumberRequest(balanceFailure(), isLoading, done, kTimeoutRepeats), self,
-                         &HomePageController::ipBalance);
+    return request->getIpsNumberRequest(balanceFailure(), isLoading, done, kTimeoutRepeats);
 }
 
 QCoro::Task<qint64> HomePageController::getIpsNumber(bool isLoading, bool isShowSuccessLoading)

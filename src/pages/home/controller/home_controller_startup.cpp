@@ -214,22 +214,3 @@ void HomePageController::checkIp(bool isLoading)
         },
         kTimeoutRepeats);
 }
-
-void HomePageController::AddLoclTodayList()
-{
-    std::optional<QList<TodayListModel>> today = local_storage::getTodayList();
-    std::optional<QList<TodayListModel>> api = local_storage::getAPITodayList();
-    if (today) {
-        public_methods::removeMoreThan24(*today);
-        todayIpList()->reset(*today);
-    }
-    if (api) {
-        local_storage::removeAPIMoreThan24(*api);
-        // Each goes to the front: the API lines stand first, last stored
-        // first.
-        for (TodayListModel entry : *api) {
-            entry.type = 1;
-            todayIpList()->prepend(entry);
-        }
-    }
-}

@@ -6,7 +6,6 @@
 #include "pages/home/controller/home_controller.h"
 #include "utils/feedback_overlay.h"
 
-#include <QMetaObject>
 #include <QPointer>
 
 namespace {
@@ -53,11 +52,10 @@ void LoginViewModel::registerUser(HomePageController *controller, std::function<
             target->setIsLogin(true);
             if (onSuccess)
                 onSuccess();
-            // The controller's session operations, reached through its
-            // meta-object: the account's data, then the proxy core.
-            QMetaObject::invokeMethod(target, "updateUserData");
+            // The account's data, then the proxy core.
+            target->updateUserData();
             if (!target->proxyStarted)
-                QMetaObject::invokeMethod(target, "startProxy");
+                target->startProxy();
         });
 }
 

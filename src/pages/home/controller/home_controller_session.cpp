@@ -1,0 +1,292 @@
+// The account session: password and browser login, the account's reload,
+// the stored today lists, logout, gift codes, and with the session the local
+// proxy core: its start with the re-binding of the saved ports, and its stop.
+#include "pages/home/controller/home_controller.h"
+
+#include "common/config.h"
+#include "common/macro.h"
+#include "lang/translation_mgr.h"
+#include "plugin/s5_proxy_plugin.h"
+#include "utils/crypto_utils.h"
+#include "utils/dialog_stack.h"
+#include "utils/feedback_overlay.h"
+#include "utils/local_storage.h"
+#include "utils/public_methods.h"
+#include "utils/socket_udp_utils.h"
+
+#include <QCoroFuture>
+#include <QDateTime>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
+
+void HomePageController::login(std::function<void()> success)
+{
+    QPointer<HomePageController> self(this);
+    request->login(
+        emailController(), passwordController(), toastOnly,
+        [self, success = std::move(success)](const LoginModel &login) {
+            if (self)
+                self->onLoggedIn(login, success, false);
+        },
+        kTimeoutRepeats);
+}
+
+void HomePageController::loginFromDialog()
+{
+    login([] {
+        if (DialogStack::instance().topName() == QLatin1String(kLoginDialog))
+            DialogStack::instance().closeTop();
+    });
+}
+
+void HomePageController::onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin)
+{
+    config::saveLoginModel(login);
+    setLoginModel(login);
+    config::saveIsLogin(true);
+    setIsLogin(true);
+    // Whichever way the login came, the browser login's poll is over.
+    stopBrowserLogin();
+    if (browserLogin)
+        AddLoclTodayList();
+
+    const LoginModel stored = config::getLoginModel().value_or(login);
+    setLoginModel(stored);
+    fillAccountFields(stored);
+    if (success)
+        success();
+
+    updateUserData();
+    ChekBM();
+    XGetHomeMeeage();
+    if (!browserLogin)
+        AddLoclTodayList();
+    if (!proxyStarted)
+        startProxy();
+}
+
+// --- Browser login -----------------------------------------------------------
+
+void HomePageController::startBrowserLogin()
+{
+    // A value of this attempt alone: whoever learns it can finish this
+    // login only, and no earlier or later one.
+    m_browserDevice = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QUrl page(Macro::webSiteBase() + QStringLiteral("/web/googlelogin"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("device"), m_browserDevice);
+    page.setQuery(query);
+    jumpBrowser(page.toString(QUrl::FullyEncoded));
+    m_browserPollOpen = false;
+    m_browserLoginAge.start();
+    m_browserLoginTimer.start(kBrowserPollMs);
+}
+
+void HomePageController::stopBrowserLogin()
+{
+    m_browserLoginTimer.stop();
+    m_browserDevice.clear();
+}
+
+void HomePageController::CheakGoogle(std::function<void()> success)
+{
+    // One status request at a time; the next tick asks again.
+    if (m_browserPollOpen || m_browserDevice.isEmpty())
+        return;
+    m_browserPollOpen = true;
+    const QString device = m_browserDevice;
+    QPointer<HomePageController> self(this);
+    request
+        ->cheakGoogleLogingRequest(device, toastOnly,
+                                   [self, device, success = std::move(success)](const LoginModel &login) {
+                                       // A reply for an attempt given up since changes nothing.
+                                       if (self && device == self->m_browserDevice)
+                                           self->onLoggedIn(login, success, true);
+                                   })
+        .then([self, device] {
+            if (self && device == self->m_browserDevice)
+                self->m_browserPollOpen = false;
+        });
+}
+
+// --- The account's data ------------------------------------------------------
+
+void HomePageController::updateUserData()
+{
+    refreshLocationData();
+    MaingetLineListRequest(proxyListFilter(), true);
+    getIpsNumber();
+    getFlowNumber();
+    MgetTodayListRequest(todayListMode());
+    MiangetCollectListRequest();
+    loadStaticProxyList();
+}
+
+void HomePageController::AddLoclTodayList()
+{
+    std::optional<QList<TodayListModel>> today = local_storage::getTodayList();
+    std::optional<QList<TodayListModel>> api = local_storage::getAPITodayList();
+    if (today) {
+        public_methods::removeMoreThan24(*today);
+        todayIpList()->reset(*today);
+    }
+    if (api) {
+        local_storage::removeAPIMoreThan24(*api);
+        mergeApiTodayList(*api);
+    }
+}
+
+void HomePageController::mergeApiTodayList(const QList<TodayListModel> &api)
+{
+    // Each goes to the front, so the API lines stand first, last stored
+    // first; an IP already listed is not listed again.
+    QList<TodayListModel> list = todayIpList()->items();
+    QSet<QString> listed;
+    for (const TodayListModel &entry : list)
+        listed.insert(entry.ip);
+    for (TodayListModel entry : api) {
+        if (listed.contains(entry.ip))
+            continue;
+        listed.insert(entry.ip);
+        entry.type = 1;
+        list.prepend(entry);
+    }
+    todayIpList()->reset(list);
+}
+
+// --- Logout ------------------------------------------------------------------
+
+void HomePageController::logout()
+{
+    request->logout();
+    // The account's own keys are taken while its login is still stored.
+    const QString account = config::accountName();
+    config::saveIsLogin(false);
+    setIsLogin(false);
+    setIpBalance(0);
+    setTrafficBalance(0);
+    feedbackViewModel()->setNameController(QString());
+    feedbackViewModel()->setFeedbackEmailController(QString());
+    // Removes the secrets from the credential store too.
+    config::saveLoginModel(std::nullopt);
+    setLoginModel(LoginModel());
+    setPasswordController(QString());
+    proxyStarted = false;
+    stopBrowserLogin();
+    m_rebindTimer.stop();
+    freeAllPortTask(account);
+    SocketUDPUtils::instance().onSocketDone();
+    m_closeProxyTimer.start(kCloseDelayMs);
+}
+
+// --- The proxy core ----------------------------------------------------------
+
+void HomePageController::startProxy() { startProxyTask(); }
+
+QCoro::Task<> HomePageController::startProxyTask()
+{
+    if (!config::getIsLogin()) {
+        showLoginPage();
+        co_return;
+    }
+    // A stop still pending from a logout is not wanted any more.
+    m_closeProxyTimer.stop();
+    // One start per login: a second login during the start leaves it be.
+    if (m_proxyStarting || proxyStarted)
+        co_return;
+    m_proxyStarting = true;
+    // A stop that already runs is waited for, so that it cannot stop the
+    // new core.
+    QPointer<HomePageController> self(this);
+    if (m_closing) {
+        const QFuture<void> closing = *m_closing;
+        co_await closing;
+        if (!self)
+            co_return;
+    }
+
+    co_await FistergetIpsNumber();
+    if (!self)
+        co_return;
+    co_await getFlowNumber();
+    if (!self)
+        co_return;
+
+    const std::optional<LoginModel> login = config::getLoginModel();
+    S5ProxyPlugin::StartArgs args;
+    args.username = login ? login->userName() : QString();
+    args.password = CryptoUtils::tavrinDecrypto(login && login->info ? login->info->pwd : QString());
+    args.uuid = public_methods::getUUID();
+    args.startPort = config::getBeginPort().toInt();
+    args.portNum = config::getPortNum().toInt();
+    args.innerIp = localAddress();
+    args.effectiveTime = configModel().effective_time.value_or(QString()).toLongLong();
+    args.userBalanceIpT = ipBalance();
+
+    const bool started = co_await S5ProxyPlugin::instance().startProxy(args);
+    if (!self)
+        co_return;
+    m_proxyStarting = false;
+    if (!started) {
+        FeedbackOverlay::instance().showError(TranslationMgr::instance().text("Unknown exception"));
+        co_return;
+    }
+    // Signed out while the core started: the logout's stop follows.
+    if (!isLogin())
+        co_return;
+    m_rebindTimer.start(kRebindDelayMs);
+    SocketUDPUtils::instance().waitUDPMsg();
+    proxyStarted = true;
+}
+
+QCoro::Task<> HomePageController::setLastPortsSession()
+{
+    QList<PortForwardModel> saved = portForwardList()->items();
+    saved.removeIf([](const PortForwardModel &entry) { return !entry.isBound(); });
+    QPointer<HomePageController> self(this);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const PortForwardModel &entry : saved) {
+        if (!self || !isLogin())
+            co_return;
+        if (entry.type != 4) {
+            co_await MiansetPortSession(entry.port, SetPortType::other, entry.favoriteListModel, entry.lineModel,
+                                        entry.todayListModel);
+        } else if (entry.staticIPModel && entry.staticIPModel->expire_time > 0
+                   && entry.staticIPModel->expire_time < now) {
+            portForwardList()->reset(local_storage::freePortForward(entry.port));
+        } else {
+            co_await setStaticPortSession(entry.port, entry.staticIPModel);
+        }
+    }
+}
+
+QCoro::Task<> HomePageController::closeProxy()
+{
+    const QFuture<void> closing = S5ProxyPlugin::instance().closeProxy();
+    m_closing = closing;
+    QPointer<HomePageController> self(this);
+    co_await closing;
+    if (self && m_closing && m_closing->isFinished())
+        m_closing.reset();
+}
+
+// --- Gift codes --------------------------------------------------------------
+
+void HomePageController::exchangeCdk()
+{
+    const QString cdk = cdkController();
+    if (cdk.isEmpty()) {
+        FeedbackOverlay::instance().showInfo(TranslationMgr::instance().text("please enter the Cdkey redeem code"));
+        return;
+    }
+    QPointer<HomePageController> self(this);
+    request->exchangeCdkRequest(cdk, [self] {
+        DialogStack::instance().closeTop();
+        FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("Exchange successfully"));
+        if (self)
+            self->getIpsNumber();
+    });
+}
