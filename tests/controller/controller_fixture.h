@@ -10,10 +10,12 @@
 #include "http/request_repository.h"
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/home_controller.h"
+#include "plugin/s5_proxy_plugin.h"
 #include "utils/crypto_utils.h"
 #include "utils/dialog_stack.h"
 #include "utils/event_bus.h"
 #include "utils/feedback_overlay.h"
+#include "utils/socket_udp_utils.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -48,6 +50,10 @@ inline std::unique_ptr<FakeService> freshWorld(int requestTimeoutMs = 3000)
         return nullptr;
     fake->pointClientHere();
     QSettings().setValue(QLatin1String(Macro::kRequestTimeoutKey), requestTimeoutMs);
+    // A login starts the proxy core: its control API and the UDP reports
+    // take free ports of this run.
+    QSettings().setValue(QLatin1String(Macro::kCoreApiPortKey), qev::test::freePort());
+    QSettings().setValue(QLatin1String(Macro::kCoreUdpPortKey), qev::test::freeUdpPort());
     Inject::lazyPut<RequestRepository>([] { return new RequestRepository; });
     return fake;
 }
@@ -73,6 +79,8 @@ struct World
     void tearDown()
     {
         controller.reset();
+        SocketUDPUtils::instance().onSocketDone();
+        S5ProxyPlugin::instance().closeProxy().waitForFinished();
         Inject::clear();
         fake.reset();
     }
@@ -81,6 +89,9 @@ struct World
     {
         controller = std::make_unique<HomePageController>();
         controller->onInit();
+        // The core listens on the local address: loopback in tests (the
+        // re-login that starts it answers later).
+        controller->setLocalAddress(QStringLiteral("127.0.0.1"));
         return controller.get();
     }
     // A controller with its request repository and nothing started: for
@@ -89,6 +100,7 @@ struct World
     {
         controller = std::make_unique<HomePageController>();
         controller->BaseGetController::onInit();
+        controller->setLocalAddress(QStringLiteral("127.0.0.1"));
         return controller.get();
     }
     // The same with the fake's account stored and signed in.

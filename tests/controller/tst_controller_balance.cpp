@@ -96,7 +96,11 @@ void TstControllerBalance::billingModes()
     QVERIFY(!bothAtOnce);
     QTRY_COMPARE(c->shownBalance(), shown);
 
-    // The today list is asked for in the mode's request type.
+    // The today list is asked for in the mode's request type, by the
+    // re-login's reload and by a refresh.
+    QTRY_COMPARE(m_world.fake->received(QStringLiteral("/api/get_today_info")).size(), 1);
+    QCOMPARE(m_world.fake->received(QStringLiteral("/api/get_today_info")).constFirst().field(QStringLiteral("type")),
+             todayType);
     m_world.fake->clearReceived();
     c->ispBottomViewModel()->refreshTodayList(c, false);
     QTRY_COMPARE(m_world.fake->received(QStringLiteral("/api/get_today_info")).size(), 1);

@@ -75,7 +75,7 @@ void TstControllerStartup::firstStartWithNothingStored()
     QCOMPARE(c->apiFilter().format, std::optional<QString>(QStringLiteral("txt")));
     QCOMPARE(c->autoProxyFilter().num, std::optional<QString>(QStringLiteral("10")));
     QCOMPARE(c->autoProxyFilter().port, std::optional<QString>(QStringLiteral("40000")));
-    QCOMPARE(c->searchViewModel()->apiPortController(), QStringLiteral("10456"));
+    QCOMPARE(c->searchViewModel()->apiPortController(), QString::number(Macro::coreApiPort()));
     QCOMPARE(c->settingViewModel()->autoSwitchTimeController(), QStringLiteral("30"));
     QCOMPARE(c->settingViewModel()->autoBeginPortController(), QStringLiteral("40000"));
     QCOMPARE(c->settingViewModel()->autoPortNumController(), QStringLiteral("10"));
@@ -107,8 +107,7 @@ void TstControllerStartup::firstStartWithNothingStored()
              QString::fromUtf8(Macro::kBuildNumber));
     QCOMPARE(c->appVersion(), QString::fromUtf8(Macro::kAppVersion));
     QVERIFY(!c->showUpdate());
-    QCOMPARE(c->localAddress(), public_methods::getDeviceIP().value_or(QString()));
-    QCOMPARE(c->startupLocalAddress, c->localAddress());
+    QCOMPARE(c->startupLocalAddress, public_methods::getDeviceIP().value_or(QString()));
 
     // Nobody to sign in or to refresh for.
     QVERIFY(m_world.fake->received(QStringLiteral("/api/login")).isEmpty());

@@ -626,6 +626,9 @@ void TstHomeWindow::personalCentreItems()
     QVERIFY(!c->showPersonalCenter());
     QVERIFY(!c->showLanguageMenu());
     QVERIFY(!c->logOutItemHover());
+    // The session ends.
+    QVERIFY(!c->isLogin());
+    QVERIFY(!config::getIsLogin());
 }
 
 void TstHomeWindow::advertShowsAndCloses()

@@ -1,5 +1,8 @@
 #include "window_fixture.h"
 
+#include "test_env.h"
+
+#include "common/macro.h"
 #include "controller_inject.h"
 #include "my_app.h"
 #include "pages/home/controller/home_controller.h"
@@ -15,6 +18,7 @@
 #include <QPainterPath>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QtTest/QTest>
 
 namespace qev::test {
@@ -48,6 +52,9 @@ bool WindowFixture::start()
     if (!m_service.listen())
         return false;
     m_service.pointClientHere();
+    // Should a test sign in, the proxy core takes free ports of this run.
+    QSettings().setValue(QLatin1String(Macro::kCoreApiPortKey), freePort());
+    QSettings().setValue(QLatin1String(Macro::kCoreUdpPortKey), freeUdpPort());
     const auto serve = [this](const QString &path, QByteArray png) {
         m_service.setReply(path, FakeReply::raw(std::move(png), 200, "image/png"));
     };

@@ -91,12 +91,25 @@ struct CoreReply
     QString transportError;
 };
 
+QCoro::Task<CoreReply> awaitCore(QCoro::Task<std::optional<ReplyBody>> call, std::shared_ptr<QString> error)
+{
+    std::optional<ReplyBody> reply = co_await std::move(call);
+    co_return CoreReply{std::move(reply), *error};
+}
+
+// Not a coroutine: a lambda capturing a coroutine's local breaks with GCC 12.
 QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base)
 {
     auto error = std::make_shared<QString>();
-    std::optional<ReplyBody> reply = co_await HttpRequest::request(
-        std::move(path), std::move(form), std::move(base), {}, [error](int, const QString &msg) { *error = msg; });
-    co_return CoreReply{std::move(reply), *error};
+    return awaitCore(HttpRequest::request(std::move(path), std::move(form), std::move(base), {},
+                                          [error](int, const QString &msg) { *error = msg; }),
+                     error);
+}
+
+// Sets `flag` on success.
+Request::Success raises(std::shared_ptr<bool> flag)
+{
+    return [flag](const Json &) { *flag = true; };
 }
 
 // A binding in the core, with the indicator when `isLoading`: true once the
@@ -428,9 +441,8 @@ QCoro::Task<> HomePageController::batchBindPort(QString data, QList<LineModel> l
 {
     auto bound = std::make_shared<bool>(false);
     const FormParams form{{QStringLiteral("data"), data}};
-    Request::Success onBound = [bound](const Json &) { *bound = true; };
-    co_await Request::post(QStringLiteral("/api/batch_set_port_session"), form, coreApiBase(), onBound, toastOnly,
-                           true);
+    co_await Request::post(QStringLiteral("/api/batch_set_port_session"), form, coreApiBase(), raises(bound),
+                           toastOnly, true);
     const Json records = Json::parse(data.toStdString(), nullptr, false);
     if (!*bound || !records.is_array())
         co_return;

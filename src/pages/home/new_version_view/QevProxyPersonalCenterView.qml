@@ -27,6 +27,7 @@ MenuBox {
     function logOut() {
         HomePageController.showPersonalCenter = false
         HomePageController.showLanguageMenu = false
+        HomePageController.logout()
     }
 
     // One row: an icon in a 20 wide slot and its label, both brighter while

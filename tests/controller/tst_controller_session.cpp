@@ -1,0 +1,380 @@
+// The account session end to end: the fake service, the proxy core in this
+// process, a microsocks exit and curl.  Password login, the re-login of a
+// restart that binds the saved ports again, the browser login, logout, a
+// login right after a logout, and gift codes.
+#include "controller_fixture.h"
+
+#include "core_fixture.h"
+
+#include "utils/local_storage.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QUrlQuery>
+
+using namespace controller_test;
+
+namespace {
+
+// Catches the pages the client opens in the browser.
+class BrowserCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    BrowserCatcher()
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~BrowserCatcher() override
+    {
+        for (const char *scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+QString deviceOf(const QUrl &page) { return QUrlQuery(page).queryItemValue(QStringLiteral("device")); }
+
+// A proxy-list line of the fake account whose exit is `exit`.
+LineModel lineTo(const QString &exit, const QString &ip = QStringLiteral("198.51.100.10"))
+{
+    LineModel line;
+    line.sn = CryptoUtils::tavrinEncrypto(QStringLiteral("sn-") + ip);
+    line.server = CryptoUtils::tavrinEncrypto(exit);
+    line.ip = ip;
+    line.country = QStringLiteral("US");
+    line.state = QStringLiteral("NY");
+    line.city = QStringLiteral("New York");
+    return line;
+}
+
+} // namespace
+
+class TstControllerSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void passwordLogin_data();
+    void passwordLogin();
+    void restartSignsInAndBindsTheSavedPorts();
+    void browserLoginCompletes();
+    void browserLoginEnds_data();
+    void browserLoginEnds();
+    void browserLoginAsksOneAtATime();
+    void logoutEndsTheSession();
+    void loginRightAfterLogoutKeepsTheCore();
+    void giftCode();
+
+private:
+    // A port range of this run: the first port is free.
+    static quint16 useFreeRange()
+    {
+        const quint16 first = qev::test::freePort();
+        config::saveBeginPort(QString::number(first));
+        config::savePortNum(QStringLiteral("5"));
+        return first;
+    }
+    static bool coreAnswers() { return coretest::accepts(quint16(Macro::coreApiPort())); }
+    // Signs in through the login fields and waits for the core.
+    bool signInWithCore(HomePageController *c)
+    {
+        c->setEmailController(m_world.fake->username());
+        c->setPasswordController(m_world.fake->password());
+        c->login();
+        return QTest::qWaitFor([c] { return c->proxyStarted; }, 15000);
+    }
+
+    World m_world;
+};
+
+void TstControllerSession::init() { QVERIFY(m_world.setUp()); }
+
+void TstControllerSession::cleanup() { m_world.tearDown(); }
+
+void TstControllerSession::passwordLogin_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("signsIn");
+    QTest::newRow("wrong password") << QStringLiteral("not-it") << false;
+    QTest::newRow("empty password") << QString() << false;
+    QTest::newRow("right password") << QStringLiteral("demo-pass") << true;
+}
+
+void TstControllerSession::passwordLogin()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, signsIn);
+    ToastLog toasts;
+    useFreeRange();
+    HomePageController *c = m_world.bare();
+    c->portForwardList()->reset(local_storage::getPortForwardList());
+    c->setEmailController(m_world.fake->username());
+    c->setPasswordController(password);
+    bool succeeded = false;
+    c->login([&] { succeeded = true; });
+
+    if (!signsIn) {
+        // The service's own message; the fields are sent as typed.
+        QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("Incorrect account or password")), 1);
+        QCOMPARE(m_world.fake->received(QStringLiteral("/api/login")).constFirst().field(QStringLiteral("password")),
+                 password);
+        QTest::qWait(300);
+        QVERIFY(!succeeded);
+        QVERIFY(!c->isLogin());
+        QVERIFY(!config::getLoginModel());
+        QVERIFY(!S5ProxyPlugin::instance().isRunning());
+        return;
+    }
+
+    QTRY_VERIFY(succeeded);
+    QVERIFY(c->isLogin());
+    QVERIFY(config::getIsLogin());
+    QCOMPARE(c->loginModel().userName(), m_world.fake->username());
+    QCOMPARE(c->emailController(), m_world.fake->username());
+    QCOMPARE(c->passwordController(), QStringLiteral("demo-pass"));
+    QCOMPARE(c->feedbackViewModel()->nameController(), m_world.fake->username());
+    QCOMPARE(c->feedbackViewModel()->feedbackEmailController(), m_world.fake->username());
+
+    // The stored login keeps its secrets out of the preference file.
+    QSettings settings;
+    settings.sync();
+    QFile file(settings.fileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    QVERIFY(stored.contains("LoginModel"));
+    QVERIFY(!stored.contains(CryptoUtils::tavrinEncrypto(QStringLiteral("demo-pass")).toUtf8()));
+    QVERIFY(!stored.contains(FakeService::sessionIdFor(m_world.fake->username()).toUtf8()));
+    QCOMPARE(config::getLoginModel()->session_id, std::optional(FakeService::sessionIdFor(m_world.fake->username())));
+
+    // The account's data loads, then the core serves with the UDP
+    // listener open.
+    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/i/get_line_list")).isEmpty());
+    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/get_today_info")).isEmpty());
+    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/fetch_collect_ips")).isEmpty());
+    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/get_static_line")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QVERIFY(S5ProxyPlugin::instance().isRunning());
+    QVERIFY(coreAnswers());
+    QVERIFY(SocketUDPUtils::instance().isListening());
+    QCOMPARE(c->ipBalance(), 100);
+}
+
+void TstControllerSession::restartSignsInAndBindsTheSavedPorts()
+{
+    coretest::Microsocks exit(m_world.fake->username(), m_world.fake->password());
+    coretest::HttpTarget target;
+    const quint16 first = useFreeRange();
+    storeLogin(*m_world.fake);
+    // An earlier run bound a proxy-list line to the first port, and a
+    // static IP that has expired since to the second.
+    const LineModel line = lineTo(exit.server());
+    local_storage::updatePortForwardList(1, QString::number(first), line.ip, line.city, line.country,
+                                         {.lineModel = line});
+    StaticIPModel expired;
+    expired.ip = QStringLiteral("127.0.0.1:%1").arg(exit.port());
+    expired.region = QStringLiteral("GB");
+    expired.expire_time = QDateTime::currentSecsSinceEpoch() - 86400;
+    const QString second = QString::number(first + 1);
+    local_storage::updatePortForwardList(4, second, *expired.ip, std::nullopt, QStringLiteral("GB"),
+                                         {.staticIPModel = expired});
+
+    HomePageController *c = m_world.started();
+    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QVERIFY(!m_world.fake->received(QStringLiteral("/api/login")).isEmpty());
+    // Two seconds after the start the saved binding is sent again.
+    QVERIFY(!coretest::accepts(first));
+    QTRY_VERIFY_WITH_TIMEOUT(coretest::accepts(first), 8000);
+    const coretest::ProcessResult curl = coretest::curlThrough(first, target.url(QStringLiteral("/hello")));
+    QCOMPARE(curl.exitCode, 0);
+    QCOMPARE(curl.out, QByteArray("hello from target"));
+
+    // The expired static IP is cleared in the stored table, not bound.
+    QTRY_VERIFY(!c->portForwardList()->items().isEmpty());
+    for (const PortForwardModel &entry : local_storage::getPortForwardList())
+        if (entry.port == second)
+            QVERIFY(!entry.isBound());
+    QVERIFY(!coretest::accepts(quint16(first + 1)));
+}
+
+void TstControllerSession::browserLoginCompletes()
+{
+    BrowserCatcher browser;
+    useFreeRange();
+    HomePageController *c = m_world.bare();
+    c->showLoginPage();
+    QVERIFY(DialogStack::instance().isOpen(QLatin1String(HomePageController::kLoginDialog)));
+
+    c->startBrowserLogin();
+    QCOMPARE(browser.opened.size(), 1);
+    const QUrl page = browser.opened.constFirst();
+    QCOMPARE(page.path(), QStringLiteral("/web/googlelogin"));
+    const QString device = deviceOf(page);
+    QVERIFY(!device.isEmpty());
+    QVERIFY(device != public_methods::getUUID());
+
+    // Pending: asked about once a second, with the page's value.
+    QTRY_VERIFY(m_world.fake->received(QStringLiteral("/api/google_login_status")).size() >= 2);
+    for (const ReceivedRequest &poll : m_world.fake->received(QStringLiteral("/api/google_login_status")))
+        QCOMPARE(poll.field(QStringLiteral("device")), device);
+    QVERIFY(!c->isLogin());
+
+    m_world.fake->setBrowserLoginDone(true);
+    QTRY_VERIFY(c->isLogin());
+    QVERIFY(!c->browserLoginPolling());
+    QVERIFY(!DialogStack::instance().isOpen(QLatin1String(HomePageController::kLoginDialog)));
+    QCOMPARE(c->emailController(), m_world.fake->username());
+    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+
+    // Every attempt has a value of its own.
+    c->startBrowserLogin();
+    QCOMPARE(browser.opened.size(), 2);
+    QVERIFY(deviceOf(browser.opened.at(1)) != device);
+}
+
+void TstControllerSession::browserLoginEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("dialog closed") << QStringLiteral("closed");
+    QTest::newRow("too long") << QStringLiteral("timeout");
+    QTest::newRow("password login") << QStringLiteral("password");
+}
+
+void TstControllerSession::browserLoginEnds()
+{
+    QFETCH(QString, how);
+    BrowserCatcher browser;
+    useFreeRange();
+    HomePageController *c = m_world.bare();
+    c->showLoginPage();
+    if (how == u"timeout")
+        c->browserLoginMaxMs = 1500;
+    c->startBrowserLogin();
+    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/google_login_status")).isEmpty());
+
+    if (how == u"closed")
+        DialogStack::instance().closeTop();
+    if (how == u"password") {
+        c->setEmailController(m_world.fake->username());
+        c->setPasswordController(m_world.fake->password());
+        c->login();
+        QTRY_VERIFY(c->isLogin());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!c->browserLoginPolling(), 4000);
+    // Given up: no more questions, and a late completion signs nobody in.
+    const auto asked = m_world.fake->received(QStringLiteral("/api/google_login_status")).size();
+    m_world.fake->setBrowserLoginDone(true);
+    QTest::qWait(2200);
+    QCOMPARE(m_world.fake->received(QStringLiteral("/api/google_login_status")).size(), asked);
+    QCOMPARE(c->isLogin(), how == u"password");
+}
+
+void TstControllerSession::browserLoginAsksOneAtATime()
+{
+    BrowserCatcher browser;
+    m_world.fake->setReply(QStringLiteral("/api/google_login_status"), FakeReply::hang());
+    HomePageController *c = m_world.bare();
+    c->showLoginPage();
+    c->startBrowserLogin();
+    QTest::qWait(3500);
+    QCOMPARE(m_world.fake->received(QStringLiteral("/api/google_login_status")).size(), 1);
+    QVERIFY(c->browserLoginPolling());
+}
+
+void TstControllerSession::logoutEndsTheSession()
+{
+    ToastLog toasts;
+    coretest::Microsocks exit(m_world.fake->username(), m_world.fake->password());
+    const quint16 first = useFreeRange();
+    HomePageController *c = m_world.bare();
+    c->portForwardList()->reset(local_storage::getPortForwardList());
+    QVERIFY(signInWithCore(c));
+
+    // A bound port, and a line another program extracted through it.
+    const std::optional<bool> bound = resultOf(c->MiansetPortSession(QString::number(first), SetPortType::fromProxyList,
+                                                                     std::nullopt, lineTo(exit.server()), std::nullopt));
+    QCOMPARE(bound, std::optional(true));
+    QVERIFY(coretest::accepts(first));
+    TodayListModel extracted = todayEntry(QStringLiteral("198.51.100.77"), QStringLiteral("US"));
+    extracted.isBind = true;
+    extracted.BindPort = QString::number(first);
+    extracted.port = first;
+    local_storage::addAPITodayList(extracted, first);
+
+    c->logout();
+    QVERIFY(!c->isLogin());
+    QVERIFY(!config::getIsLogin());
+    QVERIFY(!config::getLoginModel());
+    QCOMPARE(c->loginModel(), LoginModel());
+    QCOMPARE(c->ipBalance(), 0);
+    QCOMPARE(c->trafficBalance(), 0);
+    QVERIFY(c->passwordController().isEmpty());
+    QVERIFY(c->feedbackViewModel()->nameController().isEmpty());
+    QVERIFY(!c->proxyStarted);
+    QVERIFY(!SocketUDPUtils::instance().isListening());
+    QTRY_COMPARE(m_world.fake->received(QStringLiteral("/api/logout")).size(), 1);
+
+    // The core released the port, the table keeps no binding, and the
+    // account's API today list stays, unbound.
+    QTRY_VERIFY(!coretest::accepts(first));
+    for (const PortForwardModel &entry : c->portForwardList()->items())
+        QVERIFY(!entry.isBound());
+    config::saveLoginModel(m_world.fake->accountLogin());
+    const QList<TodayListModel> api = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
+    config::saveLoginModel(std::nullopt);
+    QCOMPARE(api.size(), 1);
+    QCOMPARE(api.constFirst().ip, extracted.ip);
+    QCOMPARE(api.constFirst().isBind, std::optional(false));
+    QCOMPARE(api.constFirst().BindPort, std::optional(QString()));
+
+    // A second later the core stops.
+    QVERIFY(S5ProxyPlugin::instance().isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!S5ProxyPlugin::instance().isRunning(), 4000);
+    QVERIFY(!coreAnswers());
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
+}
+
+void TstControllerSession::loginRightAfterLogoutKeepsTheCore()
+{
+    useFreeRange();
+    HomePageController *c = m_world.bare();
+    QVERIFY(signInWithCore(c));
+    c->logout();
+    QVERIFY(signInWithCore(c));
+    // The stop the logout scheduled does not hit the new session's core.
+    QTest::qWait(HomePageController::kCloseDelayMs + 1000);
+    QVERIFY(S5ProxyPlugin::instance().isRunning());
+    QVERIFY(coreAnswers());
+    QVERIFY(SocketUDPUtils::instance().isListening());
+}
+
+void TstControllerSession::giftCode()
+{
+    ToastLog toasts;
+    HomePageController *c = m_world.signedIn();
+    c->exchangeCdk();
+    QCOMPARE(toasts.count(FeedbackOverlay::Info, QStringLiteral("please enter the Cdkey redeem code")), 1);
+    QTest::qWait(200);
+    QVERIFY(m_world.fake->received(QStringLiteral("/user/exchange_ent_cdk_to_ip")).isEmpty());
+
+    c->showNewFeedbackviewAlert();
+    QCOMPARE(DialogStack::instance().dialogs()->count(), 1);
+    c->setCdkController(QStringLiteral("GIFT-2026"));
+    c->exchangeCdk();
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Success, QStringLiteral("Exchange successfully")), 1);
+    QCOMPARE(m_world.fake->received(QStringLiteral("/user/exchange_ent_cdk_to_ip")).constFirst().field(
+                 QStringLiteral("cdk")),
+             QStringLiteral("GIFT-2026"));
+    QCOMPARE(DialogStack::instance().dialogs()->count(), 0);
+    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/get_ip_balance")).isEmpty());
+}
+
+QEV_TEST_MAIN(TstControllerSession)
+#include "tst_controller_session.moc"
