@@ -240,6 +240,8 @@ void HomePageController::MianaddCollectRemarkRequest(const QString &ip, const QS
 
 void HomePageController::loadStaticProxyList(bool isLoading)
 {
+    if (!isLogin())
+        return;
     const quint64 generation = ++m_staticListGeneration;
     QPointer<HomePageController> self(this);
     request->getStaticLineRequest(isLoading, [self, generation](QList<StaticIPModel> ips) {
