@@ -222,4 +222,7 @@ Rectangle {
         active: HomePageController.showNoticeBanner
         sourceComponent: HomeNoticeBanner {}
     }
+
+    // The port context menu of the list rows, a popup over the whole window.
+    PortContextMenu {}
 }
