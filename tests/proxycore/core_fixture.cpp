@@ -13,8 +13,6 @@
 
 namespace coretest {
 
-namespace {
-// A block of free ports on 127.0.0.1, so that a started range is usable.
 quint16 freeRange(int count)
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -30,6 +28,7 @@ quint16 freeRange(int count)
     return 0;
 }
 
+namespace {
 void waitFor(QObject *sender, const char *signal, int timeoutMs)
 {
     QEventLoop loop;

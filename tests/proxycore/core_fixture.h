@@ -64,6 +64,9 @@ HttpResult get(const QString &url);
 
 // True when something accepts TCP connections on 127.0.0.1:port.
 bool accepts(quint16 port);
+// The first of `count` consecutive ports on 127.0.0.1 that nothing listens
+// on right now; 0 when none was found.
+quint16 freeRange(int count);
 
 // A config for the account alice/secret on 127.0.0.1 with free ports.
 CoreConfig config(int portNum = 5);
