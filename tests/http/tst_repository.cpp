@@ -35,7 +35,7 @@ std::optional<T> resultOf(QCoro::Task<T> task)
 {
     std::optional<T> result;
     task.then([&](const T &r) { result.emplace(r); });
-    QTest::qWaitFor([&] { return result.has_value(); }, 10000);
+    (void)QTest::qWaitFor([&] { return result.has_value(); }, 10000);
     return result;
 }
 

@@ -104,7 +104,7 @@ void WindowFixture::reset()
     c.setBalanceError(false);
     if (window()->windowStates() & Qt::WindowMaximized)
         window()->showNormal();
-    QTest::qWaitFor([this] { return window()->size() == WindowUtil::startSize; }, 2000);
+    (void)QTest::qWaitFor([this] { return window()->size() == WindowUtil::startSize; }, 2000);
     moveTo(emptyGround());
     QTest::qWait(20);
 }
