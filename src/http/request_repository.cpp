@@ -134,15 +134,15 @@ FormParams lineListForm(const LineListQuery &q)
             {"endip", q.endip},     {"num", QString::number(q.num)}};
 }
 
-QString sessionId()
+} // namespace
+
+RequestRepository::RequestRepository(QObject *parent) : QObject(parent) {}
+
+QString RequestRepository::loginSessionId()
 {
     const std::optional<LoginModel> login = config::getLoginModel();
     return login && login->session_id ? *login->session_id : QString();
 }
-
-} // namespace
-
-RequestRepository::RequestRepository(QObject *parent) : QObject(parent) {}
 
 LineListQuery RequestRepository::lineListQuery(const FilterModel &filter)
 {
@@ -220,7 +220,8 @@ QCoro::Task<> RequestRepository::exchangeCdkRequest(QString cdk, Done success)
 QCoro::Task<std::optional<qint64>> RequestRepository::getIpsNumberRequest(Fail fail, bool isLoading,
                                                                           Success<qint64> success, int repeats)
 {
-    return balanceResult(Request::postRepeating(QStringLiteral("/api/get_ip_balance"), {{"session-id", sessionId()}},
+    return balanceResult(Request::postRepeating(QStringLiteral("/api/get_ip_balance"),
+                                                {{"session-id", loginSessionId()}},
                                                 clientApi(), balance(std::move(success), fail, "ip_num"), fail,
                                                 isLoading, repeats),
                          "ip_num");
@@ -230,7 +231,7 @@ QCoro::Task<std::optional<qint64>> RequestRepository::getFlowNumberRequest(Fail 
                                                                            int repeats)
 {
     return balanceResult(Request::postRepeating(QStringLiteral("/api/get_flow_balance"),
-                                                {{"session-id", sessionId()}}, clientApi(),
+                                                {{"session-id", loginSessionId()}}, clientApi(),
                                                 balance(std::move(success), fail, "balance"), fail, false, repeats),
                          "balance");
 }

@@ -65,6 +65,8 @@ public:
     // The stored login's user name, scrambled; the scrambled empty text when
     // nobody is signed in.
     static QString scrambledAccountName();
+    // The stored login's session id; empty when none is stored.
+    static QString loginSessionId();
     // The line-list query of a filter, for the signed-in account: one end of
     // the IP range alone stands for "from the start" or "to the end",
     // neither for no range.

@@ -34,10 +34,7 @@ HomePageController::HomePageController(QObject *parent) : BaseGetController(pare
             stopBrowserLogin();
             return;
         }
-        CheakGoogle([] {
-            if (DialogStack::instance().topName() == QLatin1String(kLoginDialog))
-                DialogStack::instance().closeTop();
-        });
+        CheakGoogle(closeLoginDialog);
     });
     connect(&DialogStack::instance(), &DialogStack::topChanged, this, [this] {
         if (m_browserLoginTimer.isActive() && !DialogStack::instance().isOpen(QLatin1String(kLoginDialog)))

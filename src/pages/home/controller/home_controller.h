@@ -435,7 +435,10 @@ private:
     // a login, in the order of a password login or a browser login.
     void onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin);
     void stopBrowserLogin();
-    // A bound line entered into the today list (stored and shown first).
+    // Closes the login dialog when it is the topmost one.
+    static void closeLoginDialog();
+    // A bound line entered into the today list (stored and shown first, and
+    // reported to the service under traffic billing).
     void addBoundTodayEntry(const TodayListModel &entry);
     // Both balances, a second from now.
     void refreshBalancesSoon();

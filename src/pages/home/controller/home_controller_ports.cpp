@@ -61,6 +61,26 @@ BindValues valuesOf(const Model &model, QString server)
     return v;
 }
 
+// A proxy-list line is sent with its server as the service delivered it.
+BindValues valuesOf(const LineModel &line)
+{
+    BindValues v = valuesOf(line, line.server);
+    v.postal = line.postal.value_or(QString());
+    return v;
+}
+
+// The today-list entry of a line just bound to `port`.
+TodayListModel boundEntry(const BindValues &v, const QString &port, const QString &bindTime, bool ipBilling)
+{
+    TodayListModel entry(v.sn, v.server, v.ip, bindTime, v.country, v.state, v.city, v.postal);
+    entry.status = QStringLiteral("Online");
+    entry.usable = true;
+    entry.isIPBind = ipBilling;
+    entry.BindPort = port;
+    entry.isBind = true;
+    return entry;
+}
+
 // country-city-state without any white space: US, New York, NY give
 // US-NewYork-NY.
 QString compactArea(const QString &country, const QString &city, const QString &state)
@@ -136,12 +156,6 @@ QCoro::Task<bool> bindInCore(QString path, FormParams form, QString base, bool s
     co_return true;
 }
 
-QString sessionIdOfLogin()
-{
-    const std::optional<LoginModel> login = config::getLoginModel();
-    return login && login->session_id ? *login->session_id : QString();
-}
-
 QString nowText() { return QString::number(QDateTime::currentSecsSinceEpoch()); }
 
 } // namespace
@@ -166,6 +180,10 @@ void HomePageController::addBoundTodayEntry(const TodayListModel &entry)
 {
     local_storage::addTodayList(entry);
     todayIpList()->prepend(entry);
+    // Under traffic billing the service keeps the account's today list.
+    if (!isIpBilling())
+        request->MianAddTodayListRequest(entry.ip, entry.sn, entry.server, entry.country, entry.state, entry.city,
+                                         RequestRepository::loginSessionId());
 }
 
 // --- The context menu --------------------------------------------------------
@@ -294,8 +312,7 @@ QCoro::Task<bool> HomePageController::MiansetPortSession(QString port, SetPortTy
 {
     BindValues v;
     if (line) {
-        v = valuesOf(*line, line->server);
-        v.postal = line->postal.value_or(QString());
+        v = valuesOf(*line);
     } else if (today) {
         v = valuesOf(*today, CryptoUtils::tavrinEncrypto(today->server));
         v.postal = today->postal;
@@ -325,15 +342,7 @@ QCoro::Task<bool> HomePageController::MiansetPortSession(QString port, SetPortTy
             overlay.showSuccess(text("Extract Ip Success"));
             MaingetLineListRequest(proxyListFilter());
         }
-        TodayListModel entry(v.sn, v.server, v.ip, nowText(), v.country, v.state, v.city, v.postal);
-        entry.status = QStringLiteral("Online");
-        entry.usable = true;
-        entry.isIPBind = isIpBilling();
-        entry.BindPort = port;
-        entry.isBind = true;
-        addBoundTodayEntry(entry);
-        if (!isIpBilling())
-            request->MianAddTodayListRequest(v.ip, v.sn, v.server, v.country, v.state, v.city, sessionIdOfLogin());
+        addBoundTodayEntry(boundEntry(v, port, nowText(), isIpBilling()));
         refreshBalancesSoon();
         portForwardList()->reset(local_storage::updatePortForwardList(1, port, v.ip, v.city, v.country,
                                                                       {.lineModel = line}));
@@ -448,24 +457,13 @@ QCoro::Task<> HomePageController::batchBindPort(QString data, QList<LineModel> l
         co_return;
     FeedbackOverlay::instance().showSuccess(text("bacthbind"));
     const QString bindTime = nowText();
-    const QString sessionId = sessionIdOfLogin();
     for (int i = 0; i < lines.size() && i < int(records.size()); ++i) {
         const LineModel &line = lines.at(i);
         const QString port = QString::number(records[i]["port"].get<int>());
-        TodayListModel entry(line.sn, line.server, line.ip, bindTime, line.country, line.state, line.city,
-                             line.postal.value_or(QString()));
-        entry.status = QStringLiteral("Online");
-        entry.usable = true;
-        entry.isBind = true;
-        entry.isIPBind = isIpBilling();
-        entry.BindPort = port;
-        addBoundTodayEntry(entry);
+        addBoundTodayEntry(boundEntry(valuesOf(line), port, bindTime, isIpBilling()));
         // Recorded with its line, so that a restart binds it again.
         portForwardList()->reset(
             local_storage::updatePortForwardList(1, port, line.ip, line.city, line.country, {.lineModel = line}));
-        if (!isIpBilling())
-            request->MianAddTodayListRequest(line.ip, line.sn, line.server, line.country, line.state, line.city,
-                                             sessionId);
     }
     rebuildInvalidList();
     refreshBalancesSoon();

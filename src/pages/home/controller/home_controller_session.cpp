@@ -34,13 +34,13 @@ void HomePageController::login(std::function<void()> success)
         kTimeoutRepeats);
 }
 
-void HomePageController::loginFromDialog()
+void HomePageController::closeLoginDialog()
 {
-    login([] {
-        if (DialogStack::instance().topName() == QLatin1String(kLoginDialog))
-            DialogStack::instance().closeTop();
-    });
+    if (DialogStack::instance().topName() == QLatin1String(kLoginDialog))
+        DialogStack::instance().closeTop();
 }
+
+void HomePageController::loginFromDialog() { login(closeLoginDialog); }
 
 void HomePageController::onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin)
 {
