@@ -8,6 +8,7 @@
 #include "common/program_values.h"
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/home_controller.h"
+#include "utils/dialog_stack.h"
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
 
@@ -633,6 +634,11 @@ void TstHomeWindow::personalCentreItems()
     QCOMPARE(c->cdkController(), QString());
     QVERIFY(!c->showPersonalCenter());
     QVERIFY(!c->redeemItemHover());
+    // The gift-code dialog is over the window; a tap beside it closes it.
+    QCOMPARE(DialogStack::instance().topName(), QStringLiteral("HomeCdkView"));
+    QTRY_VERIFY(m_app.item(QStringLiteral("dialog_HomeCdkView")));
+    m_app.clickAt(QPoint(300, 650));
+    QVERIFY(DialogStack::instance().topName().isEmpty());
 
     QVERIFY(m_app.click(QStringLiteral("userButton")));
     c->setShowLanguageMenu(true);

@@ -499,6 +499,8 @@ public:
     Q_INVOKABLE void showRegisterPage();
     Q_INVOKABLE void showNewFeedbackviewAlert();
     Q_INVOKABLE void showCdkViewAlert();
+    // The views of the dialogs above, by name.
+    static QStringList dialogViewNames();
 
     // Opens an http or https link in the system browser; an empty text or
     // any other kind of address opens nothing.

@@ -66,6 +66,8 @@ constexpr DialogView kRegisterView{"RegisterPage", 300, 420};
 constexpr DialogView kFeedbackView{"HomeNewfeedbackView", 340, 479};
 constexpr DialogView kCdkView{"HomeCdkView", 270, 170};
 
+constexpr DialogView kDialogViews[]{kLoginView, kRegisterView, kFeedbackView, kCdkView};
+
 void openDialog(const DialogView &view)
 {
     DialogStack::instance().open(QString::fromLatin1(view.name), view.width, view.height);
@@ -118,6 +120,14 @@ void HomePageController::showLoginPage()
 {
     if (!DialogStack::instance().isOpen(QString::fromLatin1(kLoginView.name)))
         openDialog(kLoginView);
+}
+
+QStringList HomePageController::dialogViewNames()
+{
+    QStringList names;
+    for (const DialogView &view : kDialogViews)
+        names << QString::fromLatin1(view.name);
+    return names;
 }
 
 void HomePageController::showRegisterPage() { openDialog(kRegisterView); }
