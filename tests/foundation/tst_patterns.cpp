@@ -29,6 +29,7 @@ class Holders : public QObject
     Q_OBJECT
     QEV_HOLDER(bool, isLogin, setIsLogin, false)
     QEV_HOLDER(QString, title, setTitle, QStringLiteral("start"))
+    QEV_READONLY_HOLDER(int, balance, setBalance, 7)
 };
 
 namespace {
@@ -63,6 +64,16 @@ void TstPatterns::holderSignalsOnlyOnChange()
     QCOMPARE(h.property("isLogin").toBool(), true);
     QVERIFY(h.setProperty("title", QStringLiteral("other")));
     QCOMPARE(h.title(), QStringLiteral("other"));
+
+    // A read-only holder: readable and notified, written only by its setter.
+    QCOMPARE(h.property("balance").toInt(), 7);
+    QVERIFY(!h.metaObject()->property(h.metaObject()->indexOfProperty("balance")).isWritable());
+    QVERIFY(!h.setProperty("balance", 9));
+    QSignalSpy balance(&h, &Holders::balanceChanged);
+    h.setBalance(9);
+    h.setBalance(9);
+    QCOMPARE(balance.count(), 1);
+    QCOMPARE(h.property("balance").toInt(), 9);
 }
 
 void TstPatterns::listModelEdits()

@@ -24,6 +24,11 @@ private slots:
     void correctInputIp_data();
     void correctInputIp();
     void proxyIsExpired();
+    void maskIp_data();
+    void maskIp();
+    void daysRemaining_data();
+    void daysRemaining();
+    void expiryTextIsLocalTime();
     void parseAsn();
     void packagedAsnListLoads();
     void mateNamesIspsLastLineWins();
@@ -89,6 +94,50 @@ void TstPublicMethods::proxyIsExpired()
     QVERIFY(pm::proxyIsExpired(now - 1));
     QVERIFY(!pm::proxyIsExpired(now + 5));
     QVERIFY(!pm::proxyIsExpired(std::nullopt));
+}
+
+void TstPublicMethods::maskIp_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("four parts") << "203.0.113.7" << "203.0.***.***";
+    QTest::newRow("three parts: two masked") << "10.1.2" << "10.1.***.***";
+    QTest::newRow("two parts unchanged") << "10.1" << "10.1";
+    QTest::newRow("no dot unchanged") << "localhost" << "localhost";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TstPublicMethods::maskIp()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, shown);
+    QCOMPARE(pm::maskIp(ip), shown);
+}
+
+void TstPublicMethods::daysRemaining_data()
+{
+    QTest::addColumn<qint64>("fromNowSeconds");
+    QTest::addColumn<qint64>("days");
+    QTest::newRow("in 36 hours") << qint64(36 * 3600) << qint64(1);
+    QTest::newRow("in 10 hours") << qint64(10 * 3600) << qint64(0);
+    QTest::newRow("now") << qint64(0) << qint64(0);
+    QTest::newRow("10 hours ago: toward zero") << qint64(-10 * 3600) << qint64(0);
+    QTest::newRow("30 hours ago") << qint64(-30 * 3600) << qint64(-1);
+    QTest::newRow("a year ahead, less this second's milliseconds") << qint64(365 * 86400) << qint64(364);
+}
+
+void TstPublicMethods::daysRemaining()
+{
+    QFETCH(qint64, fromNowSeconds);
+    QFETCH(qint64, days);
+    const qint64 nowMs = 1'700'000'000'123;
+    QCOMPARE(pm::daysRemaining(nowMs / 1000 + fromNowSeconds, nowMs), days);
+}
+
+void TstPublicMethods::expiryTextIsLocalTime()
+{
+    const QDateTime local(QDate(2025, 3, 7), QTime(9, 5, 59));
+    QCOMPARE(pm::expiryText(local.toSecsSinceEpoch()), QStringLiteral("2025-03-07 09:05"));
 }
 
 void TstPublicMethods::parseAsn()

@@ -14,6 +14,8 @@
 #include "utils/feedback_overlay.h"
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -53,6 +55,8 @@ private slots:
     void controlsHaveRolesAndNames_data();
     void controlsHaveRolesAndNames();
     void kitControlsOnTheirOwn();
+    void viewsReachTheHelpersAndCannotWriteState();
+    void cutTextsShowTheirWholeTextAsToolTip();
     void popupsOpenAtTheirOpenersAfterAResize();
     void focusRingImage();
 
@@ -433,6 +437,71 @@ void TstViewKit::kitControlsOnTheirOwn()
     QCOMPARE(header->text(QAccessible::Description), QStringLiteral("Ascending"));
     QCOMPARE(m_app.item(QStringLiteral("probeHeader_up"))->property("name").toString(),
              QStringLiteral("images/up_blue.png"));
+}
+
+void TstViewKit::viewsReachTheHelpersAndCannotWriteState()
+{
+    QQmlComponent component(m_app.engine());
+    component.setData("import QtQuick\nimport QevS5Proxy\n"
+                      "QtObject {\n"
+                      "  property string masked: ViewHelpers.maskedIp('203.0.113.7')\n"
+                      "  property string flag: ViewHelpers.countryFlag('us')\n"
+                      "  property string broken: ViewHelpers.breakWord('ab')\n"
+                      "  property bool stored: ViewHelpers.storedIsLogin()\n"
+                      "  property int days: ViewHelpers.daysRemaining(Date.now() / 1000 + 36 * 3600)\n"
+                      "  property bool expired: ViewHelpers.isExpired(Date.now() / 1000 - 60)\n"
+                      "  property string refused: ''\n"
+                      "  function write() {\n"
+                      "    try { HomePageController.isLogin = true } catch (e) { refused = e.message }\n"
+                      "  }\n"
+                      "  function copy() { ViewHelpers.copyWithToast('40000') }\n"
+                      "}",
+                      QUrl(QStringLiteral("qrc:/probe/Helpers.qml")));
+    std::unique_ptr<QObject> probe(component.create());
+    QVERIFY2(probe, qPrintable(component.errorString()));
+    QCOMPARE(probe->property("masked").toString(), QStringLiteral("203.0.***.***"));
+    QCOMPARE(probe->property("flag").toString(), QStringLiteral("\U0001F1FA\U0001F1F8"));
+    QCOMPARE(probe->property("broken").toString(), QStringLiteral("a\u200Bb\u200B"));
+    QCOMPARE(probe->property("stored").toBool(), false);
+    QCOMPARE(probe->property("days").toInt(), 1);
+    QVERIFY(probe->property("expired").toBool());
+
+    // A holder no view may write is refused, and stays as it was.
+    QVERIFY(QMetaObject::invokeMethod(probe.get(), "write"));
+    QVERIFY2(probe->property("refused").toString().contains(QLatin1String("read-only")),
+             qPrintable(probe->property("refused").toString()));
+    QVERIFY(!c->isLogin());
+
+    QSignalSpy toasts(&FeedbackOverlay::instance(), &FeedbackOverlay::displayed);
+    QVERIFY(QMetaObject::invokeMethod(probe.get(), "copy"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("40000"));
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().at(1).toString(), QStringLiteral("Copy success!"));
+    FeedbackOverlay::instance().dismiss();
+}
+
+void TstViewKit::cutTextsShowTheirWholeTextAsToolTip()
+{
+    const QString email = QStringLiteral("a.very.long.mailbox.name.for.testing@subdomain.qev-proxy.example");
+    m_app.showSignedIn(QStringLiteral("alice"), email);
+    c->showPersonalCenterView();
+    QTRY_VERIFY(m_app.item(QStringLiteral("personalEmail")));
+    QVERIFY(m_app.item(QStringLiteral("personalEmail"))->property("truncated").toBool());
+    const auto shownTip = [this]() -> QString {
+        for (QObject *tip : m_app.window()->findChildren<QObject *>())
+            if (QByteArray(tip->metaObject()->className()).startsWith("KitToolTip") && tip->property("visible").toBool())
+                return tip->property("text").toString();
+        return {};
+    };
+    QVERIFY(shownTip().isEmpty());
+    QVERIFY(m_app.hover(QStringLiteral("personalEmail")));
+    QTRY_COMPARE(shownTip(), email);
+    m_app.moveTo(WindowFixture::emptyGround());
+    QTRY_VERIFY(shownTip().isEmpty());
+    // A name that fits has none.
+    QVERIFY(m_app.hover(QStringLiteral("personalName")));
+    QTest::qWait(700);
+    QVERIFY(shownTip().isEmpty());
 }
 
 void TstViewKit::popupsOpenAtTheirOpenersAfterAResize()
