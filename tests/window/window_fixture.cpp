@@ -75,8 +75,13 @@ bool WindowFixture::start()
         return false;
     if (!QTest::qWaitFor([this] { return window() && window()->isExposed(); }, 5000))
         return false;
-    // The start-up asks for the advert among its first requests.
-    return QTest::qWaitFor([this] { return controller()->showActivePopup(); }, 5000);
+    // The start-up asks for the advert among its first requests, and ends
+    // with the login dialog, since nobody is signed in; reset() closes it.
+    const auto loginDialogOpen = [] {
+        return DialogStack::instance().isOpen(QString::fromLatin1(HomePageController::kLoginDialog));
+    };
+    return QTest::qWaitFor([this] { return controller()->showActivePopup(); }, 5000)
+           && QTest::qWaitFor(loginDialogOpen, 5000);
 }
 
 QQuickWindow *WindowFixture::window() const { return WindowUtil::window(); }

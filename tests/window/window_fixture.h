@@ -44,8 +44,8 @@ public:
     ~WindowFixture();
 
     // Starts the fake (with an advert picture and price banners to show),
-    // then the window; waits until it is exposed and the start-up requests
-    // have been answered.
+    // then the window; waits until it is exposed and the start-up has ended
+    // (the advert shown, the login dialog open).
     bool start();
 
     FakeService &service() { return m_service; }
