@@ -217,17 +217,22 @@ struct Worker
 };
 
 // Accepts on the first worker and hands each connection to the next worker
-// in turn, where `make(socket, pool)` starts it.
+// in turn, where `make(socket, pool)` starts it.  Both listeners count with
+// `next`, so the exit's and the target's halves of one stream run on
+// different workers.
 template <typename Make>
-void acceptLoop(Tcp::acceptor &acceptor, std::vector<std::unique_ptr<Worker>> &workers, std::size_t next, Make make)
+void acceptLoop(Tcp::acceptor &acceptor, std::vector<std::unique_ptr<Worker>> &workers, std::size_t &next, Make make)
 {
-    Worker &worker = *workers[next % workers.size()];
-    acceptor.async_accept(worker.io, [&acceptor, &workers, &worker, next, make](const asio::error_code &ec, Tcp::socket socket) {
-        if (!ec)
-            asio::post(worker.io, [&worker, make, s = std::make_shared<Tcp::socket>(std::move(socket))] {
-                make(std::move(*s), worker.pool);
+    acceptor.async_accept([&acceptor, &workers, &next, make](const asio::error_code &ec, Tcp::socket socket) {
+        if (!ec) {
+            Worker &worker = *workers[next++ % workers.size()];
+            const auto protocol = socket.local_endpoint().protocol();
+            const int fd = socket.release();
+            asio::post(worker.io, [&worker, make, protocol, fd] {
+                make(Tcp::socket(worker.io, protocol, fd), worker.pool);
             });
-        acceptLoop(acceptor, workers, next + 1, make);
+        }
+        acceptLoop(acceptor, workers, next, make);
     });
 }
 
@@ -259,10 +264,11 @@ int main(int argc, char *argv[])
     const Login login{argv[3], argv[4]};
     Tcp::acceptor exitAcceptor = listenOn(io, (unsigned short)std::stoi(argv[1]));
     Tcp::acceptor targetAcceptor = listenOn(io, (unsigned short)std::stoi(argv[2]));
-    acceptLoop(exitAcceptor, workers, 0, [&login](Tcp::socket s, ChunkPool &pool) {
+    std::size_t next = 0;
+    acceptLoop(exitAcceptor, workers, next, [&login](Tcp::socket s, ChunkPool &pool) {
         std::make_shared<ExitConnection>(std::move(s), pool, login)->start();
     });
-    acceptLoop(targetAcceptor, workers, 0, [](Tcp::socket s, ChunkPool &) { std::make_shared<TargetConnection>(std::move(s))->start(); });
+    acceptLoop(targetAcceptor, workers, next, [](Tcp::socket s, ChunkPool &) { std::make_shared<TargetConnection>(std::move(s))->start(); });
     std::puts("ready");
     std::fflush(stdout);
     std::vector<std::thread> running;

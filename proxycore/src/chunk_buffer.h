@@ -40,9 +40,11 @@ public:
     void give(Storage &storage, bool dirty);
 
     // What a new pipe is sized to, within the system's largest pipe size
-    // (/proc/sys/fs/pipe-max-size); a pipe that cannot be grown keeps the
-    // system's default size.
-    static constexpr std::size_t kWantedCapacity = 1024 * 1024;
+    // (/proc/sys/fs/pipe-max-size); a pipe that cannot be grown (the user's
+    // allowance of pipe memory is used up) keeps the size the kernel gave
+    // it.  A quarter MiB takes a loopback stream in a few calls per MiB and
+    // keeps a pool of idle pipes well inside the user's allowance.
+    static constexpr std::size_t kWantedCapacity = 256 * 1024;
     static constexpr std::size_t kDefaultCapacity = 64 * 1024; // a pipe's default size
     // The size new pipes ask for: kWantedCapacity, or less when the system
     // allows less.
