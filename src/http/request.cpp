@@ -15,8 +15,9 @@ void failWithToast(const Request::Fail &fail, int code, const QString &msg)
 {
     if (!fail)
         return;
-    fail(code, msg);
-    FeedbackOverlay::instance().showError(msg);
+    const QString text = Request::failureText(msg);
+    fail(code, text);
+    FeedbackOverlay::instance().showError(text);
 }
 
 QString messageOf(const Json &envelope)
@@ -35,6 +36,11 @@ Json retData(const Json &envelope)
     return it == envelope.end() ? Json() : *it;
 }
 } // namespace
+
+QString Request::failureText(const QString &msg)
+{
+    return msg.isEmpty() ? TranslationMgr::instance().text(QStringLiteral("Server exception!")) : msg;
+}
 
 Json Request::payloadOf(const Json &envelope)
 {
@@ -82,7 +88,7 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
     if (path == u"/api/check_ip" && c == -1) {
         const Json payload = retData(envelope);
         succeed(payload);
-        FeedbackOverlay::instance().showError(msg);
+        FeedbackOverlay::instance().showError(failureText(msg));
         return payload;
     }
     if (path == u"/api/get_flow_balance" && c == -1) {
@@ -120,7 +126,7 @@ QCoro::Task<Json> Request::send(QString path, FormParams params, QString baseUrl
         const std::optional<ReplyBody> reply = co_await HttpRequest::request(
             path, params, baseUrl, {}, [&failure](int code, const QString &msg) { failure = {code, msg}; });
         if (isLoading)
-            overlay.dismiss();
+            overlay.hideLoading();
         if (reply)
             co_return handleData(*reply, path, success, fail);
         if (failure.code == NetCode::kTimedOut && attempt < repeats) {

@@ -39,6 +39,9 @@ public:
     // The payload of a successful envelope: ret_data, or data when ret_data
     // is absent or null.
     static Json payloadOf(const Json &envelope);
+    // What a failure tells the user: its message, or a text of the tables
+    // when it came without one.
+    static QString failureText(const QString &msg);
 
 private:
     static QCoro::Task<Json> send(QString path, FormParams params, QString baseUrl, Success success, Fail fail,

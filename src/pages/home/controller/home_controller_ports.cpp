@@ -142,7 +142,7 @@ QCoro::Task<bool> bindInCore(QString path, FormParams form, QString base, bool s
         overlay.showLoading();
     const CoreReply call = co_await callCore(std::move(path), std::move(form), std::move(base));
     if (isLoading)
-        overlay.dismiss();
+        overlay.hideLoading();
     if (!call.reply) {
         overlay.showError(call.transportError);
         co_return false;
@@ -150,7 +150,7 @@ QCoro::Task<bool> bindInCore(QString path, FormParams form, QString base, bool s
     const std::optional<std::pair<int, QString>> answer = coreAnswer(*call.reply, scrambledReply);
     if (!answer || answer->first != 0) {
         if (isLoading)
-            overlay.showInfo(answer ? answer->second : text("Unknown exception"));
+            overlay.showInfo(answer ? Request::failureText(answer->second) : text("Unknown exception"));
         co_return false;
     }
     co_return true;
@@ -479,7 +479,7 @@ QCoro::Task<bool> HomePageController::freePortTask(QString port)
     overlay.showLoading();
     const FormParams form{{QStringLiteral("port"), port}};
     const CoreReply call = co_await callCore(QStringLiteral("/api/del_port_session"), form, coreApiBase());
-    overlay.dismiss();
+    overlay.hideLoading();
     if (!call.reply) {
         overlay.showError(call.transportError);
         co_return false;
@@ -488,7 +488,7 @@ QCoro::Task<bool> HomePageController::freePortTask(QString port)
     // still carry connections.
     const std::optional<std::pair<int, QString>> answer = coreAnswer(*call.reply, false);
     if (!answer || answer->first != 0) {
-        overlay.showError(text("Failed: ") + (answer ? answer->second : text("Unknown exception")));
+        overlay.showError(text("Failed: ") + (answer ? Request::failureText(answer->second) : text("Unknown exception")));
         co_return false;
     }
     local_storage::updatePortForwardList(0, port, std::nullopt, std::nullopt, std::nullopt);
@@ -509,7 +509,7 @@ QCoro::Task<bool> HomePageController::freeAllPortTask(QString account)
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     overlay.showLoading();
     const CoreReply call = co_await callCore(QStringLiteral("/api/freed_proxy_port"), FormParams(), coreApiBase());
-    overlay.dismiss();
+    overlay.hideLoading();
     if (!call.reply)
         co_return false;
     const std::optional<std::pair<int, QString>> answer = coreAnswer(*call.reply, false);
