@@ -119,7 +119,7 @@ Item {
                         font.pixelSize: 18
                         font.bold: true
                         textFormat: Text.PlainText
-                        text: !bar.signedIn ? "****"
+                        text: !bar.signedIn || !HomePageController.shownBalanceKnown ? "****"
                             : HomePageController.isTrafficBilling
                               ? HomePageController.thousandthsText(HomePageController.shownBalance)
                               : String(HomePageController.shownBalance)
