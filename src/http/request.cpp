@@ -30,6 +30,13 @@ QString messageOf(const Json &envelope)
     return it->is_null() ? QString() : QString::fromStdString(it->dump());
 }
 
+// A reply body that is a reply envelope: an object with an integer code.
+bool isEnvelope(const Json &body)
+{
+    const auto code = body.is_object() ? body.find("code") : body.end();
+    return body.is_object() && code != body.end() && code->is_number_integer();
+}
+
 Json retData(const Json &envelope)
 {
     const auto it = envelope.find("ret_data");
@@ -59,13 +66,12 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
     };
     // A reply that is not an envelope is a bad response, never a success.
     const Json &envelope = reply.json;
-    const auto code = envelope.is_object() ? envelope.find("code") : envelope.end();
-    if (!envelope.is_object() || code == envelope.end() || !code->is_number_integer()) {
+    if (!isEnvelope(envelope)) {
         failWithToast(fail, NetCode::kBadResponse,
                       TranslationMgr::instance().text(QStringLiteral("Network exception, please check your network!")));
         return {};
     }
-    const int c = code->get<int>();
+    const int c = envelope["code"].get<int>();
     const QString msg = messageOf(envelope);
 
     if (path == u"/api/google_login_status" && c == 1) {
@@ -116,7 +122,7 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
 }
 
 QCoro::Task<Json> Request::send(QString path, FormParams params, QString baseUrl, Success success, Fail fail,
-                                bool isLoading, int repeats)
+                                bool isLoading, int repeats, Repeat repeat)
 {
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     for (int attempt = 0;; ++attempt) {
@@ -127,12 +133,15 @@ QCoro::Task<Json> Request::send(QString path, FormParams params, QString baseUrl
             path, params, baseUrl, {}, [&failure](int code, const QString &msg) { failure = {code, msg}; });
         if (isLoading)
             overlay.hideLoading();
-        if (reply)
-            co_return handleData(*reply, path, success, fail);
-        if (failure.code == NetCode::kTimedOut && attempt < repeats) {
+        const bool repeatable = reply ? repeat == Repeat::Failures && !isEnvelope(reply->json)
+                                      : failure.code == NetCode::kTimedOut
+                                            || (repeat == Repeat::Failures && failure.code != NetCode::kCancelled);
+        if (repeatable && attempt < repeats) {
             co_await QCoro::sleepFor(std::chrono::seconds(1 << attempt));
             continue;
         }
+        if (reply)
+            co_return handleData(*reply, path, success, fail);
         failWithToast(fail, failure.code, failure.msg);
         co_return Json();
     }
@@ -142,12 +151,12 @@ QCoro::Task<Json> Request::post(QString path, FormParams params, QString baseUrl
                                 bool isLoading)
 {
     return send(std::move(path), std::move(params), std::move(baseUrl), std::move(success), std::move(fail),
-                isLoading, 0);
+                isLoading, 0, Repeat::TimeOuts);
 }
 
 QCoro::Task<Json> Request::postRepeating(QString path, FormParams params, QString baseUrl, Success success,
-                                         Fail fail, bool isLoading, int repeats)
+                                         Fail fail, bool isLoading, int repeats, Repeat repeat)
 {
     return send(std::move(path), std::move(params), std::move(baseUrl), std::move(success), std::move(fail),
-                isLoading, repeats);
+                isLoading, repeats, repeat);
 }

@@ -77,6 +77,8 @@ private slots:
     void clientFailures();
     void cancelGives1005();
     void timeoutRepeatsAreBounded();
+    void failureRepeatsLeaveRefusalsAlone_data();
+    void failureRepeatsLeaveRefusalsAlone();
 
 private:
     FakeService m_fake;
@@ -302,6 +304,40 @@ void TstRequest::timeoutRepeatsAreBounded()
     QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
     QCOMPARE(failures, 1);
     QCOMPARE(m_fake.received(QStringLiteral("/api/config")).size(), 4);
+    QCOMPARE(m_toasts->count(), 1);
+}
+
+void TstRequest::failureRepeatsLeaveRefusalsAlone_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("failCode");
+    QTest::newRow("broken page") << FakeReply::raw("<html>502</html>", 502, "text/html") << 2 << 1000;
+    QTest::newRow("refusal") << FakeReply::envelope(1, "Incorrect account or password") << 1 << 1;
+    QTest::newRow("refusal as a server error") << FakeReply::raw(R"({"code":7,"msg":"internal"})", 500, "application/json")
+                                               << 1 << 7;
+}
+
+void TstRequest::failureRepeatsLeaveRefusalsAlone()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(int, requests);
+    QFETCH(int, failCode);
+    m_fake.setReply(QStringLiteral("/api/login"), reply);
+    int code = 0;
+    int failures = 0;
+    bool done = false;
+    Request::postRepeating(QStringLiteral("/api/login"), {}, m_fake.baseUrl(), {},
+                           [&](int c, const QString &) {
+                               code = c;
+                               ++failures;
+                           },
+                           false, 1, Request::Repeat::Failures)
+        .then([&](const Json &) { done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QCOMPARE(m_fake.received(QStringLiteral("/api/login")).size(), requests);
+    QCOMPARE(failures, 1);
+    QCOMPARE(code, failCode);
     QCOMPARE(m_toasts->count(), 1);
 }
 
