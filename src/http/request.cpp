@@ -11,14 +11,24 @@
 using Json = Request::Json;
 
 namespace {
-void failWithToast(const Request::Fail &fail, int code, const QString &msg)
+// For a caller that gave `fail`: the callback and one error toast.
+void tell(const Request::Fail &fail, int code, const QString &text)
 {
     if (!fail)
         return;
-    const QString text = Request::failureText(msg);
     fail(code, text);
     FeedbackOverlay::instance().showError(text);
 }
+
+// A failure the reply shows: its console line, then the caller is told.
+void failWithToast(const QString &path, const Request::Fail &fail, int code, const QString &msg)
+{
+    const QString text = Request::failureText(msg);
+    HttpRequest::logFailure(path, code, text);
+    tell(fail, code, text);
+}
+
+QString badResponseText() { return HttpError::handleException(HttpError::Failure::BadResponse).msg; }
 
 QString messageOf(const Json &envelope)
 {
@@ -67,8 +77,7 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
     // A reply that is not an envelope is a bad response, never a success.
     const Json &envelope = reply.json;
     if (!isEnvelope(envelope)) {
-        failWithToast(fail, NetCode::kBadResponse,
-                      TranslationMgr::instance().text(QStringLiteral("Network exception, please check your network!")));
+        failWithToast(path, fail, NetCode::kBadResponse, badResponseText());
         return {};
     }
     const int c = envelope["code"].get<int>();
@@ -94,6 +103,7 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
     if (path == u"/api/check_ip" && c == -1) {
         const Json payload = retData(envelope);
         succeed(payload);
+        HttpRequest::logFailure(path, c, failureText(msg));
         FeedbackOverlay::instance().showError(failureText(msg));
         return payload;
     }
@@ -117,7 +127,7 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
         Logger::write(QStringLiteral("谷歌登录不弹窗"));
         return {};
     }
-    failWithToast(fail, c, msg);
+    failWithToast(path, fail, c, msg);
     return {};
 }
 
@@ -137,12 +147,17 @@ QCoro::Task<Json> Request::send(QString path, FormParams params, QString baseUrl
                                       : failure.code == NetCode::kTimedOut
                                             || (repeat == Repeat::Failures && failure.code != NetCode::kCancelled);
         if (repeatable && attempt < repeats) {
+            // The transport has said why it failed; a broken reply is said
+            // here, since it is not decoded.
+            if (reply)
+                HttpRequest::logFailure(path, NetCode::kBadResponse, badResponseText());
             co_await QCoro::sleepFor(std::chrono::seconds(1 << attempt));
             continue;
         }
         if (reply)
             co_return handleData(*reply, path, success, fail);
-        failWithToast(fail, failure.code, failure.msg);
+        // The transport has written the console line already.
+        tell(fail, failure.code, failure.msg);
         co_return Json();
     }
 }
