@@ -220,13 +220,15 @@ void TstFrame::dialogStackOpensByNameAndClosesTop()
     DialogStack &stack = DialogStack::instance();
     QVERIFY(!stack.open(QStringLiteral("NoSuchDialog"), 300, 200));
     QCOMPARE(stack.dialogs()->count(), 0);
-    // Any view of the client can be opened by its name.
-    QVERIFY(stack.open(QStringLiteral("FadingCircle"), 300, 200));
-    QVERIFY(stack.open(QStringLiteral("HomePage"), 500, 400));
-    QCOMPARE(stack.topName(), QStringLiteral("HomePage"));
-    QVERIFY(stack.isOpen(QStringLiteral("FadingCircle")));
+    // Only the views the window opens by name open, not just any view of
+    // the client.
+    QVERIFY(!stack.open(QStringLiteral("FadingCircle"), 300, 200));
+    QVERIFY(stack.open(QStringLiteral("LoginPage"), 300, 420));
+    QVERIFY(stack.open(QStringLiteral("HomeCdkView"), 270, 170));
+    QCOMPARE(stack.topName(), QStringLiteral("HomeCdkView"));
+    QVERIFY(stack.isOpen(QStringLiteral("LoginPage")));
     stack.closeTop();
-    QCOMPARE(stack.topName(), QStringLiteral("FadingCircle"));
+    QCOMPARE(stack.topName(), QStringLiteral("LoginPage"));
     stack.closeTop();
     stack.closeTop();
     QCOMPARE(stack.dialogs()->count(), 0);
