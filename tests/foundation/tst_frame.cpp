@@ -43,6 +43,7 @@ private slots:
     void maximiseToggles();
     void toastHidesAfterTwoSecondsAndBlocksInput();
     void loadingStaysUntilDismissed();
+    void toastAndIndicatorKeepEachOther();
     void dialogStackOpensByNameAndClosesTop();
 };
 
@@ -175,6 +176,42 @@ void TstFrame::loadingStaysUntilDismissed()
     QCOMPARE(overlay.kind(), FeedbackOverlay::Error);
     QCOMPARE(overlay.text(), QStringLiteral("Connection timed out!"));
     overlay.dismiss();
+    QVERIFY(!overlay.shown());
+}
+
+void TstFrame::toastAndIndicatorKeepEachOther()
+{
+    FeedbackOverlay &overlay = FeedbackOverlay::instance();
+    // A toast covered by another request's indicator comes back when that
+    // request ends.
+    overlay.showError(QStringLiteral("IP check refused"));
+    overlay.showLoading();
+    QVERIFY(overlay.loading());
+    overlay.hideLoading();
+    QCOMPARE(overlay.kind(), FeedbackOverlay::Error);
+    QCOMPARE(overlay.text(), QStringLiteral("IP check refused"));
+
+    // A toast over the indicator is not taken away when its request ends.
+    overlay.showLoading();
+    overlay.showInfo(QStringLiteral("Port Set succeeded"));
+    overlay.hideLoading();
+    QCOMPARE(overlay.kind(), FeedbackOverlay::Info);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.shown(), 3000);
+
+    // The indicator of a request still running comes back after a toast.
+    overlay.showLoading();
+    overlay.showSuccess(QStringLiteral("Extract Ip Success"));
+    QVERIFY(!overlay.loading());
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.loading(), 3000);
+    overlay.hideLoading();
+    QVERIFY(!overlay.shown());
+
+    // dismiss() hides both at once.
+    overlay.showLoading();
+    overlay.showError(QStringLiteral("Connection timed out!"));
+    overlay.dismiss();
+    QVERIFY(!overlay.shown());
+    overlay.hideLoading();
     QVERIFY(!overlay.shown());
 }
 
