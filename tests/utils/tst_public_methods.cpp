@@ -24,6 +24,8 @@ private slots:
     void correctInputIp_data();
     void correctInputIp();
     void proxyIsExpired();
+    void expiresSoon_data();
+    void expiresSoon();
     void parseAsn();
     void packagedAsnListLoads();
     void mateNamesIspsLastLineWins();
@@ -89,6 +91,27 @@ void TstPublicMethods::proxyIsExpired()
     QVERIFY(pm::proxyIsExpired(now - 1));
     QVERIFY(!pm::proxyIsExpired(now + 5));
     QVERIFY(!pm::proxyIsExpired(std::nullopt));
+}
+
+void TstPublicMethods::expiresSoon_data()
+{
+    constexpr qint64 day = 86400;
+    QTest::addColumn<qint64>("fromNow");
+    QTest::addColumn<bool>("soon");
+    QTest::newRow("passed a second ago") << qint64(-1) << false;
+    QTest::newRow("this very second") << qint64(0) << true;
+    QTest::newRow("in ten hours") << qint64(10 * 3600) << true;
+    QTest::newRow("in exactly a week") << 7 * day << true;
+    QTest::newRow("a second past a week") << 7 * day + 1 << false;
+    QTest::newRow("in a month") << 30 * day << false;
+}
+
+void TstPublicMethods::expiresSoon()
+{
+    QFETCH(qint64, fromNow);
+    QFETCH(bool, soon);
+    const qint64 now = 1'700'000'000;
+    QCOMPARE(pm::expiresSoon(now + fromNow, now), soon);
 }
 
 void TstPublicMethods::parseAsn()
