@@ -34,10 +34,11 @@ Loader {
                        Qt.size(item.width, item.height))
     }
 
-    // The focus is nowhere in the window (it was in a layer that is gone).
+    // The focus is nowhere in the window, or left on the layer itself: it
+    // was in the layer's item, which is gone.
     function focusLost() {
         const focused = Window.activeFocusItem
-        return focused === null || focused === Window.contentItem
+        return focused === null || focused === Window.contentItem || focused === layer
     }
 
     x: placed.x
@@ -45,15 +46,16 @@ Loader {
     active: shown
 
     onActiveChanged: {
-        if (active) {
-            openedFromKeyboard = opener !== null && opener.visualFocus === true
+        if (active)
             return
-        }
         if (openedFromKeyboard && opener && focusLost())
             opener.forceActiveFocus(Qt.TabFocusReason)
         openedFromKeyboard = false
     }
+    // The layer is built before its active change is signalled, so how it
+    // was opened is read here.
     onLoaded: {
+        openedFromKeyboard = opener !== null && opener.visualFocus === true
         reposition()
         if (openedFromKeyboard)
             KitFocus.focusFirst(item, true)

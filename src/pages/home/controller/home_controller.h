@@ -211,7 +211,7 @@ class HomePageController : public BaseGetController
 
     // How many of staticIPList expire within the coming week; it follows
     // the list.
-    QEV_HOLDER(int, staticExpiringSoonCount, setStaticExpiringSoonCount, 0)
+    QEV_READONLY_HOLDER(int, staticExpiringSoonCount, setStaticExpiringSoonCount, 0)
 
 public:
     explicit HomePageController(QObject *parent = nullptr);
