@@ -26,6 +26,9 @@ private slots:
     void proxyIsExpired();
     void expiresSoon_data();
     void expiresSoon();
+    void daysRemaining_data();
+    void daysRemaining();
+    void expiryTextIsLocal();
     void parseAsn();
     void packagedAsnListLoads();
     void mateNamesIspsLastLineWins();
@@ -112,6 +115,45 @@ void TstPublicMethods::expiresSoon()
     QFETCH(bool, soon);
     const qint64 now = 1'700'000'000;
     QCOMPARE(pm::expiresSoon(now + fromNow, now), soon);
+}
+
+void TstPublicMethods::daysRemaining_data()
+{
+    QTest::addColumn<qint64>("fromNowMs");
+    QTest::addColumn<qint64>("days");
+    constexpr qint64 hour = 3'600'000;
+    QTest::newRow("in 36 hours") << 36 * hour << qint64(1);
+    QTest::newRow("in 10 hours") << 10 * hour << qint64(0);
+    QTest::newRow("10 hours ago") << -10 * hour << qint64(0);
+    QTest::newRow("30 hours ago") << -30 * hour << qint64(-1);
+    QTest::newRow("a day less a millisecond ago") << -(24 * hour - 1) << qint64(0);
+    QTest::newRow("exactly a day ago") << -24 * hour << qint64(-1);
+}
+
+void TstPublicMethods::daysRemaining()
+{
+    QFETCH(qint64, fromNowMs);
+    QFETCH(qint64, days);
+    // An expiry on a whole second, the clock `fromNowMs` before it.
+    const qint64 expiry = 1'700'000'000;
+    QCOMPARE(pm::daysRemaining(expiry, expiry * 1000 - fromNowMs), days);
+}
+
+void TstPublicMethods::expiryTextIsLocal()
+{
+    const QByteArray zone = qgetenv("TZ");
+    // 2025-03-07 00:05:00 UTC.
+    const qint64 expiry = 1741305900;
+    qputenv("TZ", "UTC0");
+    QCOMPARE(pm::expiryText(expiry), QStringLiteral("2025-03-07 00:05"));
+    qputenv("TZ", "JST-9");
+    QCOMPARE(pm::expiryText(expiry), QStringLiteral("2025-03-07 09:05"));
+    qputenv("TZ", "EST5");
+    QCOMPARE(pm::expiryText(expiry), QStringLiteral("2025-03-06 19:05"));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
 }
 
 void TstPublicMethods::parseAsn()
