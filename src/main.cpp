@@ -1,5 +1,6 @@
 #include "common/macro.h"
 #include "my_app.h"
+#include "quit_signals.h"
 #include "utils/launch_at_login.h"
 #include "utils/window_utils.h"
 
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickStyle>
+
+#include <csignal>
 
 int main(int argc, char *argv[])
 {
@@ -16,6 +19,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QString::fromUtf8(Macro::kAppVersion));
     QGuiApplication::setOrganizationName(QStringLiteral("QEV"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // A desktop session's logout or a `kill` ends the program the way
+    // closing the window does: through the event loop, so the proxy core is
+    // stopped and the settings are written before it exits.
+    QuitSignals::install({SIGTERM, SIGINT, SIGHUP});
 
     // Launch at login: only the name and the executable are recorded here.
     LaunchAtLogin::shared().setup(QGuiApplication::applicationName(),

@@ -2,6 +2,7 @@
 
 #include "common/macro.h"
 #include "form_fields.h"
+#include "utils/logger_utils.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -86,9 +87,15 @@ QCoro::Task<std::optional<ReplyBody>> HttpRequest::request(QString path, FormPar
         co_return body;
     }
     const NetError error = HttpError::handleException(HttpError::classify(reply->error(), timedOut));
+    logFailure(path, error.code, error.msg);
     if (onError)
         onError(error.code, error.msg);
     co_return std::nullopt;
+}
+
+void HttpRequest::logFailure(const QString &path, int code, const QString &msg)
+{
+    Logger::write(QStringLiteral("request failed: %1, code %2, %3").arg(path).arg(code).arg(msg), true);
 }
 
 void HttpRequest::cancelAll()

@@ -171,11 +171,11 @@ QString RequestRepository::scrambledAccountName()
 }
 
 QCoro::Task<> RequestRepository::login(QString username, QString password, Fail fail, Success<LoginModel> success,
-                                       int repeats)
+                                       int repeats, Request::Repeat repeat)
 {
     return finish(Request::postRepeating(QStringLiteral("/api/login"),
                                          {{"username", username}, {"password", password}}, clientApi(),
-                                         record<LoginModel>(std::move(success), fail), fail, true, repeats));
+                                         record<LoginModel>(std::move(success), fail), fail, true, repeats, repeat));
 }
 
 QCoro::Task<> RequestRepository::userRegister(QString email, QString password, QString code, QString captchaId,

@@ -7,6 +7,7 @@
 #include "utils/event_bus.h"
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
+#include "utils/public_methods.h"
 #include "utils/socket_udp_utils.h"
 
 #include <QSettings>
@@ -43,6 +44,8 @@ private slots:
     void reportsThatChangeNothing_data();
     void reportsThatChangeNothing();
     void samePortUnbindsTheOlderEntry();
+    void listensOnLoopbackOnly();
+    void longReportIsLoggedCut();
     void listeningTwiceKeepsOneSocketAndDoneIsSafe();
     void takenPortIsReported();
 
@@ -142,6 +145,53 @@ void TstUdpReports::samePortUnbindsTheOlderEntry()
     QCOMPARE(older.BindPort.value_or(QStringLiteral("?")), QString());
     QCOMPARE(older.port.value_or(-1), 0);
     QCOMPARE(older.isBind, std::optional<bool>(false));
+}
+
+void TstUdpReports::listensOnLoopbackOnly()
+{
+    SocketUDPUtils &udp = SocketUDPUtils::instance();
+    udp.waitUDPMsg();
+    QCOMPARE(udp.findChildren<QUdpSocket *>().size(), 1);
+    QCOMPARE(udp.findChild<QUdpSocket *>()->localAddress(), QHostAddress(QHostAddress::LocalHost));
+
+    // Another machine on the LAN reaches this one at its LAN address only.
+    const std::optional<QString> lan = public_methods::getDeviceIP();
+    QSignalSpy stored(&udp, &SocketUDPUtils::reportStored);
+    if (lan) {
+        QUdpSocket neighbour;
+        neighbour.writeDatagram(report(Json::array({record("10.1.1.1", 40001)})), QHostAddress(*lan),
+                                quint16(udp.port()));
+    }
+    send(report(Json::array({record("10.2.2.2", 40002)})));
+    QTRY_VERIFY(!stored.isEmpty());
+    QTest::qWait(100); // a datagram to the LAN address would have come by now
+    QCOMPARE(stored.count(), 1);
+    const auto history = local_storage::getApiHistoryList();
+    QVERIFY(history && history->size() == 1);
+    QCOMPARE(history->at(0).ip, QStringLiteral("10.2.2.2"));
+    if (!lan)
+        QSKIP("this machine has no LAN address to send to");
+}
+
+void TstUdpReports::longReportIsLoggedCut()
+{
+    Json records = Json::array();
+    for (int i = 0; i < 100; ++i)
+        records.push_back(record(("10.3.0." + std::to_string(i)).c_str(), 40000 + i));
+    const QByteArray datagram = report(records);
+    QVERIFY(datagram.size() > 10000);
+    const qev::test::ConsoleLines console;
+    SocketUDPUtils &udp = SocketUDPUtils::instance();
+    udp.waitUDPMsg();
+    QSignalSpy stored(&udp, &SocketUDPUtils::reportStored);
+    send(datagram);
+    QTRY_COMPARE(stored.count(), 1);
+    QCOMPARE(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size(), 100);
+    QTRY_VERIFY(!console.containing(QStringLiteral("jsonDecode: ")).isEmpty());
+    for (const QString &line : console.containing(QStringLiteral("jsonDecode: "))) {
+        QVERIFY2(line.size() <= 400, qPrintable(QString::number(line.size())));
+        QVERIFY(line.contains(uR"({"code":0,"data":[{"bind_time":"1")"));
+    }
 }
 
 void TstUdpReports::listeningTwiceKeepsOneSocketAndDoneIsSafe()

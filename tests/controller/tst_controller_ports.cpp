@@ -567,6 +567,7 @@ void TstControllerPorts::staticBindingResult()
         staticIp.ip = m_exit->server();
     const QList<PortForwardModel> before = c->portForwardList()->items();
     ToastLog toasts;
+    const qev::test::ConsoleLines console;
 
     const std::optional<std::optional<bool>> bound = resultOf(c->setStaticPortSession(port(0), staticIp, true));
     QVERIFY(bound);
@@ -576,8 +577,10 @@ void TstControllerPorts::staticBindingResult()
         QCOMPARE(entryOf(c->portForwardList()->items(), port(0))->type, 4);
     } else {
         QCOMPARE(c->portForwardList()->items(), before);
-        // A refusal shows the core's reason.
+        // A refusal shows the core's reason, and says it on the console.
         QCOMPARE(toasts.count(FeedbackOverlay::Info), result == 0 ? 1 : 0);
+        if (result == 0)
+            QTRY_COMPARE(console.containing(QStringLiteral("/api/set_static_port_session, code 1")).size(), 1);
     }
 }
 

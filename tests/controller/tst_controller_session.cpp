@@ -14,6 +14,8 @@
 
 using namespace controller_test;
 
+Q_DECLARE_METATYPE(FakeReply)
+
 namespace {
 
 // Catches the pages the client opens in the browser.
@@ -65,6 +67,9 @@ private slots:
     void passwordLogin_data();
     void passwordLogin();
     void restartSignsInAndBindsTheSavedPorts();
+    void reLoginAtStartRepeatsBrokenReplies();
+    void reLoginAgainOnTheNextRefresh_data();
+    void reLoginAgainOnTheNextRefresh();
     void browserLoginCompletes();
     void browserLoginEnds_data();
     void browserLoginEnds();
@@ -204,6 +209,84 @@ void TstControllerSession::restartSignsInAndBindsTheSavedPorts()
     QVERIFY(!coretest::accepts(quint16(first + 1)));
 }
 
+void TstControllerSession::reLoginAtStartRepeatsBrokenReplies()
+{
+    // The service is down at start: the login and the balances answer with
+    // a broken page, until the third login.
+    storeLogin(*m_world.fake);
+    useFreeRange();
+    FakeService &fake = *m_world.fake;
+    int logins = 0;
+    fake.setHandler(QStringLiteral("/api/login"), [&](const ReceivedRequest &) {
+        return ++logins < 3 ? FakeReply::raw("<html>502 Bad Gateway</html>", 502, "text/html")
+                            : FakeReply::ok(fake.accountLogin().toJson());
+    });
+    for (const char *path : {"/api/get_ip_balance", "/api/get_flow_balance"}) {
+        fake.setHandler(QLatin1String(path), [&logins](const ReceivedRequest &request) {
+            if (logins < 3)
+                return FakeReply::raw("<html>502 Bad Gateway</html>", 502, "text/html");
+            return request.path == u"/api/get_ip_balance" ? FakeReply::ok({{"ip_num", 42}})
+                                                         : FakeReply::ok({{"flow", 2048}});
+        });
+    }
+
+    HomePageController *c = m_world.started();
+    QTRY_VERIFY(!fake.received(QStringLiteral("/api/get_ip_balance")).isEmpty());
+    QTRY_COMPARE(logins, 1);
+    // No reply gave a balance: the top bar has none to show.
+    QVERIFY(c->isLogin());
+    QVERIFY(!c->shownBalanceKnown());
+    QVERIFY(!c->proxyStarted);
+
+    // The request layer repeats the login after 1 and 2 seconds; the third
+    // signs in, the balance arrives and the core starts.
+    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QCOMPARE(logins, 3);
+    QTRY_VERIFY(c->shownBalanceKnown());
+    QCOMPARE(c->shownBalance(), 42);
+}
+
+void TstControllerSession::reLoginAgainOnTheNextRefresh_data()
+{
+    QTest::addColumn<FakeReply>("failure");
+    QTest::addColumn<bool>("repeated");
+    QTest::newRow("broken reply") << FakeReply::raw("<html>oops</html>", 500, "text/html") << true;
+    QTest::newRow("refused account") << FakeReply::envelope(1, "Incorrect account or password") << false;
+}
+
+void TstControllerSession::reLoginAgainOnTheNextRefresh()
+{
+    QFETCH(FakeReply, failure);
+    QFETCH(bool, repeated);
+    storeLogin(*m_world.fake);
+    useFreeRange();
+    FakeService &fake = *m_world.fake;
+    Json configuration = {{"flush_country", 1}, {"flush_today", 600}, {"effective_time", "21600"}};
+    fake.setReply(QStringLiteral("/api/config"), FakeReply::ok(configuration));
+    int logins = 0;
+    fake.setHandler(QStringLiteral("/api/login"), [&](const ReceivedRequest &) {
+        return ++logins < 2 ? failure : FakeReply::ok(fake.accountLogin().toJson());
+    });
+
+    // Without repeats of its own, the re-login waits for the next refresh.
+    auto controller = std::make_unique<HomePageController>();
+    HomePageController *c = controller.get();
+    c->reLoginRepeats = 0;
+    m_world.controller = std::move(controller);
+    c->onInit();
+    c->setLocalAddress(QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE(logins, 1);
+    QTRY_VERIFY(c->countryRefreshTimer().isActive());
+    if (repeated) {
+        QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 10000);
+        QCOMPARE(logins, 2);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(fake.received(QStringLiteral("/i/get_area_list")).size() >= 2, 10000);
+        QCOMPARE(logins, 1); // a refused account is not asked again
+        QVERIFY(!c->proxyStarted);
+    }
+}
+
 void TstControllerSession::browserLoginCompletes()
 {
     BrowserCatcher browser;
@@ -324,8 +407,10 @@ void TstControllerSession::logoutEndsTheSession()
     // The core released the port, the table keeps no binding, and the
     // account's API today list stays, unbound.
     QTRY_VERIFY(!coretest::accepts(first));
-    for (const PortForwardModel &entry : c->portForwardList()->items())
-        QVERIFY(!entry.isBound());
+    // The core closes the port before it answers; the table follows the
+    // answer.
+    QTRY_VERIFY(std::none_of(c->portForwardList()->items().cbegin(), c->portForwardList()->items().cend(),
+                             [](const PortForwardModel &entry) { return entry.isBound(); }));
     config::saveLoginModel(m_world.fake->accountLogin());
     const QList<TodayListModel> api = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
     config::saveLoginModel(std::nullopt);

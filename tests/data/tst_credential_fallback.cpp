@@ -10,18 +10,13 @@
 using namespace data_test;
 
 namespace {
-QStringList g_lines;
-void collect(QtMsgType, const QMessageLogContext &, const QString &message) { g_lines << message; }
-
 // The console lines written while `step` runs.
 QStringList linesOf(const std::function<void()> &step)
 {
-    g_lines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    const qev::test::ConsoleLines console;
     step();
     QCoreApplication::processEvents();
-    qInstallMessageHandler(previous);
-    return g_lines;
+    return console.lines();
 }
 } // namespace
 

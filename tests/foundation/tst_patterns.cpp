@@ -32,8 +32,6 @@ class Holders : public QObject
 };
 
 namespace {
-QStringList g_lines;
-void collect(QtMsgType, const QMessageLogContext &, const QString &message) { g_lines << message; }
 } // namespace
 
 class TstPatterns : public QObject
@@ -164,15 +162,18 @@ void TstPatterns::eventBusDeliversLaterToItsType()
 void TstPatterns::loggerWritesAfterTheCurrentStep()
 {
     QCOMPARE(Logger::format(QStringLiteral("hello"), false), QStringLiteral("** hello. isError: [false]"));
-    g_lines.clear();
-    const auto previous = qInstallMessageHandler(collect);
-    Logger::write(QStringLiteral("hello"));
-    Logger::write(QStringLiteral("hello"), true);
-    const QStringList before = g_lines;
-    QCoreApplication::processEvents();
-    qInstallMessageHandler(previous);
+    QStringList before;
+    QStringList after;
+    {
+        const qev::test::ConsoleLines console;
+        Logger::write(QStringLiteral("hello"));
+        Logger::write(QStringLiteral("hello"), true);
+        before = console.lines();
+        QCoreApplication::processEvents();
+        after = console.lines();
+    }
     QVERIFY(before.isEmpty());
-    QCOMPARE(g_lines, QStringList({"** hello. isError: [false]", "** hello. isError: [true]"}));
+    QCOMPARE(after, QStringList({"** hello. isError: [false]", "** hello. isError: [true]"}));
 }
 
 QEV_TEST_MAIN(TstPatterns)

@@ -72,6 +72,9 @@ private:
         return layer && layer->property("item").value<QObject *>();
     }
     QPointF scenePos(const QString &objectName) const;
+    // The fake service's account stored and shown signed in, with these
+    // balances on the service.
+    void signInToTheService(qint64 ips, qint64 traffic);
 
     WindowFixture m_app;
     HomePageController *c = nullptr;
@@ -291,13 +294,28 @@ void TstHomeWindow::languageMenuFollowsThePointer()
     QVERIFY(!built(QStringLiteral("languageMenu")));
 }
 
+void TstHomeWindow::signInToTheService(qint64 ips, qint64 traffic)
+{
+    LoginModel login;
+    LoginInfoModel info;
+    info.username = m_app.service().username();
+    info.email = m_app.service().username();
+    login.info = info;
+    login.session_id = qev::test::FakeService::sessionIdFor(info.username);
+    config::saveLoginModel(login);
+    config::saveIsLogin(true);
+    m_app.service().setBalances(ips, traffic);
+    m_app.showSignedIn(info.username, info.email);
+}
+
 void TstHomeWindow::balanceKindMenuSwitchesTheBillingMode()
 {
-    m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
+    signInToTheService(120, 2000);
     c->applyBillingMode(true);
-    c->setIpBalance(120);
-    c->setTrafficBalance(2000);
-    c->setShownBalance(120);
+    c->loadIpsNumber();
+    c->loadFlowNumber();
+    QTRY_COMPARE(c->shownBalance(), 120);
+    QTRY_COMPARE(c->trafficBalance(), 2000);
 
     QVERIFY(m_app.click(QStringLiteral("balancePanel")));
     QVERIFY(c->showBalanceKindMenu());
@@ -348,6 +366,8 @@ void TstHomeWindow::balanceKindMenuSwitchesTheBillingMode()
     QVERIFY(c->searchViewModel()->apiLinkController().endsWith(QLatin1String("auth=0")));
     // The run's choice is not the stored default.
     QCOMPARE(local_storage::LocaGetDefualDM(), 0);
+    config::saveIsLogin(false);
+    config::saveLoginModel(std::nullopt);
 }
 
 void TstHomeWindow::balanceKindMenuValues_data()
@@ -404,15 +424,17 @@ void TstHomeWindow::topBarBalance_data()
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<bool>("ipBilling");
     QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("known"); // a reply gave the balance
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("unit");
-    QTest::newRow("signed out, IP") << false << true << 5 << "IP Balance:" << "****" << "IPS";
-    QTest::newRow("signed out, traffic") << false << false << 5 << "Traffic Balance:" << "****" << "G";
-    QTest::newRow("IP 1500") << true << true << 1500 << "IP Balance:" << "1500" << "IPS";
-    QTest::newRow("traffic 0") << true << false << 0 << "Traffic Balance:" << "0.0" << "G";
-    QTest::newRow("traffic 2500") << true << false << 2500 << "Traffic Balance:" << "2.5" << "G";
-    QTest::newRow("traffic 1234") << true << false << 1234 << "Traffic Balance:" << "1.234" << "G";
+    QTest::newRow("signed out, IP") << false << true << 5 << true << "IP Balance:" << "****" << "IPS";
+    QTest::newRow("signed out, traffic") << false << false << 5 << true << "Traffic Balance:" << "****" << "G";
+    QTest::newRow("signed in, no balance yet") << true << true << 0 << false << "IP Balance:" << "****" << "IPS";
+    QTest::newRow("IP 1500") << true << true << 1500 << true << "IP Balance:" << "1500" << "IPS";
+    QTest::newRow("traffic 0") << true << false << 0 << true << "Traffic Balance:" << "0.0" << "G";
+    QTest::newRow("traffic 2500") << true << false << 2500 << true << "Traffic Balance:" << "2.5" << "G";
+    QTest::newRow("traffic 1234") << true << false << 1234 << true << "Traffic Balance:" << "1.234" << "G";
 }
 
 void TstHomeWindow::topBarBalance()
@@ -420,6 +442,7 @@ void TstHomeWindow::topBarBalance()
     QFETCH(bool, signedIn);
     QFETCH(bool, ipBilling);
     QFETCH(int, shown);
+    QFETCH(bool, known);
     QFETCH(QString, label);
     QFETCH(QString, value);
     QFETCH(QString, unit);
@@ -429,6 +452,7 @@ void TstHomeWindow::topBarBalance()
     c->setIsTrafficBilling(!ipBilling);
     c->setBalanceUnit(ipBilling ? QStringLiteral("IPS") : QStringLiteral("G"));
     c->setShownBalance(shown);
+    c->setShownBalanceKnown(known);
     QCOMPARE(text(QStringLiteral("balanceLabel")), label);
     QCOMPARE(text(QStringLiteral("balanceValue")), value);
     QCOMPARE(text(QStringLiteral("balanceUnit")), unit);
@@ -440,16 +464,7 @@ void TstHomeWindow::topBarBalance()
 
 void TstHomeWindow::topBarRefreshFetchesBothBalances()
 {
-    LoginModel login;
-    LoginInfoModel info;
-    info.username = m_app.service().username();
-    info.email = m_app.service().username();
-    login.info = info;
-    login.session_id = qev::test::FakeService::sessionIdFor(info.username);
-    config::saveLoginModel(login);
-    config::saveIsLogin(true);
-    m_app.service().setBalances(321, 4500);
-    m_app.showSignedIn(info.username, info.email);
+    signInToTheService(321, 4500);
     m_app.service().clearReceived();
 
     QSignalSpy toasts(&FeedbackOverlay::instance(), &FeedbackOverlay::displayed);

@@ -12,11 +12,21 @@
 
 HomePageController::HomePageController(QObject *parent) : BaseGetController(parent)
 {
-    connect(&m_countryRefreshTimer, &QTimer::timeout, this, [this] {
+    // A re-login at start that met no answer is asked again with the next
+    // refresh.
+    auto reLoginIfPending = [this] {
+        if (m_reLoginPending)
+            reLogin();
+    };
+    connect(&m_countryRefreshTimer, &QTimer::timeout, this, [this, reLoginIfPending] {
+        reLoginIfPending();
         refreshLocationData();
         MaingetLineListRequest(proxyListFilter());
     });
-    connect(&m_todayRefreshTimer, &QTimer::timeout, this, [this] { MgetTodayListRequest(todayListMode()); });
+    connect(&m_todayRefreshTimer, &QTimer::timeout, this, [this, reLoginIfPending] {
+        reLoginIfPending();
+        MgetTodayListRequest(todayListMode());
+    });
     m_balanceRefreshTimer.setSingleShot(true);
     m_balanceRefreshTimer.setInterval(kBalanceRefreshDelayMs);
     connect(&m_balanceRefreshTimer, &QTimer::timeout, this, [this] {

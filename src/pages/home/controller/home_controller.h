@@ -113,6 +113,9 @@ class HomePageController : public BaseGetController
     QEV_READONLY_HOLDER(int, ipBalance, setIpBalance, 0)
     QEV_READONLY_HOLDER(int, trafficBalance, setTrafficBalance, 0)
     QEV_READONLY_HOLDER(int, shownBalance, setShownBalance, 0)
+    // Whether a reply gave shownBalance; the top bar shows "****" until one
+    // has.
+    QEV_READONLY_HOLDER(bool, shownBalanceKnown, setShownBalanceKnown, false)
     QEV_READONLY_HOLDER(int, ispTab, setIspTab, 1)
     QEV_READONLY_HOLDER(int, staticTab, setStaticTab, 1)
     QEV_READONLY_HOLDER(bool, lineListComplete, setLineListComplete, false)
@@ -235,6 +238,11 @@ public:
     // Starts the country and today-list refreshes once a configuration has
     // arrived and a user is signed in, whichever comes last; never twice.
     void _startTimer();
+    // The automatic re-login with the stored login.  A reply that never
+    // came or came broken is repeated with the request layer's back-off
+    // (reLoginRepeats), and asked again at the next refresh of the
+    // configuration's timers; a refusal of the account stands.
+    void reLogin();
     // Reloads the country tree and the ISP list (named from the ASN list on
     // a background thread and stored as isp_json) into the dropdowns.
     void refreshLocationData();
@@ -408,6 +416,8 @@ public:
     QString startupLocalAddress;
     // How long the browser login polls at most.
     int browserLoginMaxMs = kBrowserLoginMaxMs;
+    // How often the re-login repeats a failure that is not a refusal.
+    int reLoginRepeats = kTimeoutRepeats;
 
     // How often a timed-out request is repeated.
     static constexpr int kTimeoutRepeats = 3;
@@ -429,6 +439,8 @@ private:
     static Request::Fail orToast(Request::Fail fail) { return fail ? fail : Request::Fail(toastOnly); }
     // A failure callback that marks balanceError on code -1.
     Request::Fail balanceFailure();
+    // Shows `value` as the balance of that billing mode in the top bar.
+    void showBalance(bool ipBilling, qint64 value);
     // Shared by the three balance fetches.
     QCoro::Task<qint64> fetchIpBalance(bool isLoading, bool toast, bool showIt);
     // The same, none when the fetch failed; 0 (after opening the login
@@ -471,6 +483,11 @@ private:
     int m_ipMenuRowKind = 0;
     bool m_hasConfig = false;
     bool m_refreshTimersStarted = false;
+    // The re-login met no answer of the account: the next refresh asks again.
+    bool m_reLoginPending = false;
+    // Whether a reply has given each balance since the last login.
+    bool m_ipBalanceKnown = false;
+    bool m_trafficBalanceKnown = false;
 
 public:
 

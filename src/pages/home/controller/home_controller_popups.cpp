@@ -209,7 +209,7 @@ void HomePageController::chooseLanguage(int index)
 void HomePageController::chooseBalanceKind(bool ipBilling)
 {
     applyBillingMode(ipBilling);
-    setShownBalance(ipBilling ? ipBalance() : trafficBalance());
+    showBalance(ipBilling, ipBilling ? ipBalance() : trafficBalance());
     setShowBalanceKindMenu(false);
     ispBottomViewModel()->refreshTodayList(this);
 }

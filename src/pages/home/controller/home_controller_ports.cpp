@@ -89,17 +89,24 @@ QString compactArea(const QString &country, const QString &city, const QString &
     return area.remove(blanks);
 }
 
-// The core's answer {code, msg}, given in clear or scrambled; none when it
-// is neither.
-std::optional<std::pair<int, QString>> coreAnswer(const ReplyBody &reply, bool scrambled)
+// The core's answer {code, msg} to `path`, given in clear or scrambled;
+// none when it is neither.  An answer other than 0 is said on the console.
+std::optional<std::pair<int, QString>> coreAnswer(const QString &path, const ReplyBody &reply, bool scrambled)
 {
     const Json json =
         scrambled ? Json::parse(CryptoUtils::tavrinDecrypto(reply.text()).toStdString(), nullptr, false) : reply.json;
-    if (!json.is_object() || !json.contains("code") || !json["code"].is_number_integer())
+    if (!json.is_object() || !json.contains("code") || !json["code"].is_number_integer()) {
+        const NetError broken = HttpError::handleException(HttpError::Failure::BadResponse);
+        HttpRequest::logFailure(path, broken.code, broken.msg);
         return std::nullopt;
+    }
     const auto msg = json.find("msg");
-    return std::pair{json["code"].get<int>(),
-                     msg != json.end() && msg->is_string() ? QString::fromStdString(msg->get<std::string>()) : QString()};
+    const std::pair answer{json["code"].get<int>(), msg != json.end() && msg->is_string()
+                                                         ? QString::fromStdString(msg->get<std::string>())
+                                                         : QString()};
+    if (answer.first != 0)
+        HttpRequest::logFailure(path, answer.first, Request::failureText(answer.second));
+    return answer;
 }
 
 // One call of the core's control API: its reply, or the transport's
@@ -139,17 +146,17 @@ QCoro::Task<bool> bindInCore(QString path, FormParams form, QString base, bool s
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     if (isLoading)
         overlay.showLoading();
-    const CoreReply call = co_await callCore(std::move(path), std::move(form), std::move(base));
+    const CoreReply call = co_await callCore(path, std::move(form), std::move(base));
     if (isLoading)
-        overlay.dismiss();
+        overlay.hideLoading();
     if (!call.reply) {
         overlay.showError(call.transportError);
         co_return false;
     }
-    const std::optional<std::pair<int, QString>> answer = coreAnswer(*call.reply, scrambledReply);
+    const std::optional<std::pair<int, QString>> answer = coreAnswer(path, *call.reply, scrambledReply);
     if (!answer || answer->first != 0) {
         if (isLoading)
-            overlay.showInfo(answer ? answer->second : text("Unknown exception"));
+            overlay.showInfo(answer ? Request::failureText(answer->second) : text("Unknown exception"));
         co_return false;
     }
     co_return true;
@@ -477,17 +484,18 @@ QCoro::Task<bool> HomePageController::freePortTask(QString port)
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     overlay.showLoading();
     const FormParams form{{QStringLiteral("port"), port}};
-    const CoreReply call = co_await callCore(QStringLiteral("/api/del_port_session"), form, coreApiBase());
-    overlay.dismiss();
+    const QString path = QStringLiteral("/api/del_port_session");
+    const CoreReply call = co_await callCore(path, form, coreApiBase());
+    overlay.hideLoading();
     if (!call.reply) {
         overlay.showError(call.transportError);
         co_return false;
     }
     // Only a release the core confirms is recorded; otherwise the port may
     // still carry connections.
-    const std::optional<std::pair<int, QString>> answer = coreAnswer(*call.reply, false);
+    const std::optional<std::pair<int, QString>> answer = coreAnswer(path, *call.reply, false);
     if (!answer || answer->first != 0) {
-        overlay.showError(text("Failed: ") + (answer ? answer->second : text("Unknown exception")));
+        overlay.showError(text("Failed: ") + (answer ? Request::failureText(answer->second) : text("Unknown exception")));
         co_return false;
     }
     local_storage::updatePortForwardList(0, port, std::nullopt, std::nullopt, std::nullopt);
@@ -507,11 +515,12 @@ QCoro::Task<bool> HomePageController::freeAllPortTask(QString account)
 {
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     overlay.showLoading();
-    const CoreReply call = co_await callCore(QStringLiteral("/api/freed_proxy_port"), FormParams(), coreApiBase());
-    overlay.dismiss();
+    const QString path = QStringLiteral("/api/freed_proxy_port");
+    const CoreReply call = co_await callCore(path, FormParams(), coreApiBase());
+    overlay.hideLoading();
     if (!call.reply)
         co_return false;
-    const std::optional<std::pair<int, QString>> answer = coreAnswer(*call.reply, false);
+    const std::optional<std::pair<int, QString>> answer = coreAnswer(path, *call.reply, false);
     if (!answer || answer->first != 0) {
         overlay.showError(text("Failed to release all ports"));
         co_return false;

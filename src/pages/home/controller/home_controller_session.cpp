@@ -48,6 +48,7 @@ void HomePageController::onLoggedIn(const LoginModel &login, const std::function
     setLoginModel(login);
     config::saveIsLogin(true);
     setIsLogin(true);
+    m_reLoginPending = false;
     // Whichever way the login came, the browser login's poll is over.
     stopBrowserLogin();
     if (browserLogin)
@@ -168,6 +169,8 @@ void HomePageController::logout()
     setIsLogin(false);
     setIpBalance(0);
     setTrafficBalance(0);
+    m_ipBalanceKnown = m_trafficBalanceKnown = false;
+    setShownBalanceKnown(false);
     feedbackViewModel()->setNameController(QString());
     feedbackViewModel()->setFeedbackEmailController(QString());
     // Removes the secrets from the credential store too.

@@ -13,9 +13,9 @@ Item {
     readonly property bool signedIn: HomePageController.isLogin
     readonly property var account: HomePageController.loginModel.info
 
-    // The balance the panel shows: "****" while signed out, thousandths
-    // under traffic billing.
-    readonly property string balanceText: !signedIn ? "****"
+    // The balance the panel shows: "****" while signed out or until a reply
+    // gave one, thousandths under traffic billing.
+    readonly property string balanceText: !signedIn || !HomePageController.shownBalanceKnown ? "****"
         : HomePageController.isTrafficBilling ? HomePageController.thousandthsText(HomePageController.shownBalance)
         : String(HomePageController.shownBalance)
 
