@@ -704,6 +704,13 @@ class Client:
                     print("--- %s (end) ---\n%s" % (name, tail), file=sys.stderr)
 
 
+def main():
+    """Runs the journeys of the calling file (unittest), keeping the warning
+    filters of this module."""
+    import unittest
+    unittest.main(module="__main__", warnings=False)
+
+
 # --- The demo ------------------------------------------------------------------
 
 def _demo_main(arguments):

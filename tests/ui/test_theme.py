@@ -29,4 +29,4 @@ class ThemeJourney(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    qevui.main()

@@ -31,4 +31,4 @@ class TopBarKeyboardJourney(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    qevui.main()
