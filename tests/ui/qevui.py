@@ -360,6 +360,15 @@ class Client:
         if self.virtual_display:
             self._start_client()
 
+    def restart_client(self):
+        """Closes the client and starts it again on the same settings folder,
+        as a person who quits it and opens it anew; the fake service and the
+        exit stay."""
+        _stop(self._processes.pop("client", None))
+        self.app = None
+        self.window = None
+        self._start_client()
+
     def stop(self):
         """Stops everything, the client first; safe to call more than once."""
         for name in ("client", "fake", "exit", "display"):
