@@ -116,6 +116,9 @@ void saveAutoRefreshModel(const AutoRefreshModel &model) { saveModel(kAutoRefres
 std::optional<QString> getLimitCountry() { return readText(kLimitCountry); }
 void saveLimitCountry(const QString &countries) { QSettings().setValue(key(kLimitCountry), countries); }
 
+std::optional<QString> getFreezeTime() { return readText(kFreezeTime); }
+void saveFreezeTime(const QString &hours) { QSettings().setValue(key(kFreezeTime), hours); }
+
 std::optional<QString> storedText(const QString &key)
 {
     const QVariant stored = QSettings().value(key);

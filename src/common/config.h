@@ -24,6 +24,7 @@ inline constexpr auto kBeginPort = "BeginPort";
 inline constexpr auto kPortNum = "PortNum";
 inline constexpr auto kAutoRefreshModel = "AutoRefreshModel";
 inline constexpr auto kLimitCountry = "Limit Country";
+inline constexpr auto kFreezeTime = "FreezeTime";
 
 // The saved language; none when unset or unreadable.
 std::optional<SettingLanguageModel> getLanguageModel();
@@ -67,6 +68,10 @@ void saveAutoRefreshModel(const AutoRefreshModel &model);
 // unset.
 std::optional<QString> getLimitCountry();
 void saveLimitCountry(const QString &countries);
+
+// The line freeze time in hours, as typed; none when unset.
+std::optional<QString> getFreezeTime();
+void saveFreezeTime(const QString &hours);
 
 // A stored value as text or as a decimal integer; none when unset (or, for
 // the integer, when it is not one).

@@ -34,7 +34,8 @@ Loader {
                        Qt.size(item.width, item.height))
     }
 
-    // The focus is nowhere in the window (it was in a layer that is gone).
+    // The focus is nowhere in the window, or left on the layer itself: it
+    // was in the layer's item, which is gone.
     function focusLost() {
         const focused = Window.activeFocusItem
         return focused === null || focused === Window.contentItem || focused === layer

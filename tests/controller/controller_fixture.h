@@ -2,6 +2,7 @@
 
 #include "fake_service.h"
 #include "test_env.h"
+#include "toast_log.h"
 
 #include "common/config.h"
 #include "common/macro.h"
@@ -28,6 +29,7 @@ namespace controller_test {
 using qev::test::FakeReply;
 using qev::test::FakeService;
 using qev::test::ReceivedRequest;
+using qev::test::ToastLog;
 using Json = nlohmann::ordered_json;
 
 // What every test starts from: empty settings and no stored login, no
@@ -138,32 +140,6 @@ inline int openDialogs(const QString &name)
         n += dialogs->get(row).value<DialogEntry>().name == name;
     return n;
 }
-
-// The toasts shown while it lives.
-class ToastLog
-{
-public:
-    ToastLog() : m_spy(&FeedbackOverlay::instance(), &FeedbackOverlay::displayed) {}
-
-    int count(FeedbackOverlay::Kind kind, const QString &text = {}) const
-    {
-        int n = 0;
-        for (const QList<QVariant> &shown : m_spy)
-            n += shown.at(0).value<FeedbackOverlay::Kind>() == kind && (text.isEmpty() || shown.at(1) == text);
-        return n;
-    }
-    // The last toast's text (not the loading indicator's).
-    QString lastText() const
-    {
-        for (auto it = m_spy.crbegin(); it != m_spy.crend(); ++it)
-            if (it->at(0).value<FeedbackOverlay::Kind>() != FeedbackOverlay::Loading)
-                return it->at(1).toString();
-        return {};
-    }
-
-private:
-    QSignalSpy m_spy;
-};
 
 // A today-list entry bound `ageSeconds` ago.
 inline TodayListModel todayEntry(const QString &ip, const QString &country, qint64 ageSeconds = 60)

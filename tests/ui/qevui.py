@@ -26,6 +26,7 @@ The same start, without the virtual display and the bus, is the demo that
   /usr/bin/python3 tests/ui/qevui.py bus-start|bus-stop PIDFILE
 """
 
+import atexit
 import configparser
 import ctypes
 import os
@@ -38,6 +39,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import warnings
 import zlib
 
 import gi
@@ -45,6 +47,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
+# pyatspi calls Atspi functions that Atspi calls deprecated; that is pyatspi's concern.
+warnings.filterwarnings("ignore", message=r"Atspi\..* is deprecated", category=DeprecationWarning)
 import pyatspi  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -154,6 +158,19 @@ def _bus_address():
     return reply.unpack()[0]
 
 
+_own_bus = None
+
+
+def ensure_bus():
+    """Starts an accessibility bus for the D-Bus session unless one runs; one
+    started here lasts as long as this process (its connection to the bus is
+    made once)."""
+    global _own_bus
+    if _own_bus is None and not bus_running():
+        _own_bus = start_bus(os.devnull)
+        atexit.register(_stop, _own_bus)
+
+
 def start_bus(log_path, outlive=False):
     """Starts the accessibility bus of the D-Bus session; its launcher."""
     launcher = _start([BUS_LAUNCHER, "--launch-immediately"], log_path, outlive=outlive)
@@ -176,28 +193,39 @@ def _png(width, height, rgb_rows):
             + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
-def xwd_to_png(xwd_path, png_path):
-    """Writes the 24/32-bit true-colour XWD image (Xvfb's frame buffer) as PNG."""
-    with open(xwd_path, "rb") as f:
-        data = f.read()
-    order = ">" if struct.unpack(">I", data[:4])[0] < 0x10000 else "<"
-    h = struct.unpack(order + "25I", data[:100])
-    header_size, width, height, byte_order, bpp, bytes_per_line, ncolors = h[0], h[4], h[5], h[7], h[11], h[12], h[19]
-    if bpp != 32:
-        raise ValueError("unsupported XWD image: %d bits per pixel" % bpp)
-    start = header_size + ncolors * 12
-    # Pixels are 0x00RRGGBB in the image's byte order.
-    r, g, b = (2, 1, 0) if byte_order == 0 else (1, 2, 3)
-    rows = []
-    for y in range(height):
-        line = data[start + y * bytes_per_line:start + y * bytes_per_line + width * 4]
-        rgb = bytearray(width * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = line[r::4], line[g::4], line[b::4]
-        rows.append(bytes(rgb))
-    os.makedirs(os.path.dirname(png_path) or ".", exist_ok=True)
-    with open(png_path, "wb") as f:
-        f.write(_png(width, height, rows))
-    return png_path
+class ScreenImage:
+    """The 24/32-bit true-colour XWD image that Xvfb keeps of its screen."""
+
+    def __init__(self, xwd_path):
+        with open(xwd_path, "rb") as f:
+            self._data = f.read()
+        order = ">" if struct.unpack(">I", self._data[:4])[0] < 0x10000 else "<"
+        h = struct.unpack(order + "25I", self._data[:100])
+        header_size, self.width, self.height, byte_order, bpp, self._stride, ncolors = (
+            h[0], h[4], h[5], h[7], h[11], h[12], h[19])
+        if bpp != 32:
+            raise ValueError("unsupported XWD image: %d bits per pixel" % bpp)
+        self._start = header_size + ncolors * 12
+        # Pixels are 0x00RRGGBB in the image's byte order.
+        self._rgb = (2, 1, 0) if byte_order == 0 else (1, 2, 3)
+
+    def pixel(self, x, y):
+        """The (red, green, blue) of one pixel."""
+        at = self._start + y * self._stride + x * 4
+        return tuple(self._data[at + i] for i in self._rgb)
+
+    def save_png(self, png_path):
+        r, g, b = self._rgb
+        rows = []
+        for y in range(self.height):
+            line = self._data[self._start + y * self._stride:self._start + y * self._stride + self.width * 4]
+            rgb = bytearray(self.width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[r::4], line[g::4], line[b::4]
+            rows.append(bytes(rgb))
+        os.makedirs(os.path.dirname(png_path) or ".", exist_ok=True)
+        with open(png_path, "wb") as f:
+            f.write(_png(self.width, self.height, rows))
+        return png_path
 
 
 # --- Translations ------------------------------------------------------------
@@ -238,7 +266,10 @@ def focused(acc):
 
 
 def describe(acc):
-    return "%s %r" % (role_of(acc), name_of(acc))
+    try:
+        return "%s %r" % (role_of(acc), name_of(acc))
+    except GLib.Error:
+        return "an accessible gone from the bus"
 
 
 def _matches(acc, role, name):
@@ -286,7 +317,7 @@ class Client:
     def __init__(self, journey, signed_in=False, screen=(1280, 800), settings=None, virtual_display=True):
         self.journey = journey
         self.signed_in = signed_in
-        self.screen = screen
+        self.screen_size = screen
         self.extra_settings = dict(settings or {})
         # Without a virtual display the client shows on the display of the
         # session, and nothing is looked up on the accessibility bus (the demo).
@@ -298,7 +329,6 @@ class Client:
         self.ports = {}
         self.fake_url = None
         self._processes = {}
-        self._launcher = None
 
     # --- Start and stop ------------------------------------------------------
 
@@ -322,8 +352,7 @@ class Client:
         for sub in ("home", "config", "data", "cache", "fb"):
             os.makedirs(os.path.join(self.dir, sub))
         if self.virtual_display:
-            if not bus_running():
-                self._launcher = start_bus(self._log("a11y-bus"))
+            ensure_bus()
             self._start_display()
         self._write_core_ports()
         self._start_exit()
@@ -331,12 +360,19 @@ class Client:
         if self.virtual_display:
             self._start_client()
 
+    def restart_client(self):
+        """Closes the client and starts it again on the same settings folder,
+        as a person who quits it and opens it anew; the fake service and the
+        exit stay."""
+        _stop(self._processes.pop("client", None))
+        self.app = None
+        self.window = None
+        self._start_client()
+
     def stop(self):
         """Stops everything, the client first; safe to call more than once."""
         for name in ("client", "fake", "exit", "display"):
             _stop(self._processes.pop(name, None))
-        _stop(self._launcher)
-        self._launcher = None
         if self.dir:
             shutil.rmtree(self.dir, ignore_errors=True)
             self.dir = None
@@ -363,7 +399,7 @@ class Client:
 
     def _start_display(self):
         read_end, write_end = os.pipe()
-        width, height = self.screen
+        width, height = self.screen_size
         try:
             self._processes["display"] = _start(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
@@ -459,6 +495,9 @@ class Client:
             if client.poll() is not None:
                 raise JourneyError("the client ended at start with %s (see its log)" % client.returncode)
             desktop = pyatspi.Registry.getDesktop(0)
+            # The list of applications is read afresh: no main loop runs
+            # here to keep a cached one up to date.
+            desktop.clear_cache()
             for i in range(desktop.childCount):
                 app = desktop.getChildAtIndex(i)
                 if app is not None and app.get_process_id() == client.pid:
@@ -501,6 +540,16 @@ class Client:
         wait_until(lambda: self.find_now(role, name, under) is None, timeout,
                    "%s named %r to go" % (role or "an accessible", name))
 
+    def wait_hidden(self, *accessibles, timeout=DEFAULT_TIMEOUT):
+        """Waits until none of these accessibles shows any more."""
+        def hidden(acc):
+            try:
+                return not showing(acc)
+            except GLib.Error:  # gone from the bus
+                return True
+        wait_until(lambda: all(hidden(acc) for acc in accessibles), timeout,
+                   "%s to go" % ", ".join(describe(acc) for acc in accessibles))
+
     def focused(self):
         """The accessible that has keyboard focus, or None."""
         for acc in descendants(self.app):
@@ -529,7 +578,12 @@ class Client:
         return name_of(acc)
 
     def texts(self, role=None, under=None):
+        """The texts of the showing accessibles with this role, in reading order."""
         return [self.text(acc) for acc in self.find_all(role, under=under)]
+
+    def names(self, role=None, under=None):
+        """The names of the showing accessibles with this role, in reading order."""
+        return [name_of(acc) for acc in self.find_all(role, under=under)]
 
     def tree(self, under=None):
         """The showing accessibles, indented, for messages and for looking around."""
@@ -557,6 +611,33 @@ class Client:
                 action.doAction(names.index(wanted))
                 return
         raise JourneyError("%s offers no press action (it offers %s)" % (describe(acc), names))
+
+    def tab_order(self, key="Tab", limit=60):
+        """Presses `key` until the focus comes round to the first control it
+        reached; those controls, in the order the key reached them."""
+        reached = []
+        current = self.focused()
+        for _ in range(limit):
+            previous = current.path if current is not None else None
+            self.key(key)
+
+            def moved():
+                now = self.focused()
+                return now if now is not None and now.path != previous else None
+            current = wait_until(moved, what="the focus to move on %s after %s"
+                                 % (key, [describe(a) for a in reached]))
+            if reached and current.path == reached[0].path:
+                return reached
+            reached.append(current)
+        raise JourneyError("the focus did not come round in %d presses of %s: %s"
+                           % (limit, key, [describe(a) for a in reached]))
+
+    def close_advert(self):
+        """Closes the advert that the service shows at start."""
+        advert = self.find("push button", "Winter offer")  # the fake's advert
+        close = self.find("push button", tr("Close"))
+        self.press(close)
+        self.wait_hidden(advert, close)
 
     def give_keyboard(self):
         """Gives the client's window the display's keyboard focus."""
@@ -588,9 +669,24 @@ class Client:
 
     # --- Images and failures -------------------------------------------------
 
+    def screen(self):
+        """The display's image as it is now."""
+        return ScreenImage(os.path.join(self.dir, "fb", "Xvfb_screen0"))
+
     def screenshot(self, file_name):
         """Saves an image of the display under build/test-artifacts; its path."""
-        return xwd_to_png(os.path.join(self.dir, "fb", "Xvfb_screen0"), os.path.join(ARTIFACTS_DIR, file_name))
+        return self.screen().save_png(os.path.join(ARTIFACTS_DIR, file_name))
+
+    def extents(self, acc):
+        """Where an accessible is on the display: (x, y, width, height)."""
+        box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
+
+    def colour_at(self, acc, dx, dy):
+        """The colour the display shows at (dx, dy) inside an accessible's box
+        (negative offsets count from its right and bottom edges)."""
+        x, y, width, height = self.extents(acc)
+        return self.screen().pixel(x + (dx if dx >= 0 else width + dx), y + (dy if dy >= 0 else height + dy))
 
     def _failed(self):
         # What a person needs to see why: the screen, the tree, the logs.
@@ -615,6 +711,13 @@ class Client:
                     tail = f.read()[-2000:]
                 if tail.strip():
                     print("--- %s (end) ---\n%s" % (name, tail), file=sys.stderr)
+
+
+def main():
+    """Runs the journeys of the calling file (unittest), keeping the warning
+    filters of this module."""
+    import unittest
+    unittest.main(module="__main__", warnings=False)
 
 
 # --- The demo ------------------------------------------------------------------

@@ -26,9 +26,11 @@ private slots:
     void proxyIsExpired();
     void maskIp_data();
     void maskIp();
+    void expiresSoon_data();
+    void expiresSoon();
     void daysRemaining_data();
     void daysRemaining();
-    void expiryTextIsLocalTime();
+    void expiryTextIsLocal();
     void parseAsn();
     void packagedAsnListLoads();
     void mateNamesIspsLastLineWins();
@@ -114,30 +116,64 @@ void TstPublicMethods::maskIp()
     QCOMPARE(pm::maskIp(ip), shown);
 }
 
+void TstPublicMethods::expiresSoon_data()
+{
+    constexpr qint64 day = 86400;
+    QTest::addColumn<qint64>("fromNow");
+    QTest::addColumn<bool>("soon");
+    QTest::newRow("passed a second ago") << qint64(-1) << false;
+    QTest::newRow("this very second") << qint64(0) << true;
+    QTest::newRow("in ten hours") << qint64(10 * 3600) << true;
+    QTest::newRow("in exactly a week") << 7 * day << true;
+    QTest::newRow("a second past a week") << 7 * day + 1 << false;
+    QTest::newRow("in a month") << 30 * day << false;
+}
+
+void TstPublicMethods::expiresSoon()
+{
+    QFETCH(qint64, fromNow);
+    QFETCH(bool, soon);
+    const qint64 now = 1'700'000'000;
+    QCOMPARE(pm::expiresSoon(now + fromNow, now), soon);
+}
+
 void TstPublicMethods::daysRemaining_data()
 {
-    QTest::addColumn<qint64>("fromNowSeconds");
+    QTest::addColumn<qint64>("fromNowMs");
     QTest::addColumn<qint64>("days");
-    QTest::newRow("in 36 hours") << qint64(36 * 3600) << qint64(1);
-    QTest::newRow("in 10 hours") << qint64(10 * 3600) << qint64(0);
-    QTest::newRow("now") << qint64(0) << qint64(0);
-    QTest::newRow("10 hours ago: toward zero") << qint64(-10 * 3600) << qint64(0);
-    QTest::newRow("30 hours ago") << qint64(-30 * 3600) << qint64(-1);
-    QTest::newRow("a year ahead, less this second's milliseconds") << qint64(365 * 86400) << qint64(364);
+    constexpr qint64 hour = 3'600'000;
+    QTest::newRow("in 36 hours") << 36 * hour << qint64(1);
+    QTest::newRow("in 10 hours") << 10 * hour << qint64(0);
+    QTest::newRow("10 hours ago") << -10 * hour << qint64(0);
+    QTest::newRow("30 hours ago") << -30 * hour << qint64(-1);
+    QTest::newRow("a day less a millisecond ago") << -(24 * hour - 1) << qint64(0);
+    QTest::newRow("exactly a day ago") << -24 * hour << qint64(-1);
 }
 
 void TstPublicMethods::daysRemaining()
 {
-    QFETCH(qint64, fromNowSeconds);
+    QFETCH(qint64, fromNowMs);
     QFETCH(qint64, days);
-    const qint64 nowMs = 1'700'000'000'123;
-    QCOMPARE(pm::daysRemaining(nowMs / 1000 + fromNowSeconds, nowMs), days);
+    // An expiry on a whole second, the clock `fromNowMs` before it.
+    const qint64 expiry = 1'700'000'000;
+    QCOMPARE(pm::daysRemaining(expiry, expiry * 1000 - fromNowMs), days);
 }
 
-void TstPublicMethods::expiryTextIsLocalTime()
+void TstPublicMethods::expiryTextIsLocal()
 {
-    const QDateTime local(QDate(2025, 3, 7), QTime(9, 5, 59));
-    QCOMPARE(pm::expiryText(local.toSecsSinceEpoch()), QStringLiteral("2025-03-07 09:05"));
+    const QByteArray zone = qgetenv("TZ");
+    // 2025-03-07 00:05:00 UTC.
+    const qint64 expiry = 1741305900;
+    qputenv("TZ", "UTC0");
+    QCOMPARE(pm::expiryText(expiry), QStringLiteral("2025-03-07 00:05"));
+    qputenv("TZ", "JST-9");
+    QCOMPARE(pm::expiryText(expiry), QStringLiteral("2025-03-07 09:05"));
+    qputenv("TZ", "EST5");
+    QCOMPARE(pm::expiryText(expiry), QStringLiteral("2025-03-06 19:05"));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
 }
 
 void TstPublicMethods::parseAsn()

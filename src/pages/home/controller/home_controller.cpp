@@ -50,6 +50,12 @@ HomePageController::HomePageController(QObject *parent) : BaseGetController(pare
         if (m_browserLoginTimer.isActive() && !DialogStack::instance().isOpen(QLatin1String(kLoginDialog)))
             stopBrowserLogin();
     });
+    // The expiring count follows every change of the static list.
+    GadgetListModel<StaticIPModel> *statics = staticIPList();
+    connect(statics, &QAbstractItemModel::modelReset, this, &HomePageController::countExpiringStaticIPs);
+    connect(statics, &QAbstractItemModel::rowsInserted, this, &HomePageController::countExpiringStaticIPs);
+    connect(statics, &QAbstractItemModel::rowsRemoved, this, &HomePageController::countExpiringStaticIPs);
+    connect(statics, &QAbstractItemModel::dataChanged, this, &HomePageController::countExpiringStaticIPs);
     // A login that completes after the configuration still starts the
     // refreshes.
     connect(this, &HomePageController::isLoginChanged, this, &HomePageController::_startTimer);

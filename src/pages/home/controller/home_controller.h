@@ -212,6 +212,10 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(QString, emailController, setEmailController, )
     QEV_HOLDER(QString, passwordController, setPasswordController, )
 
+    // How many of staticIPList expire within the coming week; it follows
+    // the list.
+    QEV_READONLY_HOLDER(int, staticExpiringSoonCount, setStaticExpiringSoonCount, 0)
+
 public:
     explicit HomePageController(QObject *parent = nullptr);
 
@@ -286,6 +290,8 @@ public:
                                                  const QString &city, const QString &postal, const QString &bindTime);
     // The static IPs, each with the local port it is bound to.
     Q_INVOKABLE void loadStaticProxyList(bool isLoading = false);
+    // Sets staticExpiringSoonCount from staticIPList and the clock.
+    void countExpiringStaticIPs();
 
     // --- Account session and the proxy core (home_controller_session.cpp).
 
@@ -557,6 +563,26 @@ public:
     // least one digit after the point (2500 gives "2.5", 3000 "3.0").
     Q_INVOKABLE QString thousandthsText(qint64 amount) const;
 
+
+    // --- The settings page (home_controller_settings.cpp).
+
+    // "Used": applies the range of the two port fields; the rebuilt port
+    // table becomes portForwardList.  A refused range changes nothing.
+    Q_INVOKABLE void applyPortRange();
+    // The country limit's "Save", checked against the location table.
+    Q_INVOKABLE void saveLimitCountry();
+    // The freeze time's "Save": stores the field as typed (FreezeTime),
+    // which the next start reads back.
+    Q_INVOKABLE void saveFreezeTime();
+    // The billing button: opens the default-billing menu (closing the other
+    // popups), or closes it when open.
+    Q_INVOKABLE void switchDefaultBillingMenu();
+    // The billing "Save": stores defaultBillingMode as DefualDM for the
+    // next start; the billing mode in use stays as it is.
+    Q_INVOKABLE void saveDefaultBillingMode();
+    // The launch toggle: turns launch at login off when the system reports
+    // it on, on otherwise; launchEnabled then shows what the system reports.
+    Q_INVOKABLE void switchLaunchAtLogin();
 
     // Set once the local proxy core was started for the current login.
     bool proxyStarted = false;

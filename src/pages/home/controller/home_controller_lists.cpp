@@ -257,3 +257,12 @@ void HomePageController::loadStaticProxyList(bool isLoading)
         self->staticIPList()->reset(ips);
     });
 }
+
+void HomePageController::countExpiringStaticIPs()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QList<StaticIPModel> &ips = staticIPList()->items();
+    setStaticExpiringSoonCount(int(std::count_if(ips.cbegin(), ips.cend(), [now](const StaticIPModel &ip) {
+        return public_methods::expiresSoon(ip.expire_time, now);
+    })));
+}
