@@ -183,13 +183,15 @@ void TstFrame::dialogStackOpensByNameAndClosesTop()
     DialogStack &stack = DialogStack::instance();
     QVERIFY(!stack.open(QStringLiteral("NoSuchDialog"), 300, 200));
     QCOMPARE(stack.dialogs()->count(), 0);
-    // Any view of the client can be opened by its name.
-    QVERIFY(stack.open(QStringLiteral("FadingCircle"), 300, 200));
-    QVERIFY(stack.open(QStringLiteral("HomePage"), 500, 400));
-    QCOMPARE(stack.topName(), QStringLiteral("HomePage"));
-    QVERIFY(stack.isOpen(QStringLiteral("FadingCircle")));
+    // The views the window opens by name open; another view of the client
+    // does not.
+    QVERIFY(!stack.open(QStringLiteral("FadingCircle"), 300, 200));
+    QVERIFY(stack.open(QStringLiteral("HomeCdkView"), 300, 200));
+    QVERIFY(stack.open(QStringLiteral("LoginPage"), 500, 400));
+    QCOMPARE(stack.topName(), QStringLiteral("LoginPage"));
+    QVERIFY(stack.isOpen(QStringLiteral("HomeCdkView")));
     stack.closeTop();
-    QCOMPARE(stack.topName(), QStringLiteral("FadingCircle"));
+    QCOMPARE(stack.topName(), QStringLiteral("HomeCdkView"));
     stack.closeTop();
     stack.closeTop();
     QCOMPARE(stack.dialogs()->count(), 0);

@@ -347,17 +347,6 @@ void HomeSearchViewModel::toggleList(int kind)
     }
 }
 
-void HomeSearchViewModel::setArrowHover(int kind, bool hovered)
-{
-    switch (kind) {
-    case Country: setCountryArrowHover(hovered); break;
-    case State: setStateArrowHover(hovered); break;
-    case City: setCityArrowHover(hovered); break;
-    case Isp: setIspArrowHover(hovered); break;
-    default: break;
-    }
-}
-
 QVariant HomeSearchViewModel::pickAt(int kind, int index)
 {
     // Each kind: its visible list, and the pick of one of its entries.

@@ -147,10 +147,9 @@ public:
     // search runs on it (searchCountry for a country box, and so on).
     Q_INVOKABLE void editLocation(int kind, const QString &text);
     // Whether the kind's dropdown is open; flips it and nothing else (the
-    // box's arrow); the pointer over the box's arrow (none for postal codes).
+    // box's arrow).
     Q_INVOKABLE bool isListShown(int kind) const;
     Q_INVOKABLE void toggleList(int kind);
-    Q_INVOKABLE void setArrowHover(int kind, bool hovered);
     // The entry at `index` of the kind's visible list as it is now, picked
     // with its pick operation (its code, or its name for ISPs and postal
     // codes); the entry itself, or nothing when the list has no such row.
