@@ -205,11 +205,12 @@ void TstSearchViewModel::pickReadsTheVisibleRowNow()
     model.editLocation(HomeSearchViewModel::Isp, QStringLiteral("tel"));
     QVERIFY(!model.pickAt(HomeSearchViewModel::Isp, 3).isValid());
     QVERIFY(model.showIspList());
+    model.editLocation(HomeSearchViewModel::Country, QString());
     model.selectCountry(QStringLiteral("US"));
     model.editLocation(HomeSearchViewModel::Isp, QStringLiteral("tel"));
     QCOMPARE(model.pickAt(HomeSearchViewModel::Isp, 0).value<IspModel>().code, QStringLiteral("a1"));
     QCOMPARE(model.ispController(), QStringLiteral("AT&T Telecom"));
-    model.editLocation(HomeSearchViewModel::Postal, QStringLiteral("1"));
+    model.editLocation(HomeSearchViewModel::Postal, QStringLiteral("100"));
     QCOMPARE(joined(model.postalModels()->items(), &PostalModel::name), QStringLiteral("10001"));
     QVERIFY(!model.pickAt(HomeSearchViewModel::Postal, -1).isValid());
     model.pickAt(HomeSearchViewModel::Postal, 0);
