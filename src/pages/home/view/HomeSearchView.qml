@@ -41,6 +41,12 @@ MenuBox {
         model: view.items
         currentIndex: -1
         keyNavigationEnabled: true
+        // One stop in the Tab order; the arrows move between the rows.
+        activeFocusOnTab: true
+        onActiveFocusChanged: {
+            if (activeFocus && currentIndex < 0 && count > 0)
+                currentIndex = 0
+        }
         boundsBehavior: Flickable.StopAtBounds
         highlightMoveDuration: 0
 
