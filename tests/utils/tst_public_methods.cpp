@@ -1,6 +1,7 @@
 // Text helpers, expiry, the ASN list and the background ISP matching.
 #include "test_env.h"
 
+#include "utils/country_names.h"
 #include "utils/isolate_utils.h"
 #include "utils/public_methods.h"
 
@@ -21,6 +22,8 @@ private slots:
     void breakWord();
     void countryFlag_data();
     void countryFlag();
+    void countryName_data();
+    void countryName();
     void correctInputIp_data();
     void correctInputIp();
     void proxyIsExpired();
@@ -70,6 +73,27 @@ void TstPublicMethods::countryFlag()
     QFETCH(QString, code);
     QFETCH(QString, flag);
     QCOMPARE(pm::GetCountryFlagWithStirng(code), flag);
+}
+
+void TstPublicMethods::countryName_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("DE") << "DE" << "Germany";
+    QTest::newRow("lower case") << "us" << "United States";
+    QTest::newRow("first") << "AD" << "Andorra";
+    QTest::newRow("last") << "ZW" << "Zimbabwe";
+    QTest::newRow("non-ASCII name") << "CI" << QStringLiteral("C\u00f4te d'Ivoire");
+    QTest::newRow("not assigned") << "XX" << "";
+    QTest::newRow("three letters") << "USA" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TstPublicMethods::countryName()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QCOMPARE(country_names::englishName(code), name);
 }
 
 void TstPublicMethods::correctInputIp_data()

@@ -217,14 +217,22 @@ void TstHomeWindow::localAddressMenu()
 
 void TstHomeWindow::autoRefreshMenu()
 {
+    // The menu opens under the filter block's minutes box, at its right
+    // edge, and follows the box when the block grows.
     c->setFilterExpanded(false);
+    c->setShowAutoRefreshControl(true);
     c->showAutoRef();
     QQuickItem *menu = m_app.item(QStringLiteral("autoRefreshMenu"));
     QVERIFY(menu);
-    QCOMPARE(scenePos(QStringLiteral("autoRefreshMenu")), QPointF(1200 - 65 - 65, 220));
+    QQuickItem *box = m_app.item(QStringLiteral("autoRefreshMinutes"));
+    QVERIFY(box);
+    const auto boxCorner = [&] { return box->mapToScene(QPointF(box->width(), box->height())); };
+    QTRY_COMPARE(scenePos(QStringLiteral("autoRefreshMenu")),
+                 QPointF(boxCorner().x() - 65, boxCorner().y() + 4));
     QCOMPARE(menu->size(), QSizeF(65, 150));
+    const qreal collapsedTop = scenePos(QStringLiteral("autoRefreshMenu")).y();
     c->setFilterExpanded(true);
-    QCOMPARE(scenePos(QStringLiteral("autoRefreshMenu")).y(), 265.0);
+    QTRY_COMPARE(scenePos(QStringLiteral("autoRefreshMenu")).y(), collapsedTop + 46);
 
     const bool wasOn = c->autoRefreshModel().isAutoRefresh;
     QVERIFY(m_app.click(QStringLiteral("autoRefreshMenu_4")));
@@ -236,6 +244,7 @@ void TstHomeWindow::autoRefreshMenu()
     QCOMPARE(stored->isAutoRefresh, wasOn);
     QCOMPARE(c->autoRefreshModel().refreshTime, std::optional<int>(40));
     c->setFilterExpanded(false);
+    c->setShowAutoRefreshControl(false);
 }
 
 void TstHomeWindow::defaultBillingMenu()
@@ -520,7 +529,7 @@ void TstHomeWindow::themeToggleRecolours()
 {
     m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
     QCOMPARE(colour(QStringLiteral("homePage")), QColor(0xf7, 0xf9, 0xfb));
-    QCOMPARE(colour(QStringLiteral("namedPage_IspProxyRightView")), QColor(Qt::white));
+    QCOMPARE(colour(QStringLiteral("ispProxyRightView")), QColor(Qt::white));
     QCOMPARE(picture(QStringLiteral("logo")), QStringLiteral("images/newlogos.png"));
 
     QVERIFY(m_app.click(QStringLiteral("themeToggle")));
@@ -530,7 +539,7 @@ void TstHomeWindow::themeToggleRecolours()
     m_app.moveTo(WindowFixture::emptyGround());
     QCOMPARE(picture(QStringLiteral("themeToggle_icon")), QStringLiteral("images/light.png"));
     QCOMPARE(colour(QStringLiteral("homePage")), QColor(0x1c, 0x1c, 0x1c));
-    QCOMPARE(colour(QStringLiteral("namedPage_IspProxyRightView")), QColor::fromRgba(0xFF282828));
+    QCOMPARE(colour(QStringLiteral("ispProxyRightView")), QColor::fromRgba(0xFF282828));
     QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
     QCOMPARE(colour(QStringLiteral("navItem_1_label")), QColor(Qt::white));
     QCOMPARE(picture(QStringLiteral("logo")), QStringLiteral("images/darknewlogos.png"));
@@ -553,11 +562,11 @@ void TstHomeWindow::themeToggleRecolours()
 
 void TstHomeWindow::leftNavigationChoosesThePage()
 {
-    QVERIFY(built(QStringLiteral("namedPage_IspProxyRightView")));
+    QVERIFY(built(QStringLiteral("ispProxyRightView")));
     QVERIFY(m_app.click(QStringLiteral("navItem_4")));
     QVERIFY(c->leftNavigationViewModel()->staticSelected());
     QVERIFY(built(QStringLiteral("namedPage_StaticIPsRightView")));
-    QVERIFY(!built(QStringLiteral("namedPage_IspProxyRightView")));
+    QVERIFY(!built(QStringLiteral("ispProxyRightView")));
     QVERIFY(!c->showTopBarBalance());
     QVERIFY(!m_app.item(QStringLiteral("balanceBox"))->isVisible());
     QVERIFY(!m_app.item(QStringLiteral("priceBanner"))->isVisible());
@@ -578,7 +587,7 @@ void TstHomeWindow::leftNavigationChoosesThePage()
     QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
     QCOMPARE(rowColour(QStringLiteral("navItem_2")), QColor::fromRgba(0xFF1C1C1C));
     QVERIFY(m_app.click(QStringLiteral("navItem_1")));
-    QVERIFY(built(QStringLiteral("namedPage_IspProxyRightView")));
+    QVERIFY(built(QStringLiteral("ispProxyRightView")));
     QVERIFY(c->showTopBarBalance());
 }
 

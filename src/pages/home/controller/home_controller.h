@@ -284,6 +284,11 @@ public:
     Q_INVOKABLE void loadFavorites(bool isLoading = false) { MiangetCollectListRequest(isLoading); }
     Q_INVOKABLE void NewFavoerite(const QString &ip, const QString &sn);
     Q_INVOKABLE void NewCancelFavorite(const QString &ip, const QString &sn);
+    // "Unfavorite All Offline IP": removes every favourite that is not
+    // online, all at once; when every removal has answered and at least one
+    // succeeded, one success toast and one reload of the favourites.
+    Q_INVOKABLE void unfavoriteAllOffline() { unfavoriteAllOfflineTask(); }
+    QCoro::Task<> unfavoriteAllOfflineTask();
     // Saves a favourite's remark; the shown favourite takes the new remark.
     Q_INVOKABLE void MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
                                                  const QString &server, const QString &country, const QString &state,
@@ -500,6 +505,7 @@ public:
     Q_INVOKABLE void showStateSearchView();
     Q_INVOKABLE void showCitySearchView();
     Q_INVOKABLE void showIspSearchView();
+    Q_INVOKABLE void showPostalSearchView();
     Q_INVOKABLE void showPersonalCenterView();
     Q_INVOKABLE void showChangIpView();
     Q_INVOKABLE void showChangNumSel();
@@ -515,6 +521,12 @@ public:
     Q_INVOKABLE void ispProxyTopNavigationClick(int type, bool isDark);
     // The static page's tab: the extraction page's tabs back to the first.
     Q_INVOKABLE void apiProxyTopNavigationClick();
+
+    // The tab bar's "Invalid S5" and "Port Forward List": the invalid list
+    // or the port-forward list while the stored login flag (IsLogin) is
+    // set, else the login dialog.
+    Q_INVOKABLE void openInvalidList();
+    Q_INVOKABLE void openPortForwardList();
 
     // Modal dialogs.  The login dialog is open at most once at a time; the
     // gift-code dialog opens with an empty code.

@@ -15,6 +15,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -215,6 +217,25 @@ void HomePageController::NewCancelFavorite(const QString &ip, const QString &sn)
         if (self)
             self->MiangetCollectListRequest();
     });
+}
+
+QCoro::Task<> HomePageController::unfavoriteAllOfflineTask()
+{
+    std::vector<QCoro::Task<>> removals;
+    auto removed = std::make_shared<int>(0);
+    for (const FavoriteListModel &favorite : favoriteIpList()->items()) {
+        if (favorite.status == QStringLiteral("Online"))
+            continue;
+        removals.push_back(request->delCollectRequest(favorite.ip, favorite.sn,
+                                                      [removed](const RequestRepository::Json &) { ++*removed; }));
+    }
+    QPointer<HomePageController> self(this);
+    for (QCoro::Task<> &removal : removals)
+        co_await std::move(removal);
+    if (!self || *removed == 0)
+        co_return;
+    FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("Unfavorite succeeded"));
+    self->MiangetCollectListRequest();
 }
 
 void HomePageController::MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,

@@ -79,6 +79,7 @@ void HomePageController::showCountrySearchView() { showOnly(*this, Popup::Countr
 void HomePageController::showStateSearchView() { showOnly(*this, Popup::StateList); }
 void HomePageController::showCitySearchView() { showOnly(*this, Popup::CityList); }
 void HomePageController::showIspSearchView() { showOnly(*this, Popup::IspList); }
+void HomePageController::showPostalSearchView() { showOnly(*this, Popup::PostalList); }
 void HomePageController::showPersonalCenterView() { showOnly(*this, Popup::PersonalCenter); }
 void HomePageController::showChangIpView() { showOnly(*this, Popup::BalanceKindMenu); }
 void HomePageController::showChangNumSel() { showOnly(*this, Popup::LineCountMenu); }
@@ -114,6 +115,22 @@ void HomePageController::ispProxyTopNavigationClick(int type, bool isDark)
 void HomePageController::apiProxyTopNavigationClick()
 {
     apiTopNavigationViewModel()->apiProxyTopNavigationClick();
+}
+
+void HomePageController::openInvalidList()
+{
+    if (config::getIsLogin())
+        setShowInvalidList(true);
+    else
+        showLoginPage();
+}
+
+void HomePageController::openPortForwardList()
+{
+    if (config::getIsLogin())
+        setShowPortForwardList(true);
+    else
+        showLoginPage();
 }
 
 void HomePageController::showLoginPage()
