@@ -7,17 +7,26 @@
 #include <QCoroTimer>
 
 #include <chrono>
+#include <utility>
 
 using Json = Request::Json;
 
 namespace {
-void failWithToast(const Request::Fail &fail, int code, const QString &msg)
+// Whether the reply being dispatched has made its failure report; none
+// outside a dispatch.
+bool *g_replyReported = nullptr;
+
+// One reply's dispatch: it reports a failure at most once.
+struct ReplyDispatch
 {
-    if (!fail)
-        return;
-    fail(code, msg);
-    FeedbackOverlay::instance().showError(msg);
-}
+    ReplyDispatch() = default;
+    ~ReplyDispatch() { g_replyReported = outer; }
+    ReplyDispatch(const ReplyDispatch &) = delete;
+    ReplyDispatch &operator=(const ReplyDispatch &) = delete;
+
+    bool reported = false;
+    bool *outer = std::exchange(g_replyReported, &reported);
+};
 
 QString messageOf(const Json &envelope)
 {
@@ -45,8 +54,22 @@ Json Request::payloadOf(const Json &envelope)
     return it == envelope.end() ? Json() : *it;
 }
 
+void Request::reportFailure(const Fail &fail, int code, const QString &msg)
+{
+    if (!fail)
+        return;
+    if (g_replyReported) {
+        if (*g_replyReported)
+            return;
+        *g_replyReported = true;
+    }
+    fail(code, msg);
+    FeedbackOverlay::instance().showError(msg);
+}
+
 Json Request::handleData(const ReplyBody &reply, const QString &path, const Success &success, const Fail &fail)
 {
+    ReplyDispatch dispatch;
     auto succeed = [&](const Json &payload) {
         if (success)
             success(payload);
@@ -55,7 +78,7 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
     const Json &envelope = reply.json;
     const auto code = envelope.is_object() ? envelope.find("code") : envelope.end();
     if (!envelope.is_object() || code == envelope.end() || !code->is_number_integer()) {
-        failWithToast(fail, NetCode::kBadResponse,
+        reportFailure(fail, NetCode::kBadResponse,
                       TranslationMgr::instance().text(QStringLiteral("Network exception, please check your network!")));
         return {};
     }
@@ -80,6 +103,9 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
         return payload;
     }
     if (path == u"/api/check_ip" && c == -1) {
+        // The refusal's message is this reply's one error toast, also when
+        // its payload is not what the caller reads.
+        dispatch.reported = true;
         const Json payload = retData(envelope);
         succeed(payload);
         FeedbackOverlay::instance().showError(msg);
@@ -105,7 +131,7 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
         Logger::write(QStringLiteral("谷歌登录不弹窗"));
         return {};
     }
-    failWithToast(fail, c, msg);
+    reportFailure(fail, c, msg);
     return {};
 }
 
@@ -127,7 +153,7 @@ QCoro::Task<Json> Request::send(QString path, FormParams params, QString baseUrl
             co_await QCoro::sleepFor(std::chrono::seconds(1 << attempt));
             continue;
         }
-        failWithToast(fail, failure.code, failure.msg);
+        reportFailure(fail, failure.code, failure.msg);
         co_return Json();
     }
 }
