@@ -1,13 +1,43 @@
 #include "common/config.h"
 
+#include "common/app_settings.h"
 #include "common/json_fields.h"
 #include "utils/credential_store.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSettings>
 
 using json_fields::Json;
 
 namespace config {
+
+namespace {
+AppSettings &appSettings()
+{
+    // Owned by the application, whose end writes what is still pending.
+    static QPointer<AppSettings> shared;
+    if (!shared)
+        shared = new AppSettings(QCoreApplication::instance());
+    return *shared;
+}
+} // namespace
+
+QSettings &settings() { return appSettings(); }
+
+void storeValue(const QString &key, const QVariant &value)
+{
+    appSettings().setValue(key, value);
+    appSettings().changed();
+}
+
+void removeValue(const QString &key)
+{
+    appSettings().remove(key);
+    appSettings().changed();
+}
+
+void writeSettingsNow() { appSettings().writeNow(); }
 
 namespace {
 
@@ -26,7 +56,7 @@ std::optional<M> readModel(const char *name)
 template <typename M>
 void saveModel(const char *name, const M &model)
 {
-    QSettings().setValue(key(name), json_fields::dump(model.toJson()));
+    storeValue(key(name), json_fields::dump(model.toJson()));
 }
 
 // The secrets of a login's JSON form, moved out of it.
@@ -63,10 +93,10 @@ std::optional<SettingLanguageModel> getLanguageModel() { return readModel<Settin
 void saveLanguageModel(const SettingLanguageModel &model) { saveModel(kLanguageModel, model); }
 
 std::optional<QString> getStorageUUID() { return readText(kUuid); }
-void saveUUID(const QString &uuid) { QSettings().setValue(key(kUuid), uuid); }
+void saveUUID(const QString &uuid) { storeValue(key(kUuid), uuid); }
 
 int getEXNum() { return storedInt(key(kExNum)).value_or(100); }
-void saveEXNum(int count) { QSettings().setValue(key(kExNum), count); }
+void saveEXNum(int count) { storeValue(key(kExNum), count); }
 
 std::optional<LoginModel> getLoginModel()
 {
@@ -114,18 +144,18 @@ std::optional<AutoRefreshModel> getAutoRefreshModel() { return readModel<AutoRef
 void saveAutoRefreshModel(const AutoRefreshModel &model) { saveModel(kAutoRefreshModel, model); }
 
 std::optional<QString> getLimitCountry() { return readText(kLimitCountry); }
-void saveLimitCountry(const QString &countries) { QSettings().setValue(key(kLimitCountry), countries); }
+void saveLimitCountry(const QString &countries) { storeValue(key(kLimitCountry), countries); }
 
 std::optional<QString> storedText(const QString &key)
 {
-    const QVariant stored = QSettings().value(key);
+    const QVariant stored = settings().value(key);
     return stored.isValid() ? std::optional(stored.toString()) : std::nullopt;
 }
 
 std::optional<int> storedInt(const QString &key)
 {
     bool ok = false;
-    const int value = QSettings().value(key).toInt(&ok);
+    const int value = settings().value(key).toInt(&ok);
     return ok ? std::optional(value) : std::nullopt;
 }
 

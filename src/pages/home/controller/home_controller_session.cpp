@@ -248,6 +248,8 @@ QCoro::Task<> HomePageController::setLastPortsSession()
     saved.removeIf([](const PortForwardModel &entry) { return !entry.isBound(); });
     QPointer<HomePageController> self(this);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // The port table is written once, after the last port.
+    const local_storage::WriteBatch batch;
     for (const PortForwardModel &entry : saved) {
         if (!self || !isLogin())
             co_return;
