@@ -1,5 +1,7 @@
+#include "common/config.h"
 #include "common/macro.h"
 #include "my_app.h"
+#include "utils/credential_store.h"
 #include "utils/launch_at_login.h"
 #include "utils/window_utils.h"
 
@@ -7,6 +9,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickStyle>
+
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -25,7 +29,15 @@ int main(int argc, char *argv[])
     // The window is prepared while the frame is being built and shown when
     // the root view has made it.
     WindowUtil::setWindowSize(&root.engine());
-    if (!root.build())
+    // The stored login's secrets are read once, before anything needs them;
+    // then the frame is built.
+    std::optional<bool> built;
+    CredentialStore::shared().load(config::loginSecretKey()).then([&root, &built] {
+        built = root.build();
+        if (!*built)
+            QCoreApplication::exit(1);
+    });
+    if (built == false)
         return 1;
     return app.exec();
 }

@@ -77,8 +77,23 @@ Json takeSecrets(Json &login)
     return secrets;
 }
 
+// The user name of a login's JSON form, which its secrets name as their
+// owner; empty when it has none.
+std::string ownerOf(const Json &login)
+{
+    const auto info = login.find("info");
+    if (info == login.end() || !info->is_object())
+        return {};
+    const auto name = info->find("username");
+    return name != info->end() && name->is_string() ? name->get<std::string>() : std::string();
+}
+
 void putSecrets(Json &login, const Json &secrets)
 {
+    // Secrets of another account (as after a crash between storing a login
+    // and its secrets) are not this login's.
+    if (const auto owner = secrets.find("owner"); owner != secrets.end() && *owner != ownerOf(login))
+        return;
     if (const auto pwd = secrets.find("pwd"); pwd != secrets.end()) {
         if (const auto info = login.find("info"); info != login.end() && info->is_object())
             (*info)["pwd"] = *pwd;
@@ -115,30 +130,34 @@ void saveLoginModel(const std::optional<LoginModel> &model)
 {
     CredentialStore &store = CredentialStore::shared();
     if (!model) {
-        QSettings().remove(key(kLoginModel));
+        removeValue(key(kLoginModel));
         store.remove(loginSecretKey());
         return;
     }
+    // The record and its secrets change together, with nothing run in
+    // between: every reader sees the old login or the new one whole.
     Json login = model->toJson();
-    const Json secrets = takeSecrets(login);
-    if (secrets.empty())
+    Json secrets = takeSecrets(login);
+    storeValue(key(kLoginModel), json_fields::dump(login));
+    if (secrets.empty()) {
         store.remove(loginSecretKey());
-    else
-        store.write(loginSecretKey(), json_fields::dump(secrets));
-    QSettings().setValue(key(kLoginModel), json_fields::dump(login));
+        return;
+    }
+    secrets["owner"] = ownerOf(login);
+    store.write(loginSecretKey(), json_fields::dump(secrets));
 }
 
 // Named after the preference file, so that two preference stores (two
 // configuration folders, or tests side by side) never share their secrets.
-QString loginSecretKey() { return QSettings().fileName() + QStringLiteral("#") + key(kLoginModel); }
+QString loginSecretKey() { return settings().fileName() + QStringLiteral("#") + key(kLoginModel); }
 
-bool getIsLogin() { return QSettings().value(key(kIsLogin), false).toBool() && getLoginModel().has_value(); }
-void saveIsLogin(bool isLogin) { QSettings().setValue(key(kIsLogin), isLogin); }
+bool getIsLogin() { return settings().value(key(kIsLogin), false).toBool() && getLoginModel().has_value(); }
+void saveIsLogin(bool isLogin) { storeValue(key(kIsLogin), isLogin); }
 
-QString getBeginPort() { return QSettings().value(key(kBeginPort), QString()).toString(); }
-void saveBeginPort(const QString &port) { QSettings().setValue(key(kBeginPort), port); }
-QString getPortNum() { return QSettings().value(key(kPortNum), QStringLiteral("0")).toString(); }
-void savePortNum(const QString &count) { QSettings().setValue(key(kPortNum), count); }
+QString getBeginPort() { return settings().value(key(kBeginPort), QString()).toString(); }
+void saveBeginPort(const QString &port) { storeValue(key(kBeginPort), port); }
+QString getPortNum() { return settings().value(key(kPortNum), QStringLiteral("0")).toString(); }
+void savePortNum(const QString &count) { storeValue(key(kPortNum), count); }
 
 std::optional<AutoRefreshModel> getAutoRefreshModel() { return readModel<AutoRefreshModel>(kAutoRefreshModel); }
 void saveAutoRefreshModel(const AutoRefreshModel &model) { saveModel(kAutoRefreshModel, model); }
