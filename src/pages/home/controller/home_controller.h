@@ -460,6 +460,8 @@ private:
     quint64 m_todayListGeneration = 0;
     quint64 m_favoriteListGeneration = 0;
     quint64 m_staticListGeneration = 0;
+    // Port tests of the today list: only the newest one's answer counts.
+    quint64 m_portCheckGeneration = 0;
     IpMenuSource m_ipMenuSource;
     int m_ipMenuRowKind = 0;
     bool m_hasConfig = false;
