@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QSettings>
 
 #include <functional>
 #include <utility>
