@@ -20,10 +20,10 @@
 // user-interface thread, so operations apply in the order they are called.
 // The lists are parsed once and held in memory as long as the store holds
 // the text they were read from or written as; a write goes through to the
-// store at once (the preference file itself is rewritten once per turn of
-// the event loop).  A stored record that cannot be read is skipped and the
-// rest kept; a stored text that is not JSON of the expected shape reads as
-// unset.
+// settings object at once (which writes the preference file a moment later,
+// off this thread, config::settings).  A stored record that cannot be read
+// is skipped and the rest kept; a stored text that is not JSON of the
+// expected shape reads as unset.
 namespace local_storage {
 
 // Preference keys.  The today list and the API today list are per account:
