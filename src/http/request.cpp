@@ -7,25 +7,33 @@
 #include <QCoroTimer>
 
 #include <chrono>
+#include <utility>
 
 using Json = Request::Json;
 
 namespace {
-// For a caller that gave `fail`: the callback and one error toast.
-void tell(const Request::Fail &fail, int code, const QString &text)
+// Whether the reply being dispatched has made its failure report; none
+// outside a dispatch.
+bool *g_replyReported = nullptr;
+
+// One reply's dispatch: it reports a failure at most once.
+struct ReplyDispatch
 {
-    if (!fail)
-        return;
-    fail(code, text);
-    FeedbackOverlay::instance().showError(text);
-}
+    ReplyDispatch() = default;
+    ~ReplyDispatch() { g_replyReported = outer; }
+    ReplyDispatch(const ReplyDispatch &) = delete;
+    ReplyDispatch &operator=(const ReplyDispatch &) = delete;
+
+    bool reported = false;
+    bool *outer = std::exchange(g_replyReported, &reported);
+};
 
 // A failure the reply shows: its console line, then the caller is told.
 void failWithToast(const QString &path, const Request::Fail &fail, int code, const QString &msg)
 {
     const QString text = Request::failureText(msg);
     HttpRequest::logFailure(path, code, text);
-    tell(fail, code, text);
+    Request::reportFailure(fail, code, text);
 }
 
 QString badResponseText() { return HttpError::handleException(HttpError::Failure::BadResponse).msg; }
@@ -68,8 +76,22 @@ Json Request::payloadOf(const Json &envelope)
     return it == envelope.end() ? Json() : *it;
 }
 
+void Request::reportFailure(const Fail &fail, int code, const QString &msg)
+{
+    if (!fail)
+        return;
+    if (g_replyReported) {
+        if (*g_replyReported)
+            return;
+        *g_replyReported = true;
+    }
+    fail(code, msg);
+    FeedbackOverlay::instance().showError(msg);
+}
+
 Json Request::handleData(const ReplyBody &reply, const QString &path, const Success &success, const Fail &fail)
 {
+    ReplyDispatch dispatch;
     auto succeed = [&](const Json &payload) {
         if (success)
             success(payload);
@@ -101,6 +123,9 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
         return payload;
     }
     if (path == u"/api/check_ip" && c == -1) {
+        // The refusal's message is this reply's one error toast, also when
+        // its payload is not what the caller reads.
+        dispatch.reported = true;
         const Json payload = retData(envelope);
         succeed(payload);
         HttpRequest::logFailure(path, c, failureText(msg));
@@ -157,7 +182,7 @@ QCoro::Task<Json> Request::send(QString path, FormParams params, QString baseUrl
         if (reply)
             co_return handleData(*reply, path, success, fail);
         // The transport has written the console line already.
-        tell(fail, failure.code, failure.msg);
+        reportFailure(fail, failure.code, failure.msg);
         co_return Json();
     }
 }

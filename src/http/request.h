@@ -50,6 +50,11 @@ public:
     // when it came without one.
     static QString failureText(const QString &msg);
 
+    // Reports a failure to a caller that gave `fail`, with its error toast.
+    // While a reply is dispatched, only its first report is made: each reply
+    // shows at most one error toast.
+    static void reportFailure(const Fail &fail, int code, const QString &msg);
+
 private:
     static QCoro::Task<Json> send(QString path, FormParams params, QString baseUrl, Success success, Fail fail,
                                   bool isLoading, int repeats, Repeat repeat);

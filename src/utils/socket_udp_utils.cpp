@@ -145,8 +145,12 @@ void SocketUDPUtils::handleReport(const QByteArray &datagram)
     if (!lines)
         return;
     const QString now = QString::number(QDateTime::currentSecsSinceEpoch());
-    addApiHistoryItems(*lines, now);
-    addTodayListItems(*lines, now);
+    {
+        // Each list is written once for the whole report.
+        const local_storage::WriteBatch batch;
+        addApiHistoryItems(*lines, now);
+        addTodayListItems(*lines, now);
+    }
     eventBus().fire(ApiHistoryListEvent{});
     emit reportStored(int(lines->size()));
 }

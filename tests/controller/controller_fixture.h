@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_service.h"
+#include "task_wait.h"
 #include "test_env.h"
 #include "toast_log.h"
 
@@ -8,6 +9,7 @@
 #include "common/macro.h"
 #include "common/program_values.h"
 #include "controller_inject.h"
+#include "http/http_request.h"
 #include "http/request_repository.h"
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/home_controller.h"
@@ -84,6 +86,9 @@ struct World
         SocketUDPUtils::instance().onSocketDone();
         S5ProxyPlugin::instance().closeProxy().waitForFinished();
         Inject::clear();
+        // Requests still waiting end here, not in the next test.
+        HttpRequest::cancelAll();
+        QCoreApplication::processEvents();
         fake.reset();
     }
     // A controller through its whole start-up.
@@ -114,22 +119,8 @@ struct World
     }
 };
 
-// The value of a task once it has finished.
-template <typename T>
-std::optional<T> resultOf(QCoro::Task<T> task, int timeoutMs = 15000)
-{
-    std::optional<T> result;
-    task.then([&](const T &r) { result.emplace(r); });
-    (void)QTest::qWaitFor([&] { return result.has_value(); }, timeoutMs);
-    return result;
-}
-
-inline bool finished(QCoro::Task<> task, int timeoutMs = 15000)
-{
-    bool done = false;
-    task.then([&] { done = true; });
-    return QTest::qWaitFor([&] { return done; }, timeoutMs);
-}
+using qev::test::finished;
+using qev::test::resultOf;
 
 // How many dialogs of that view are open.
 inline int openDialogs(const QString &name)

@@ -10,6 +10,8 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QUrlQuery>
 
 using namespace controller_test;
@@ -41,6 +43,28 @@ public slots:
 };
 
 QString deviceOf(const QUrl &page) { return QUrlQuery(page).queryItemValue(QStringLiteral("device")); }
+
+// Keeps every thread of the global pool busy while it is held, so that work
+// handed to the pool (the core's start and stop) waits its turn.
+class BusyPool
+{
+public:
+    BusyPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([this] { m_release.acquire(); });
+    }
+    ~BusyPool() { release(); }
+    void release()
+    {
+        m_release.release(m_threads);
+        m_threads = 0;
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_release;
+};
 
 // A proxy-list line of the fake account whose exit is `exit`.
 LineModel lineTo(const QString &exit, const QString &ip = QStringLiteral("198.51.100.10"))
@@ -75,6 +99,8 @@ private slots:
     void browserLoginEnds();
     void browserLoginAsksOneAtATime();
     void logoutEndsTheSession();
+    void logoutDuringTheStartLeavesNoCore();
+    void accountChangeDuringTheStartServesTheNewAccount();
     void loginRightAfterLogoutKeepsTheCore();
     void giftCode();
 
@@ -407,10 +433,12 @@ void TstControllerSession::logoutEndsTheSession()
     // The core released the port, the table keeps no binding, and the
     // account's API today list stays, unbound.
     QTRY_VERIFY(!coretest::accepts(first));
-    // The core closes the port before it answers; the table follows the
-    // answer.
-    QTRY_VERIFY(std::none_of(c->portForwardList()->items().cbegin(), c->portForwardList()->items().cend(),
-                             [](const PortForwardModel &entry) { return entry.isBound(); }));
+    // The port closes before the core's answer reaches the client.
+    const auto noneBound = [c] {
+        const QList<PortForwardModel> &table = c->portForwardList()->items();
+        return std::none_of(table.cbegin(), table.cend(), [](const PortForwardModel &e) { return e.isBound(); });
+    };
+    QTRY_VERIFY(noneBound());
     config::saveLoginModel(m_world.fake->accountLogin());
     const QList<TodayListModel> api = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
     config::saveLoginModel(std::nullopt);
@@ -424,6 +452,72 @@ void TstControllerSession::logoutEndsTheSession()
     QTRY_VERIFY_WITH_TIMEOUT(!S5ProxyPlugin::instance().isRunning(), 4000);
     QVERIFY(!coreAnswers());
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
+}
+
+void TstControllerSession::logoutDuringTheStartLeavesNoCore()
+{
+    QVERIFY(m_world.setUp(10000)); // the held balance must not time out
+    useFreeRange();
+    HomePageController *c = m_world.bare();
+    const QString balance = QStringLiteral("/api/get_ip_balance");
+    m_world.fake->setReply(balance, FakeReply::hang());
+    c->setEmailController(m_world.fake->username());
+    c->setPasswordController(m_world.fake->password());
+    c->login();
+    // The account's reload, the billing mode and the core's start each ask.
+    QTRY_COMPARE(m_world.fake->heldCount(balance), 3);
+
+    c->logout();
+    QTest::qWait(HomePageController::kCloseDelayMs + 500);
+    // The start's balance comes after the logout's stop.
+    m_world.fake->resetReplies();
+    for (int i = 0; i < 3; ++i)
+        m_world.fake->answerHeld(balance, FakeReply::ok(Json{{"ip_num", 100}}));
+    QTest::qWait(2000);
+    QVERIFY(!c->proxyStarted);
+    QVERIFY(!S5ProxyPlugin::instance().isRunning());
+    QVERIFY(!coreAnswers());
+    QVERIFY(!SocketUDPUtils::instance().isListening());
+}
+
+void TstControllerSession::accountChangeDuringTheStartServesTheNewAccount()
+{
+    coretest::HttpTarget target;
+    const quint16 first = useFreeRange();
+    HomePageController *c = m_world.bare();
+    c->portForwardList()->reset(local_storage::getPortForwardList());
+    const QString flow = QStringLiteral("/api/get_flow_balance");
+
+    // Account A signs in; its core's start waits for a busy worker.
+    auto pool = std::make_unique<BusyPool>();
+    c->setEmailController(m_world.fake->username());
+    c->setPasswordController(m_world.fake->password());
+    c->login();
+    // The reload's traffic balance, then the start's, which comes last.
+    QTRY_COMPARE(m_world.fake->received(flow).size(), 2);
+    QTest::qWait(500);
+
+    // A signs out and B signs in before A's core has started.
+    c->logout();
+    m_world.fake->setAccount(QStringLiteral("bea@qev.example"), QStringLiteral("bea-pass"));
+    coretest::Microsocks exitOfB(m_world.fake->username(), m_world.fake->password());
+    c->setEmailController(m_world.fake->username());
+    c->setPasswordController(m_world.fake->password());
+    c->login();
+    QTRY_COMPARE(c->loginModel().userName(), QStringLiteral("bea@qev.example"));
+    QTest::qWait(500);
+    pool.reset();
+
+    // The core that runs serves B: B's exit takes B's credentials only.
+    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QTest::qWait(HomePageController::kCloseDelayMs + 500);
+    QVERIFY(S5ProxyPlugin::instance().isRunning());
+    const std::optional<bool> bound = resultOf(c->MiansetPortSession(
+        QString::number(first), SetPortType::fromProxyList, std::nullopt, lineTo(exitOfB.server()), std::nullopt));
+    QCOMPARE(bound, std::optional(true));
+    const coretest::ProcessResult curl = coretest::curlThrough(first, target.url(QStringLiteral("/hello")));
+    QCOMPARE(curl.exitCode, 0);
+    QCOMPARE(curl.out, QByteArray("hello from target"));
 }
 
 void TstControllerSession::loginRightAfterLogoutKeepsTheCore()

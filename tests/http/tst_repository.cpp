@@ -360,6 +360,16 @@ void TstRepository::specialReplies()
     QVERIFY(finished(m_repo.login("a", "b", [&](int c, const QString &) { code = c; }, {})));
     QCOMPARE(code, 1000);
     QCOMPARE(m_errors, 1);
+
+    // A refused public-IP check without an address shows its own message,
+    // and nothing more.
+    m_errors = 0;
+    m_fake.setReply(QStringLiteral("/api/check_ip"), FakeReply::envelope(-1, "IP check refused"));
+    QString ip;
+    QVERIFY(finished(m_repo.checkIpRequest([](int, const QString &) {}, false, [&](const QString &i) { ip = i; })));
+    QCOMPARE(m_errors, 1);
+    QCOMPARE(FeedbackOverlay::instance().text(), QStringLiteral("IP check refused"));
+    QVERIFY(ip.isEmpty());
 }
 
 void TstRepository::noLoginSendsEmptyAccount()

@@ -213,6 +213,8 @@ void TstRequest::clientFailures_data()
     QTest::newRow("closed port") << "closed" << 9999 << "Unknown exception";
     QTest::newRow("never answers") << "hang" << 1004 << "Connection timed out!";
     QTest::newRow("silent server") << "accept-only" << 1004 << "Connection timed out!";
+    // A send time-out: the server takes the connection but no more bytes.
+    QTest::newRow("stalled upload") << "stalled upload" << 9999 << "Unknown exception";
 }
 
 void TstRequest::clientFailures()
@@ -224,6 +226,7 @@ void TstRequest::clientFailures()
     QString base = m_fake.baseUrl();
     QTcpServer silent; // accepts connections and never reads or writes
     QTcpSocket closed; // holds a port without listening: connections are refused
+    FormParams form;
     if (kind == u"closed") {
         QVERIFY(closed.bind(QHostAddress::LocalHost, 0));
         base = QStringLiteral("http://127.0.0.1:%1").arg(closed.localPort());
@@ -233,7 +236,13 @@ void TstRequest::clientFailures()
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         base = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
     }
-    const Outcome out = call(base, QStringLiteral("/api/slow"));
+    if (kind == u"stalled upload") {
+        // Nothing takes the connection from the system, which stops taking
+        // bytes once its buffers are full: far before 32 MB.
+        silent.pauseAccepting();
+        form = {{QStringLiteral("blob"), QString(32 * 1024 * 1024, u'a')}};
+    }
+    const Outcome out = call(base, QStringLiteral("/api/slow"), true, form);
     QCOMPARE(out.successes, 0);
     QCOMPARE(out.failCode, code);
     QCOMPARE(out.failMsg, msg);

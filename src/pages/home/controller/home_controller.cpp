@@ -59,6 +59,8 @@ HomePageController::HomePageController(QObject *parent) : BaseGetController(pare
     // A login that completes after the configuration still starts the
     // refreshes.
     connect(this, &HomePageController::isLoginChanged, this, &HomePageController::_startTimer);
+    connect(this, &HomePageController::isLoginChanged, this, &HomePageController::followAccount);
+    connect(this, &HomePageController::loginModelChanged, this, &HomePageController::followAccount);
 }
 
 HomePageController *HomePageController::create(QQmlEngine *, QJSEngine *)

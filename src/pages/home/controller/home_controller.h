@@ -318,7 +318,9 @@ public:
     Q_INVOKABLE void logout();
     // Starts the local proxy core for the signed-in account (once: a start
     // under way or done is not repeated) and, two seconds later, binds the
-    // saved ports again.
+    // saved ports again.  A start that finds the account signed out or
+    // changed after any of its waits starts nothing, or stops the core at
+    // once: a core runs only for the account signed in now.
     Q_INVOKABLE void startProxy();
     QCoro::Task<> startProxyTask();
     // Binds the saved ports of portForwardList again, one after another.
@@ -455,6 +457,9 @@ private:
     // The signed-in account's today list, in todayIpList, extended by the
     // stored API today list without repeating an IP.
     void mergeApiTodayList(const QList<TodayListModel> &api);
+    // Follows the account signed in: a sign-out or another account begins a
+    // new session.
+    void followAccount();
     // Fills the account fields from the stored login and runs what follows
     // a login, in the order of a password login or a browser login.
     void onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin);
@@ -476,14 +481,20 @@ private:
     QElapsedTimer m_browserLoginAge;
     QString m_browserDevice;
     bool m_browserPollOpen = false;
-    bool m_proxyStarting = false;
-    std::optional<QFuture<void>> m_closing;
+    // The account signed in (none while signed out), and a number that
+    // changes with it: a start of the proxy core is for one such session.
+    std::optional<QString> m_sessionAccount;
+    quint64 m_session = 0;
+    // The session whose start of the core is under way.
+    std::optional<quint64> m_startingSession;
     // Request generation per list: a reply is shown only when no newer
     // request of that list was sent after it.
     quint64 m_lineListGeneration = 0;
     quint64 m_todayListGeneration = 0;
     quint64 m_favoriteListGeneration = 0;
     quint64 m_staticListGeneration = 0;
+    // Port tests of the today list: only the newest one's answer counts.
+    quint64 m_portCheckGeneration = 0;
     IpMenuSource m_ipMenuSource;
     int m_ipMenuRowKind = 0;
     bool m_hasConfig = false;

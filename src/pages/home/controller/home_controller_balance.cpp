@@ -137,7 +137,8 @@ QCoro::Task<> HomePageController::ChekBM()
         shown = co_await getIpsNumber();
     else
         shown = co_await getFlowNumber();
-    if (self)
+    // A mode picked in the balance-kind menu meanwhile shows its own balance.
+    if (self && self->isIpBilling() == ipBilling)
         self->showBalance(ipBilling, shown);
 }
 

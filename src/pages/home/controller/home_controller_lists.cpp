@@ -157,13 +157,18 @@ void HomePageController::MgetTodayListRequest(int type, bool isLoading,
 void HomePageController::rebuildInvalidList()
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss"));
+    GadgetListModel<TodayListModel> &today = *todayIpList();
     QList<TodayListModel> invalid;
-    for (TodayListModel entry : todayIpList()->items()) {
+    for (int row = 0; row < today.count(); ++row) {
+        TodayListModel entry = today.at(row);
         if (entry.status != QStringLiteral("Offline") || !entry.isBind.value_or(false))
             continue;
+        // Stamped in the today list itself, so that the next rebuild over
+        // the same entries keeps the time.
         if (!entry.invalidStamped) {
             entry.invalidTime = stamp;
             entry.invalidStamped = true;
+            today.set(row, entry);
         }
         invalid.append(entry);
     }

@@ -338,7 +338,9 @@ QCoro::Task<bool> HomePageController::MiansetPortSession(QString port, SetPortTy
         {QStringLiteral("check_type"), isIpBilling() ? QStringLiteral("0") : QStringLiteral("1")},
     };
 
-    if (!co_await bindInCore(QStringLiteral("/api/set_port_session"), form, coreApiBase(), true, isLoading))
+    QPointer<HomePageController> self(this);
+    const bool bound = co_await bindInCore(QStringLiteral("/api/set_port_session"), form, coreApiBase(), true, isLoading);
+    if (!bound || !self)
         co_return false;
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
 
@@ -388,7 +390,10 @@ QCoro::Task<std::optional<bool>> HomePageController::setStaticPortSession(QStrin
     if (!staticIp || !staticIp->ip)
         co_return std::nullopt;
     const FormParams form{{QStringLiteral("ip"), *staticIp->ip}, {QStringLiteral("port"), port}};
-    if (!co_await bindInCore(QStringLiteral("/api/set_static_port_session"), form, coreApiBase(), false, isLoading))
+    QPointer<HomePageController> self(this);
+    const bool bound =
+        co_await bindInCore(QStringLiteral("/api/set_static_port_session"), form, coreApiBase(), false, isLoading);
+    if (!bound || !self)
         co_return false;
     if (isLoading)
         FeedbackOverlay::instance().showSuccess(text("Extract Ip Success"));
@@ -456,13 +461,16 @@ QCoro::Task<> HomePageController::batchBindPort(QString data, QList<LineModel> l
 {
     auto bound = std::make_shared<bool>(false);
     const FormParams form{{QStringLiteral("data"), data}};
+    QPointer<HomePageController> self(this);
     co_await Request::post(QStringLiteral("/api/batch_set_port_session"), form, coreApiBase(), raises(bound),
                            toastOnly, true);
     const Json records = Json::parse(data.toStdString(), nullptr, false);
-    if (!*bound || !records.is_array())
+    if (!self || !*bound || !records.is_array())
         co_return;
     FeedbackOverlay::instance().showSuccess(text("bacthbind"));
     const QString bindTime = nowText();
+    // The today list and the port table are written once for the batch.
+    const local_storage::WriteBatch batch;
     for (int i = 0; i < lines.size() && i < int(records.size()); ++i) {
         const LineModel &line = lines.at(i);
         const QString port = QString::number(records[i]["port"].get<int>());
@@ -485,8 +493,11 @@ QCoro::Task<bool> HomePageController::freePortTask(QString port)
     overlay.showLoading();
     const FormParams form{{QStringLiteral("port"), port}};
     const QString path = QStringLiteral("/api/del_port_session");
+    QPointer<HomePageController> self(this);
     const CoreReply call = co_await callCore(path, form, coreApiBase());
     overlay.hideLoading();
+    if (!self)
+        co_return false;
     if (!call.reply) {
         overlay.showError(call.transportError);
         co_return false;
@@ -516,9 +527,10 @@ QCoro::Task<bool> HomePageController::freeAllPortTask(QString account)
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     overlay.showLoading();
     const QString path = QStringLiteral("/api/freed_proxy_port");
+    QPointer<HomePageController> self(this);
     const CoreReply call = co_await callCore(path, FormParams(), coreApiBase());
     overlay.hideLoading();
-    if (!call.reply)
+    if (!self || !call.reply)
         co_return false;
     const std::optional<std::pair<int, QString>> answer = coreAnswer(path, *call.reply, false);
     if (!answer || answer->first != 0) {
@@ -556,17 +568,20 @@ void HomePageController::Homecheakipiswork(const QString &port)
     setPortChecking(true);
     setIsCheckSuccess(false);
     setPortCheckFailure(QString());
+    // Only the newest test's answer is shown.
+    const quint64 check = ++m_portCheckGeneration;
     QPointer<HomePageController> self(this);
+    const auto current = [self, check] { return self && check == self->m_portCheckGeneration; };
     cheakIPisWork(
         port,
-        [self](int, const QString &msg) {
-            if (!self)
+        [self, current](int, const QString &msg) {
+            if (!current())
                 return;
             self->setPortCheckFailure(text("Failed: ") + msg);
             self->setPortChecking(false);
         },
-        [self](const Json &) {
-            if (!self)
+        [self, current](const Json &) {
+            if (!current())
                 return;
             self->setIsCheckSuccess(true);
             self->setPortChecking(false);
