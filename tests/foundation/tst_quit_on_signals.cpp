@@ -3,6 +3,7 @@
 // logout or `kill` does: it quits the way closing the window does.
 #include "core_fixture.h"
 #include "fake_service.h"
+#include "task_wait.h"
 #include "test_env.h"
 
 #include "common/config.h"
@@ -65,7 +66,7 @@ bool TstQuitOnSignals::startClient()
 {
     // The client reads the settings this test wrote: its configuration
     // folder is the test's (prepareEnvironment), and so is its keyring.
-    QSettings().sync();
+    config::writeSettingsNow();
     m_client.start(QStringLiteral(QEV_CLIENT_PATH), {});
     if (!m_client.waitForStarted())
         return false;
@@ -83,9 +84,9 @@ bool TstQuitOnSignals::endWith(int signal)
 
 void TstQuitOnSignals::sigtermReleasesThePortsAndKeepsTheSettings()
 {
-    if (!CredentialStore::shared().write(QStringLiteral("probe"), QStringLiteral("probe")))
+    if (!qev::test::resultOf(CredentialStore::shared().write(QStringLiteral("probe"), QStringLiteral("probe")))
+             .value_or(false))
         QSKIP("no credential store here to hand the stored login to the client");
-    CredentialStore::shared().remove(QStringLiteral("probe"));
     // A signed-in user bound a line in an earlier run and chose 300 lines
     // per request; the client signs in again and binds the line again.
     coretest::Microsocks exit(m_fake->username(), m_fake->password());
@@ -96,6 +97,9 @@ void TstQuitOnSignals::sigtermReleasesThePortsAndKeepsTheSettings()
     config::saveLoginModel(m_fake->accountLogin());
     config::saveIsLogin(true);
     config::saveEXNum(300);
+    // The store takes changes in turn: once the probe is gone, the login's
+    // secrets are stored too.
+    QVERIFY(qev::test::finished(CredentialStore::shared().remove(QStringLiteral("probe"))));
     LineModel line;
     line.sn = CryptoUtils::tavrinEncrypto(QStringLiteral("sn-198.51.100.10"));
     line.server = CryptoUtils::tavrinEncrypto(exit.server());
