@@ -35,6 +35,7 @@ QtObject {
     // Small red notes ("10% Commission") on their pale box.
     readonly property color badgeText: "#ff3b30"
     readonly property color badgeBackground: dark ? "#3dff3b30" : "#ffecec"
+    readonly property color badgeBorder: "#4dff3b30"
     // The veil under a full-window panel and under a modal dialog.
     readonly property color panelVeil: "#4c000000"
     readonly property color dialogVeil: "#80000000"

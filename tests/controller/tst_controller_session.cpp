@@ -14,6 +14,8 @@
 #include <QThreadPool>
 #include <QUrlQuery>
 
+#include <memory>
+
 using namespace controller_test;
 
 Q_DECLARE_METATYPE(FakeReply)
@@ -51,19 +53,23 @@ class BusyPool
 public:
     BusyPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
     {
+        // The workers hold the semaphore themselves: one woken by the
+        // release may still be inside it when this object is gone.
         for (int i = 0; i < m_threads; ++i)
-            QThreadPool::globalInstance()->start([this] { m_release.acquire(); });
+            QThreadPool::globalInstance()->start([release = m_release] { release->acquire(); });
     }
     ~BusyPool() { release(); }
+    BusyPool(const BusyPool &) = delete;
+    BusyPool &operator=(const BusyPool &) = delete;
     void release()
     {
-        m_release.release(m_threads);
+        m_release->release(m_threads);
         m_threads = 0;
     }
 
 private:
     int m_threads;
-    QSemaphore m_release;
+    std::shared_ptr<QSemaphore> m_release = std::make_shared<QSemaphore>();
 };
 
 // A proxy-list line of the fake account whose exit is `exit`.

@@ -565,7 +565,7 @@ void TstHomeWindow::leftNavigationChoosesThePage()
     QVERIFY(built(QStringLiteral("ispProxyRightView")));
     QVERIFY(m_app.click(QStringLiteral("navItem_4")));
     QVERIFY(c->leftNavigationViewModel()->staticSelected());
-    QVERIFY(built(QStringLiteral("namedPage_StaticIPsRightView")));
+    QVERIFY(built(QStringLiteral("staticIPsPage")));
     QVERIFY(!built(QStringLiteral("ispProxyRightView")));
     QVERIFY(!c->showTopBarBalance());
     QVERIFY(!m_app.item(QStringLiteral("balanceBox"))->isVisible());
@@ -575,15 +575,15 @@ void TstHomeWindow::leftNavigationChoosesThePage()
     QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFFF7F9FB));
 
     QVERIFY(m_app.click(QStringLiteral("navItem_2")));
-    QVERIFY(built(QStringLiteral("namedPage_SettingRightView")));
-    QVERIFY(!built(QStringLiteral("namedPage_StaticIPsRightView")));
+    QVERIFY(built(QStringLiteral("settingsPage")));
+    QVERIFY(!built(QStringLiteral("staticIPsPage")));
     QVERIFY(c->showTopBarBalance());
     QVERIFY(m_app.item(QStringLiteral("balanceBox"))->isVisible());
 
     // The dark rows show what was chosen in the dark theme (nothing yet:
     // item 1), while the page follows the choice.
     c->setIsDark(true);
-    QVERIFY(built(QStringLiteral("namedPage_SettingRightView")));
+    QVERIFY(built(QStringLiteral("settingsPage")));
     QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
     QCOMPARE(rowColour(QStringLiteral("navItem_2")), QColor::fromRgba(0xFF1C1C1C));
     QVERIFY(m_app.click(QStringLiteral("navItem_1")));

@@ -80,7 +80,7 @@ Rectangle {
                         text: HomePageController.defaultBillingModeText === "0" ? qsTr("IP billing") : qsTr("Data billing")
                         leftPadding: Theme.spacingMedium
                         rightPadding: Theme.spacingMedium
-                        onActivated: HomePageController.switchDefaultBillingMenu()
+                        onClicked: HomePageController.switchDefaultBillingMenu()
                         Component.onCompleted: MenuOpeners.defaultBillingMenu = billingButton
 
                         Accessible.role: Accessible.ComboBox
@@ -113,7 +113,7 @@ Rectangle {
                     SettingActionButton {
                         objectName: "settingBillingSave"
                         text: qsTr("Save")
-                        onActivated: HomePageController.saveDefaultBillingMode()
+                        onClicked: HomePageController.saveDefaultBillingMode()
                     }
                 }
             }

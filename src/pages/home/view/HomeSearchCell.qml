@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QevS5Proxy
 
 // One row of a location dropdown.  A country shows its flag, its code in
@@ -6,8 +7,20 @@ import QevS5Proxy
 // code or a language its name.  The texts are cut with an ellipsis at any
 // character, and the row is lit under the pointer and while it is the
 // keyboard's current row.
-KitButtonBase {
+T.ItemDelegate {
     id: cell
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    padding: 0
+    font.pixelSize: Theme.fontSmall
+    Keys.forwardTo: cellSupport
+    Accessible.name: text
+
+    KitControlSupport {
+        id: cellSupport
+        ringRadius: Theme.radiusSmall
+    }
+
 
     // HomeSearchViewModel.LocationKind of the entry, or 0 for a language.
     property int kind: HomeSearchViewModel.Country
@@ -26,7 +39,6 @@ KitButtonBase {
     readonly property color textColor: lit || !isDark ? Theme.text : Theme.secondaryText
 
     implicitHeight: 36
-    ringRadius: Theme.radiusSmall
     text: secondText !== "" ? firstText + " " + secondText : firstText
 
     Accessible.role: Accessible.ListItem

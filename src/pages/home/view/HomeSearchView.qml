@@ -66,7 +66,7 @@ MenuBox {
             name: model.name !== undefined ? model.name : ""
             focus: ListView.isCurrentItem
             current: ListView.isCurrentItem && rows.activeFocus
-            onActivated: view.select(index)
+            onClicked: view.select(index)
         }
     }
 }

@@ -106,7 +106,7 @@ Item {
                                  : (box.listShown ? "images/up_gray.png" : "images/down_gray.png")
             Accessible.checkable: true
             Accessible.checked: box.listShown
-            onActivated: block.search.toggleList(box.kind)
+            onClicked: block.search.toggleList(box.kind)
         }
     }
 
@@ -253,7 +253,7 @@ Item {
                     height: block.boxHeight
                     font.pixelSize: Theme.fontSmall
                     text: qsTr("Search")
-                    onActivated: block.filters.search(HomePageController)
+                    onClicked: block.filters.search(HomePageController)
                 }
                 IconTextButton {
                     objectName: "clearFiltersButton"
@@ -263,7 +263,7 @@ Item {
                     iconHeight: 15
                     iconName: Theme.dark ? "images/darkhome_clean.png" : "images/home_clean.png"
                     text: qsTr("Clearfilters")
-                    onActivated: block.search.clearLocationTexts()
+                    onClicked: block.search.clearLocationTexts()
                 }
                 IconTextButton {
                     objectName: "expandButton"
@@ -275,7 +275,7 @@ Item {
                     text: block.expanded ? qsTr("retract") : qsTr("expand")
                     Accessible.checkable: true
                     Accessible.checked: block.expanded
-                    onActivated: block.filters.toggleExpanded(HomePageController)
+                    onClicked: block.filters.toggleExpanded(HomePageController)
                 }
             }
 
@@ -301,7 +301,7 @@ Item {
                     horizontalPadding: Theme.spacingSmall
                     font.pixelSize: Theme.fontSmall
                     text: qsTr("Refresh")
-                    onActivated: block.filters.refresh(HomePageController)
+                    onClicked: block.filters.refresh(HomePageController)
                     contentItem: Row {
                         spacing: 5
                         AppImage {
@@ -329,7 +329,7 @@ Item {
                               : Theme.dark ? "images/darkhome_settingX.png" : "images/home_settingX.png"
                     Accessible.checkable: true
                     Accessible.checked: HomePageController.showAutoRefreshControl
-                    onActivated: block.filters.toggleAutoRefreshControl(HomePageController)
+                    onClicked: block.filters.toggleAutoRefreshControl(HomePageController)
                 }
                 // The automatic-refresh control: its slot is 195 wide in
                 // English, 170 in the other languages, and takes no width
@@ -363,7 +363,7 @@ Item {
                             text: qsTr("Auto Refresh")
                             Accessible.description: HomePageController.autoRefreshMinutesText
                             Component.onCompleted: MenuOpeners.autoRefreshMenu = minutesBox
-                            onActivated: HomePageController.showAutoRef()
+                            onClicked: HomePageController.showAutoRef()
                             contentItem: Item {
                                 KitLabel {
                                     anchors.left: parent.left

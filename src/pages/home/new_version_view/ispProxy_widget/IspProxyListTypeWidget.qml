@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QevS5Proxy
 
 // The tab bar of the rotating page: the five list types, each with its
@@ -26,8 +27,22 @@ Rectangle {
         Repeater {
             model: bar.tabStyles.tabs
 
-            KitButtonBase {
+            T.TabButton {
                 id: tab
+                // The selection is the page's: a click does not check the tab itself.
+                checkable: false
+                hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                padding: 0
+                font.pixelSize: Theme.fontSmall
+                Keys.forwardTo: tabSupport
+                Accessible.name: text
+
+                KitControlSupport {
+                    id: tabSupport
+                    ringRadius: Theme.radiusSmall
+                }
+
                 required property int index
                 required property var model
                 readonly property int listType: model.type
@@ -37,13 +52,12 @@ Rectangle {
                 height: parent.height
                 implicitWidth: Math.max(label.implicitWidth, 30)
                 text: bar.labels[index]
-                ringRadius: Theme.radiusSmall
 
                 Accessible.role: Accessible.PageTab
                 Accessible.checkable: true
                 Accessible.checked: HomePageController.ispTab === listType
 
-                onActivated: HomePageController.ispProxyTopNavigationClick(listType, HomePageController.isDark)
+                onClicked: HomePageController.ispProxyTopNavigationClick(listType, HomePageController.isDark)
 
                 contentItem: Item {
                     KitLabel {
@@ -85,7 +99,7 @@ Rectangle {
             font.pixelSize: Theme.fontSmall
             font.weight: Font.DemiBold
             text: qsTr("Unfavorite All Offline IP")
-            onActivated: HomePageController.unfavoriteAllOffline()
+            onClicked: HomePageController.unfavoriteAllOffline()
             background: Rectangle {
                 radius: Theme.radius
                 color: Theme.field
@@ -101,12 +115,12 @@ Rectangle {
             font.pixelSize: Theme.fontSmall
             text: qsTr("Invalid S5")
             Accessible.description: HomePageController.hasInvalid ? HomePageController.invalidCountText : ""
-            onActivated: HomePageController.openInvalidList()
+            onClicked: HomePageController.openInvalidList()
             background: Rectangle {
                 radius: Theme.radius
                 color: "transparent"
                 border.color: HomePageController.hasInvalid
-                              ? Qt.rgba(Theme.badgeText.r, Theme.badgeText.g, Theme.badgeText.b, 0.3)
+                              ? Theme.badgeBorder
                               : invalidButton.hovered ? Theme.primary : Theme.border
 
                 // The number of bound lines that went offline.
@@ -138,7 +152,7 @@ Rectangle {
             font.pixelSize: Theme.fontSmall
             font.weight: Font.DemiBold
             text: qsTr("Port Forward List")
-            onActivated: HomePageController.openPortForwardList()
+            onClicked: HomePageController.openPortForwardList()
             contentItem: KitLabel {
                 horizontalAlignment: Text.AlignHCenter
                 fontSizeMode: Text.HorizontalFit

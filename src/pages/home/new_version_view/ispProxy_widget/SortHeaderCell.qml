@@ -21,6 +21,6 @@ KitHeaderCell {
     leftPadding: inset
     font.pixelSize: Theme.fontSmall
 
-    onActivated: sort(column, !ascending)
+    onClicked: sort(column, !ascending)
     onHoveredChanged: sortModel.setHovered(column, hovered)
 }

@@ -59,7 +59,7 @@ FlexRow {
                 iconHeight: 10
                 iconName: Theme.dark ? "images/darktodylist_wenhao.png" : "images/todylist_wenhao.png"
                 text: qsTr("The extracted IP can't be used? Click to apply for refund of IPs balance.")
-                onActivated: FeedbackOverlay.showInfo(text)
+                onClicked: FeedbackOverlay.showInfo(text)
             }
         }
     }

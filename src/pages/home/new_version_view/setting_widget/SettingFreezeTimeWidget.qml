@@ -31,7 +31,7 @@ ColumnLayout {
         SettingActionButton {
             objectName: "settingFreezeSave"
             text: qsTr("Save")
-            onActivated: HomePageController.saveFreezeTime()
+            onClicked: HomePageController.saveFreezeTime()
         }
     }
 }

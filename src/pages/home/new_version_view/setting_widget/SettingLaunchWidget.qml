@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import QevS5Proxy
 
@@ -33,16 +34,26 @@ RowLayout {
         text: qsTr("Automatically launch QevS5Proxy when you turn on your device:")
     }
 
-    KitButtonBase {
+    T.Button {
         id: toggle
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        font.pixelSize: Theme.fontSmall
+        Keys.forwardTo: toggleSupport
+        Accessible.name: text
+
+        KitControlSupport {
+            id: toggleSupport
+            ringRadius: 8
+            hoverHolder: Hover.Launch
+        }
+
         objectName: "settingLaunchToggle"
         text: label.text
-        hoverHolder: Hover.Launch
-        ringRadius: 8
         padding: 2
         implicitWidth: 29 + leftPadding + rightPadding
         implicitHeight: 16 + topPadding + bottomPadding
-        onActivated: HomePageController.switchLaunchAtLogin()
+        onClicked: HomePageController.switchLaunchAtLogin()
 
         Accessible.role: Accessible.CheckBox
         Accessible.checkable: true

@@ -30,7 +30,7 @@ ColumnLayout {
         SettingActionButton {
             objectName: "settingLimitSave"
             text: qsTr("Save")
-            onActivated: HomePageController.saveLimitCountry()
+            onClicked: HomePageController.saveLimitCountry()
         }
     }
 }

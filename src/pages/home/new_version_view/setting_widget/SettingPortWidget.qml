@@ -49,7 +49,7 @@ RowLayout {
     SettingActionButton {
         objectName: "settingPortUsed"
         text: qsTr("Used")
-        onActivated: HomePageController.applyPortRange()
+        onClicked: HomePageController.applyPortRange()
     }
     Item { Layout.fillWidth: true }
 }

@@ -55,7 +55,7 @@ Item {
             Layout.preferredWidth: 70
             Layout.preferredHeight: 28
             text: qsTr("Refresh")
-            onActivated: bar._refreshButton()
+            onClicked: bar._refreshButton()
 
             contentItem: KitLabel {
                 horizontalAlignment: Text.AlignHCenter

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import QevS5Proxy
 
@@ -28,12 +29,25 @@ Item {
         spacing: Theme.spacingMedium
 
         // The only tab: using it changes nothing.
-        KitButtonBase {
+        T.TabButton {
             id: tab
+            // The selection is the page's: a click does not check the tab itself.
+            checkable: false
+            hoverEnabled: true
+            focusPolicy: Qt.StrongFocus
+            padding: 0
+            font.pixelSize: Theme.fontSmall
+            Keys.forwardTo: tabSupport
+            Accessible.name: text
+
+            KitControlSupport {
+                id: tabSupport
+                ringRadius: Theme.radiusSmall
+            }
+
             objectName: "staticTab"
             Layout.alignment: Qt.AlignVCenter
             text: qsTr("Static Proxy List")
-            ringRadius: Theme.radiusSmall
             implicitWidth: Math.max(label.implicitWidth, bar.width)
             implicitHeight: label.implicitHeight + 3 + bar.height
 
@@ -73,7 +87,7 @@ Item {
             Layout.preferredWidth: 150
             Layout.preferredHeight: 30
             text: qsTr("Port Forward List")
-            onActivated: tabs._buildPortForwardBtn()
+            onClicked: tabs._buildPortForwardBtn()
 
             contentItem: KitLabel {
                 horizontalAlignment: Text.AlignHCenter
