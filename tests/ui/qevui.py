@@ -639,6 +639,13 @@ class Client:
         self.press(close)
         self.wait_hidden(advert, close)
 
+    def close_login_dialog(self):
+        """Closes the login dialog that a signed-out start shows, by Escape."""
+        close = self.find("push button", tr("Close"))
+        self.give_keyboard()
+        self.key("Escape")
+        self.wait_hidden(close)
+
     def give_keyboard(self):
         """Gives the client's window the display's keyboard focus."""
         window = self._xdotool("search", "--sync", "--onlyvisible", "--pid", str(self.pid)).split()[0]

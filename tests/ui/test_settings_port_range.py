@@ -22,7 +22,8 @@ class SettingsPortRangeJourney(unittest.TestCase):
 
     def open_settings(self, app):
         app.close_advert()
-        app.press(app.find("push button", qevui.tr("Setting")))
+        app.close_login_dialog()
+        app.press(app.find("page tab", qevui.tr("Setting")))
         return self.field(app, "Begin Port:"), self.field(app, "Port Num:")
 
     def replace_text(self, app, field, text):

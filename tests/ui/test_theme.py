@@ -15,6 +15,7 @@ class ThemeJourney(unittest.TestCase):
     def test_theme_button_switches_between_light_and_dark(self):
         with qevui.Client("theme") as app:
             app.close_advert()
+            app.close_login_dialog()
             toggle = app.find("push button", qevui.tr("Switch theme"))
             # The left column's background, at its bottom left corner.
             column = lambda: brightness(app.colour_at(app.window, 8, -8))  # noqa: E731

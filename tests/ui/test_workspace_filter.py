@@ -37,8 +37,8 @@ def main():
 
         # Down opens the dropdown at the box and moves into it.
         app.key("Down")
-        # (Qt 6.4 gives every button-based control the push-button role,
-        # so the rows and tabs are found by their names.)
+        # (The rows are found by their names: Qt 6.4 gives them the
+        # push-button role.)
         app.wait_focused(None, "[US] United States")
         app.key("Return")
         app.wait_focused("text", "Country")
@@ -52,11 +52,11 @@ def main():
 
         # Back through the boxes to the tab bar: the today list, whose own
         # filter is empty, then the proxy list again.
-        tab_to(app, "push button", "Today List", backwards=True)
+        tab_to(app, "page tab", "Today List", backwards=True)
         app.key("space")
         app.find("check box", "Show Offline IP")
         qevui.wait_until(lambda: box_text(app) == "", what="the today list's empty filter")
-        tab_to(app, "push button", "Proxy List", backwards=True)
+        tab_to(app, "page tab", "Proxy List", backwards=True)
         app.key("space")
         app.wait_gone("check box", "Show Offline IP")
         qevui.wait_until(lambda: box_text(app) == "US", what="the proxy list's country restored")
