@@ -612,9 +612,10 @@ class Client:
                 return
         raise JourneyError("%s offers no press action (it offers %s)" % (describe(acc), names))
 
-    def tab_order(self, key="Tab", limit=60):
+    def tab_order(self, key="Tab", limit=60, until=None):
         """Presses `key` until the focus comes round to the first control it
-        reached; those controls, in the order the key reached them."""
+        reached, or reaches the control named `until`; those controls, in the
+        order the key reached them."""
         reached = []
         current = self.focused()
         for _ in range(limit):
@@ -629,6 +630,8 @@ class Client:
             if reached and current.path == reached[0].path:
                 return reached
             reached.append(current)
+            if until is not None and name_of(current) == until:
+                return reached
         raise JourneyError("the focus did not come round in %d presses of %s: %s"
                            % (limit, key, [describe(a) for a in reached]))
 

@@ -13,8 +13,9 @@ SIGNED_IN = ["BillingModel", "IP Balance:", "Recharge", "Personal Center", "Swit
 class TopBarKeyboardJourney(unittest.TestCase):
     def check_top_bar(self, app, keys):
         app.close_advert()
-        reached = [qevui.name_of(acc) for acc in app.tab_order()]
         expected = [qevui.tr(k) for k in keys]
+        # The top bar follows the left column; the page's controls come after.
+        reached = [qevui.name_of(acc) for acc in app.tab_order(until=expected[-1])]
         missing = [name for name in expected if name not in reached]
         self.assertEqual(missing, [], "Tab went through %s" % reached)
         # In reading order: left to right.
