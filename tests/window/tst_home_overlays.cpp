@@ -145,7 +145,8 @@ void TstHomeOverlays::messagesOverlay()
 
     // A message without a body shows an empty pane.
     QVERIFY(m_app.click(QStringLiteral("messageCell_1")));
-    QCOMPARE(text(QStringLiteral("messageBody")), QString());
+    QCOMPARE(c->selectedMessageText(), QString());
+    QVERIFY(!text(QStringLiteral("messageBody")).contains(QLatin1String("Tokyo")));
 
     // One-Click Read clears every dot and leaves the pane.
     QVERIFY(m_app.click(QStringLiteral("messageCell_0")));
@@ -212,7 +213,8 @@ void TstHomeOverlays::hostileMessageRendersWithoutItsScript()
     QCOMPARE(text(QStringLiteral("messageCellTitle_0")), QStringLiteral("<b>Bold?</b>"));
     QCOMPARE(m_app.item(QStringLiteral("messageCellTitle_0"))->property("textFormat").toInt(), int(Qt::PlainText));
     QVERIFY(m_app.click(QStringLiteral("messageCell_0")));
-    const QString shown = text(QStringLiteral("messageBody")).toLower();
+    // What the pane renders after the link style it puts first.
+    const QString shown = text(QStringLiteral("messageBody")).section(QLatin1String("</style>"), 1).toLower();
     QVERIFY(shown.contains(QLatin1String("read")));
     for (const char *gone : {"script", "steal", "onclick", "javascript", "file:", "iframe", "style"})
         QVERIFY2(!shown.contains(QLatin1String(gone)), gone);

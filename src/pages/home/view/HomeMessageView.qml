@@ -268,8 +268,9 @@ Item {
                 color: Theme.text
                 linkColor: Theme.link
                 font.pixelSize: Theme.fontSmall
-                lineHeight: 1.3
-                text: ViewHelpers.safeHtml(HomePageController.selectedMessageText)
+                // Rich text takes the colour of its links from a style.
+                text: "<style>a { color: " + Theme.link + "; }</style>"
+                      + ViewHelpers.safeHtml(HomePageController.selectedMessageText)
                 Accessible.role: Accessible.StaticText
                 Accessible.name: ViewHelpers.safeHtmlText(HomePageController.selectedMessageText)
                 onLinkActivated: link => HomePageController.jumpBrowser(link)

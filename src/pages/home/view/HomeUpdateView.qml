@@ -145,7 +145,8 @@ Item {
                     linkColor: Theme.link
                     font.pixelSize: Theme.fontSmall
                     lineHeight: 1.5
-                    text: ViewHelpers.safeHtml(notice.update.desc !== undefined && notice.update.desc !== null
+                    // Rich text takes the colour of its links from a style.
+                    text: "<style>a { color: " + Theme.link + "; }</style>" + ViewHelpers.safeHtml(notice.update.desc !== undefined && notice.update.desc !== null
                                                ? notice.update.desc : "")
                     Accessible.role: Accessible.StaticText
                     Accessible.name: ViewHelpers.safeHtmlText(notice.update.desc !== undefined
