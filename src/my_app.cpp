@@ -29,6 +29,7 @@ MyApp::MyApp(Locale startLocale, QObject *parent)
     : QObject(parent), m_startLocale(std::move(startLocale)),
       m_engine(std::make_unique<QQmlApplicationEngine>())
 {
+    m_engine->setNetworkAccessManagerFactory(&m_pictures);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MyApp::runShutdownHooks);
 }
 

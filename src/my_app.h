@@ -4,6 +4,8 @@
 #include <QQmlApplicationEngine>
 #include <QString>
 
+#include "utils/picture_network.h"
+
 #include <functional>
 #include <memory>
 
@@ -44,5 +46,8 @@ public:
 
 private:
     Locale m_startLocale;
+    // The engine's network access for remote pictures; it outlives the
+    // engine.
+    PictureNetworkFactory m_pictures;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

@@ -5,9 +5,11 @@
 #include "utils/country_names.h"
 #include "utils/feedback_overlay.h"
 #include "utils/public_methods.h"
+#include "utils/safe_html.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTextDocumentFragment>
 
 QString ViewHelpers::countryFlag(const QString &code) { return public_methods::GetCountryFlagWithStirng(code); }
 
@@ -29,4 +31,16 @@ void ViewHelpers::copyWithToast(const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
     FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("Copy success!"));
+}
+
+QString ViewHelpers::safeHtml(const QString &html) { return SafeHtml::clean(html); }
+
+QString ViewHelpers::safeHtmlText(const QString &html)
+{
+    return QTextDocumentFragment::fromHtml(SafeHtml::clean(html)).toPlainText().trimmed();
+}
+
+QString ViewHelpers::webAddress(const QString &address)
+{
+    return SafeHtml::isWebAddress(address) ? address.trimmed() : QString();
 }

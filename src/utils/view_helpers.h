@@ -33,6 +33,14 @@ public:
     Q_INVOKABLE static qint64 daysRemaining(qint64 expiry);
     // The stored login flag (preference IsLogin), false when unset.
     Q_INVOKABLE static bool storedIsLogin();
+    // A message body or release notes from the service, made safe for the
+    // two rich-text panes (SafeHtml::clean).
+    Q_INVOKABLE static QString safeHtml(const QString &html);
+    // The text of such a body without its markup (what the pane reads out).
+    Q_INVOKABLE static QString safeHtmlText(const QString &html);
+    // `address` when it is an http or https address, else "": what a view
+    // hands a remote picture's source.
+    Q_INVOKABLE static QString webAddress(const QString &address);
     // Puts `text` on the clipboard and shows the success toast "Copy success!".
     Q_INVOKABLE static void copyWithToast(const QString &text);
 };

@@ -55,6 +55,16 @@ QtObject {
     readonly property color positive: "#1fb25a"
     readonly property color negative: "#ff3b30"
 
+    // A small button on a light tint ("One-Click Read").
+    readonly property color softTint: dark ? "#383838" : "#f0f3f8"
+    // The update notice keeps one light look in both themes: its panel,
+    // text, the grey-blue release notes and the light-blue second button.
+    readonly property color updatePanel: "#f4f6f9"
+    readonly property color updateText: "#1c1c1c"
+    readonly property color updateNotes: "#65789b"
+    readonly property color updateLater: "#e3ebff"
+    readonly property color updateLaterHover: "#d3dfff"
+
     // --- Type scale (pixel sizes)
 
     // The least a label that shrinks to fit its row goes down to.
@@ -64,6 +74,8 @@ QtObject {
     readonly property int fontSmall: 12
     readonly property int fontBody: 13
     readonly property int fontLarge: 14
+    // A panel's heading ("Time to update").
+    readonly property int fontHeading: 16
     // A figure that stands out (a balance).
     readonly property int fontValue: 18
     // The symbol of a toast.

@@ -159,6 +159,7 @@ private slots:
     void staticBindingResult();
     void batchBindsTheRange();
     void batchRecordsUnderTrafficBilling();
+    void batchConfirmationBindsTheShownRange();
     void releasesCloseThePorts();
     void failedReleaseKeepsTheBinding_data();
     void failedReleaseKeepsTheBinding();
@@ -635,6 +636,42 @@ void TstControllerPorts::batchBindsTheRange()
         expected += QStringLiteral("127.0.0.1:") + port(i) + u'\n';
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
     QCOMPARE(toasts.count(FeedbackOverlay::Success, QStringLiteral("Copy success!")), 1);
+}
+
+void TstControllerPorts::batchConfirmationBindsTheShownRange()
+{
+    QVERIFY(startCore());
+    const Json lines = batchLines(m_exit->server());
+    m_world.fake->setReply(QStringLiteral("/i/get_line_list"), FakeReply::ok(lines));
+    // The range row of a proxy-list line's menu opens the confirmation with
+    // the range it shows.
+    IpMenuSource source;
+    source.line = LineModel::fromJson(lines[0]);
+    c->showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
+    QVERIFY(c->ipMenuEntry().showRange);
+    QCOMPARE(c->ipMenuEntry().firstPort, port(0));
+    QCOMPARE(c->ipMenuEntry().lastPort, port(kPorts - 1));
+    c->forwardRange();
+    QVERIFY(c->showBatchForwardTip());
+    QCOMPARE(c->batchPortCountText(), QString::number(kPorts));
+
+    // The stored range changes while the confirmation shows: "Confirm"
+    // binds the range it showed.
+    config::saveBeginPort(QString::number(m_begin + 2));
+    config::savePortNum(QStringLiteral("2"));
+    m_world.fake->clearReceived();
+    ToastLog toasts;
+    c->confirmBatchForward();
+    QVERIFY(!c->showBatchForwardTip());
+    QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Success, QStringLiteral("Batch allocation successful")),
+                              1, 15000);
+    const QList<ReceivedRequest> fetched = m_world.fake->received(QStringLiteral("/i/get_line_list"));
+    QCOMPARE(fetched.size(), 1);
+    QCOMPARE(fetched.first().field(QStringLiteral("num")), QString::number(kPorts));
+    for (int i = 0; i < kPorts; ++i) {
+        QVERIFY2(carries(port(i)), qPrintable(port(i)));
+        QCOMPARE(c->todayIpList()->at(kPorts - 1 - i).BindPort, port(i));
+    }
 }
 
 void TstControllerPorts::batchRecordsUnderTrafficBilling()

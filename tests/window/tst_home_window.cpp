@@ -759,12 +759,12 @@ void TstHomeWindow::panelLayersBuildTheirViewByName()
 
     // A view the client does not have yet is its stand-in, which closes its
     // layer.
-    c->setShowUpdate(true);
-    QVERIFY(layerBuilt(QStringLiteral("HomeUpdateView")));
-    QVERIFY(built(QStringLiteral("placeholderPanel_HomeUpdateView")));
+    c->setShowTip(true);
+    QVERIFY(layerBuilt(QStringLiteral("HomeTipview")));
+    QVERIFY(built(QStringLiteral("placeholderPanel_HomeTipview")));
     QVERIFY(m_app.click(QStringLiteral("placeholderClose")));
-    QVERIFY(!c->showUpdate());
-    QVERIFY(!layerBuilt(QStringLiteral("HomeUpdateView")));
+    QVERIFY(!c->showTip());
+    QVERIFY(!layerBuilt(QStringLiteral("HomeTipview")));
 }
 
 void TstHomeWindow::windowImages()

@@ -124,7 +124,9 @@ class HomePageController : public BaseGetController
     QEV_READONLY_HOLDER(bool, isLogin, setIsLogin, false)
     QEV_HOLDER(bool, loginPasswordHidden, setLoginPasswordHidden, true)
     QEV_HOLDER(bool, registerPasswordHidden, setRegisterPasswordHidden, true)
-    QEV_HOLDER(QString, selectedMessageHtml, setSelectedMessageHtml, )
+    // The body of the message chosen last in the messages overlay (HTML as the
+    // service sent it; the pane renders it through SafeHtml).
+    QEV_READONLY_HOLDER(QString, selectedMessageText, setSelectedMessageText, )
     // "1" IP balance, "2" traffic balance; starts with IP billing.
     QEV_READONLY_HOLDER(QString, balanceKindText, setBalanceKindText, QStringLiteral("1"))
     QEV_READONLY_HOLDER(QString, balanceUnit, setBalanceUnit, QStringLiteral("IPS"))
@@ -412,6 +414,33 @@ public:
     void XGetHomeMeeage();
     Q_INVOKABLE void GetHomeMeeage();
 
+    // --- The messages overlay, the update notice, the partner panel and
+    // the batch-forward confirmation (home_controller_dialogs.cpp).
+
+    // A message of messageList chosen: its body into selectedMessageText
+    // (empty for a message without one), and it is read from now on.
+    Q_INVOKABLE void chooseMessage(int row);
+    // "One-Click Read": every message of messageList is read.
+    Q_INVOKABLE void readAllMessages();
+    // Whether updateModel asks for the update before the client is used:
+    // force_update "true", trimmed, in any case.
+    Q_INVOKABLE bool isForcedUpdate() const;
+    // The update notice's close icon and "Remind me later": a forced update
+    // shows why the notice stays, any other closes it.
+    Q_INVOKABLE void remindUpdateLater();
+    // "Update and restart": the same, then the download page (http or https
+    // only) in the browser.  Nothing is downloaded or run here.
+    Q_INVOKABLE void updateAndRestart();
+    // The partner panel was built: with no partner held, they are fetched
+    // again.
+    Q_INVOKABLE void partnerPanelShown();
+    // The batch-forward confirmation's "Confirm": closes it and binds the
+    // range its menu row showed when it was chosen (at least one port).
+    Q_INVOKABLE void confirmBatchForward();
+    // The range the confirmation binds, taken by forwardRange().
+    int batchBeginPort() const { return m_batchBeginPort; }
+    int batchPortCount() const { return m_batchPortCount; }
+
     // The period of a periodic refresh given in seconds: none below one
     // second, at most a day.
     static std::optional<int> refreshIntervalMs(qint64 seconds);
@@ -496,6 +525,8 @@ private:
     // Port tests of the today list: only the newest one's answer counts.
     quint64 m_portCheckGeneration = 0;
     IpMenuSource m_ipMenuSource;
+    int m_batchBeginPort = 0;
+    int m_batchPortCount = 0;
     int m_ipMenuRowKind = 0;
     bool m_hasConfig = false;
     bool m_refreshTimersStarted = false;

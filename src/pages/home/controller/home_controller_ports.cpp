@@ -274,7 +274,11 @@ void HomePageController::closeIpMenu() { setIpMenuOpen(false); }
 
 void HomePageController::forwardRange()
 {
-    setBatchPortCountText(config::getPortNum());
+    // The range as the menu row shows it is the range that "Confirm" binds.
+    const PortMenuEntry shown = ipMenuEntry();
+    m_batchBeginPort = shown.firstPort.toInt();
+    m_batchPortCount = std::max(0, shown.lastPort.toInt() - m_batchBeginPort + 1);
+    setBatchPortCountText(QString::number(m_batchPortCount));
     setShowBatchForwardTip(true);
     closeIpMenu();
 }

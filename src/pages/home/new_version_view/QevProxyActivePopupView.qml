@@ -28,7 +28,7 @@ PanelVeil {
             objectName: "activePopupPicture"
             fillMode: Image.PreserveAspectFit
             asynchronous: true
-            source: advert.popup.img !== undefined ? advert.popup.img : ""
+            source: ViewHelpers.webAddress(advert.popup.img !== undefined ? advert.popup.img : "")
             opacity: status === Image.Ready ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 250 } }
         }
