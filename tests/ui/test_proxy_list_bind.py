@@ -1,7 +1,7 @@
 """A proxy line bound to a local port with the keyboard alone: signed in to
 the demo account, Tab to the proxy list, open the first row's port menu with
-the context-menu key, choose the first free port, fetch a page through that
-port with curl --socks5, and find the binding in the port-forward list."""
+the context-menu key, choose the first free port, find the binding in the
+port-forward list, and fetch a page through that port with curl --socks5."""
 
 import http.server
 import os
@@ -52,29 +52,32 @@ def main():
 
             # The context-menu key opens the first row's menu; its one row
             # leads to the ports.
+            # (The menus' rows take the keyboard as they open; Qt 6.4 does
+            # not report the focus of a row inside a popup on the bus.)
             app.key("Menu")
-            app.wait_focused(None, "Forward Port To Proxy")
+            app.find("menu item", "Forward Port To Proxy")
             app.key("Return")
-            first = app.wait_focused(None, re.compile(r"^\d+\(free\)$"))
+            first = app.find(None, re.compile(r"^\d+\(free\)$"))
             port = int(qevui.name_of(first).split("(")[0])
             app.key("Return")
             app.find(None, "Extract Ip Success", timeout=20)
+            app.wait_gone(None, "Extract Ip Success")
 
+            # The port-forward list shows the port in use at the local
+            # address that other programs are to use.
+            app.press(app.find("push button", "Port Forward List"))
+            row = app.find("list item", re.compile(r"^[\d.]+:%d, Used, " % port))
+            address = qevui.name_of(row).split(",")[0]
             done = subprocess.run(
-                ["curl", "-s", "--max-time", "10", "--socks5", "127.0.0.1:%d" % port,
+                ["curl", "-s", "--max-time", "10", "--socks5", address,
                  "http://127.0.0.1:%d/hello" % target.server_port],
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
             if done.returncode != 0 or done.stdout != b"hello through the port":
-                raise qevui.JourneyError("curl through port %d gave %d: %r %r"
-                                         % (port, done.returncode, done.stdout, done.stderr))
-
-            # The port-forward list shows the port in use.
-            app.wait_gone(None, "Extract Ip Success")
-            app.press(app.find("push button", "Port Forward List"))
-            app.find("list item", re.compile(r"^%d, Used, " % port))
+                raise qevui.JourneyError("curl through %s gave %d: %r %r"
+                                         % (address, done.returncode, done.stdout, done.stderr))
             app.screenshot("ui-proxy-list-bind.png")
             app.press(app.find("push button", "Close"))
-            app.wait_gone("list item", re.compile(r"^%d, Used, " % port))
+            app.wait_hidden(row)
     finally:
         target.shutdown()
 

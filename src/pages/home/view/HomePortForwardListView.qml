@@ -39,6 +39,7 @@ Item {
         height: 406
         radius: Theme.radius
         color: Theme.pageBackground
+        border.color: Theme.border
 
         // Presses on the panel stay in it.
         MouseArea {
@@ -161,7 +162,7 @@ Item {
                 width: ports.width
                 height: 44
                 Accessible.role: Accessible.ListItem
-                Accessible.name: port + ", " + (bound ? qsTr("Used") + ", " + boundIp : qsTr("Free"))
+                Accessible.name: address + ":" + port + ", " + (bound ? qsTr("Used") + ", " + boundIp : qsTr("Free"))
 
                 Rectangle {
                     objectName: row.objectName + "_box"

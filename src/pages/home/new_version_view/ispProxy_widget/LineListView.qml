@@ -50,9 +50,17 @@ ListView {
             refreshRequested()
     }
 
+    // The keyboard starts on the first row.
+    onActiveFocusChanged: {
+        if (activeFocus && currentIndex < 0 && count > 0)
+            currentIndex = 0
+    }
+
     Keys.onPressed: (event) => {
         const menuKey = event.key === Qt.Key_Menu
             || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+        if (menuKey && currentIndex < 0 && count > 0)
+            currentIndex = 0
         if (menuKey && currentItem) {
             currentItem.requestMenu()
             event.accepted = true
