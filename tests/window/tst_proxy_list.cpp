@@ -262,12 +262,21 @@ void TstProxyList::completeFlagFollowsTheReplySize()
     showList(lines(count));
     QTRY_COMPARE(c->lineListComplete(), complete);
     QCOMPARE(rowCount(), count);
-    // The list loads nothing more at its end.
+    // Reaching the end loads nothing more; the paging state waits until
+    // the list's loading flag (the complete flag) is given false again,
+    // which a reload does first.
+    QObject *paging = m_app.item(QStringLiteral("proxyListLazyView"))->property("paging").value<QObject *>();
+    QVERIFY(paging);
     if (count > 0) {
         const int asked = m_app.service().received(kLinePath).size();
         QMetaObject::invokeMethod(rows(), "positionViewAtEnd");
+        QTRY_COMPARE(paging->property("statusText").toString(), QStringLiteral("LoadingStatus.LOADING"));
         QTest::qWait(100);
         QCOMPARE(m_app.service().received(kLinePath).size(), asked);
+        c->loadLineList();
+        QTRY_COMPARE(m_app.service().received(kLinePath).size(), asked + 1);
+        QTRY_COMPARE(c->lineListComplete(), complete);
+        QCOMPARE(paging->property("statusText").toString(), QStringLiteral("LoadingStatus.STABLE"));
     }
 }
 

@@ -40,6 +40,9 @@ ListView {
     clip: true
     model: HomePageController.isLogin ? lines : null
     reuseItems: true
+    // A list without rows leaves a tap to the ground under it, which closes
+    // the small popups.
+    interactive: count > 0
     boundsBehavior: pullToRefresh ? Flickable.DragOverBounds : Flickable.StopAtBounds
     keyNavigationEnabled: true
     activeFocusOnTab: count > 0
