@@ -146,6 +146,10 @@ void TstHomeWindow::tapOutsideClosesThePopups()
     QFETCH(QString, place);
     QFETCH(bool, withPanel);
     m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
+    // The top bar and the page lay out for the signed-in account first.
+    QSignalSpy drawn(m_app.window(), &QQuickWindow::frameSwapped);
+    m_app.window()->update();
+    QTRY_VERIFY(drawn.count() > 0);
     QVERIFY(m_app.click(QStringLiteral("userButton")));
     QVERIFY(c->showPersonalCenter());
     // A panel opened over it lies under the centre.

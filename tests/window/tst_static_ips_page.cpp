@@ -7,7 +7,7 @@
 #include "toast_log.h"
 #include "window_fixture.h"
 
-#include "core_fixture.h"
+#include "core_session.h"
 
 #include "common/config.h"
 #include "common/macro.h"
@@ -250,30 +250,11 @@ void TstStaticIpsPage::everyRowCanBeReachedByKeyboard()
 
 void TstStaticIpsPage::staticIpBindsThroughTheRowMenu()
 {
-    constexpr int kPorts = 4;
-    qev::test::FakeService &fake = m_app.service();
-    coretest::Microsocks exit(fake.username(), fake.password());
-    QVERIFY(coretest::accepts(exit.port()));
-    coretest::HttpTarget target;
-    QVERIFY(target.port() != 0);
-    fake.setExit(QStringLiteral("127.0.0.1"), exit.port());
-
-    // Signed in with a port range of this run, the core started.
-    const quint16 begin = coretest::freeRange(kPorts);
-    QVERIFY(begin != 0);
-    config::saveLoginModel(fake.accountLogin());
-    config::saveIsLogin(true);
-    config::saveBeginPort(QString::number(begin));
-    config::savePortNum(QString::number(kPorts));
-    c->portForwardList()->reset(local_storage::updateBeginPortAndEndPort(begin, begin + kPorts - 1));
-    m_app.showSignedIn(fake.username(), fake.username());
-    // The core listens on the local address: loopback here.
-    c->setLocalAddress(QStringLiteral("127.0.0.1"));
-    bool started = false;
-    c->startProxyTask().then([&] { started = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(started, 15000);
-    QVERIFY(c->proxyStarted);
-    QTest::qWait(HomePageController::kRebindDelayMs + 300);
+    qev::test::CoreSession core(m_app, 4);
+    QVERIFY(core.start());
+    coretest::Microsocks &exit = core.exit;
+    coretest::HttpTarget &target = core.target;
+    const quint16 begin = core.begin;
 
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     showList(Json::array({staticIp(QStringLiteral("198.51.100.9"), "GB-London", now + 40 * 86400),
@@ -299,12 +280,7 @@ void TstStaticIpsPage::staticIpBindsThroughTheRowMenu()
     QTRY_COMPARE(text(QStringLiteral("staticRow_1_bindPort")), port);
     QCOMPARE(text(QStringLiteral("staticRow_0_bindPort")), QString());
 
-    bool closed = false;
-    c->closeProxy().then([&] { closed = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(closed, 15000);
-    S5ProxyPlugin::instance().closeProxy().waitForFinished();
-    c->setLocalAddress(c->startupLocalAddress);
-    c->portForwardList()->reset(local_storage::updateBeginPortAndEndPort(begin, begin + kPorts - 1));
+    core.stop();
 }
 
 void TstStaticIpsPage::windowImages()

@@ -135,6 +135,9 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(bool, showAutoRefreshControl, setShowAutoRefreshControl, false)
     QEV_READONLY_HOLDER(QString, invalidCountText, setInvalidCountText, )
     QEV_HOLDER(QString, batchPortCountText, setBatchPortCountText, )
+    // The proxy list's scroll position (its top, in logical pixels), kept
+    // while the page is rebuilt; only the list itself moves it.
+    QEV_HOLDER(qreal, proxyListScrollController, setProxyListScrollController, 0)
 
     // Lists.
     QEV_CONSTANT(GadgetListModel<LineModel>, proxyLineList)
@@ -383,6 +386,13 @@ public:
     QCoro::Task<bool> freeAllPortTask(QString account);
     // The bound local addresses, one a line, to the clipboard.
     Q_INVOKABLE void copyAll();
+    // The port-forward list's "free" and "Free All": the release, then, once
+    // the core has answered (either way), the today list reloaded without
+    // the loading indicator.
+    Q_INVOKABLE void freePortFromList(const QString &port) { freePortFromListTask(port); }
+    QCoro::Task<bool> freePortFromListTask(QString port);
+    Q_INVOKABLE void freeAllPortFromList() { freeAllPortFromListTask(); }
+    QCoro::Task<bool> freeAllPortFromListTask();
     // Tests a forwarded port through the core.
     QCoro::Task<> cheakIPisWork(QString port, Request::Fail fail, Request::Success success);
     // The today list's "Check": portChecking until the test ends.

@@ -549,6 +549,24 @@ QCoro::Task<bool> HomePageController::freeAllPortTask(QString account)
     co_return true;
 }
 
+QCoro::Task<bool> HomePageController::freePortFromListTask(QString port)
+{
+    QPointer<HomePageController> self(this);
+    const bool freed = co_await freePortTask(port);
+    if (self)
+        ispBottomViewModel()->refreshTodayList(this, false);
+    co_return freed;
+}
+
+QCoro::Task<bool> HomePageController::freeAllPortFromListTask()
+{
+    QPointer<HomePageController> self(this);
+    const bool freed = co_await freeAllPortTask(config::accountName());
+    if (self)
+        ispBottomViewModel()->refreshTodayList(this, false);
+    co_return freed;
+}
+
 // --- Copy and port test ------------------------------------------------------
 
 void HomePageController::copyAll()
