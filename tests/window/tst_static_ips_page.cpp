@@ -12,7 +12,6 @@
 #include "common/config.h"
 #include "common/macro.h"
 #include "pages/home/controller/home_controller.h"
-#include "plugin/s5_proxy_plugin.h"
 #include "utils/dialog_stack.h"
 #include "utils/local_storage.h"
 
@@ -20,8 +19,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
-
-#include <QCoroTask>
 
 using qev::test::FakeReply;
 using qev::test::ToastLog;
@@ -261,19 +258,7 @@ void TstStaticIpsPage::staticIpBindsThroughTheRowMenu()
     // Signed in with a port range of this run, the core started.
     const quint16 begin = coretest::freeRange(kPorts);
     QVERIFY(begin != 0);
-    config::saveLoginModel(fake.accountLogin());
-    config::saveIsLogin(true);
-    config::saveBeginPort(QString::number(begin));
-    config::savePortNum(QString::number(kPorts));
-    c->portForwardList()->reset(local_storage::updateBeginPortAndEndPort(begin, begin + kPorts - 1));
-    m_app.showSignedIn(fake.username(), fake.username());
-    // The core listens on the local address: loopback here.
-    c->setLocalAddress(QStringLiteral("127.0.0.1"));
-    bool started = false;
-    c->startProxyTask().then([&] { started = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(started, 15000);
-    QVERIFY(c->proxyStarted);
-    QTest::qWait(HomePageController::kRebindDelayMs + 300);
+    QVERIFY(m_app.startCore(begin, kPorts));
 
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     showList(Json::array({staticIp(QStringLiteral("198.51.100.9"), "GB-London", now + 40 * 86400),
@@ -299,11 +284,7 @@ void TstStaticIpsPage::staticIpBindsThroughTheRowMenu()
     QTRY_COMPARE(text(QStringLiteral("staticRow_1_bindPort")), port);
     QCOMPARE(text(QStringLiteral("staticRow_0_bindPort")), QString());
 
-    bool closed = false;
-    c->closeProxy().then([&] { closed = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(closed, 15000);
-    S5ProxyPlugin::instance().closeProxy().waitForFinished();
-    c->setLocalAddress(c->startupLocalAddress);
+    QVERIFY(m_app.stopCore());
     c->portForwardList()->reset(local_storage::updateBeginPortAndEndPort(begin, begin + kPorts - 1));
 }
 
