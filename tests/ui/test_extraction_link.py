@@ -42,6 +42,8 @@ def main():
         app.focus(generate)
         app.key("Return")
         app.find(None, "Successfully generated")
+        # (A toast holds the window's input while it shows.)
+        app.wait_gone(None, "Successfully generated")
         app.key("Tab")
         app.wait_focused("push button", "Copy Link")
         app.key("Return")
