@@ -65,6 +65,16 @@ QtObject {
     readonly property color updateLater: "#e3ebff"
     readonly property color updateLaterHover: "#d3dfff"
 
+    // The extraction page: its section titles, the parameter keys, and the
+    // black box of example links (in both themes) with their descriptions,
+    // links and parameter parts.
+    readonly property color sectionTitle: dark ? "#8fa2c4" : "#5f6f8f"
+    readonly property color parameterKey: "#4d79fa"
+    readonly property color exampleBox: "#000000"
+    readonly property color exampleDescription: "#6f93ff"
+    readonly property color exampleLink: "#ffffff"
+    readonly property color exampleParameters: "#f2c14e"
+
     // --- Type scale (pixel sizes)
 
     // The least a label that shrinks to fit its row goes down to.

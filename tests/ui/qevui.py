@@ -670,6 +670,12 @@ class Client:
         for k in keys:
             self._xdotool("key", k)
 
+    def clipboard(self):
+        """The text on the display's clipboard (what a paste would give)."""
+        done = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.environment(),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=DEFAULT_TIMEOUT)
+        return done.stdout.decode() if done.returncode == 0 else None
+
     def _xdotool(self, *args):
         done = subprocess.run(["xdotool"] + list(args), env=self.environment(), stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=DEFAULT_TIMEOUT)

@@ -12,7 +12,6 @@
 #include "common/config.h"
 #include "common/macro.h"
 #include "pages/home/controller/home_controller.h"
-#include "plugin/s5_proxy_plugin.h"
 #include "utils/dialog_stack.h"
 #include "utils/local_storage.h"
 
@@ -20,8 +19,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
-
-#include <QCoroTask>
 
 using qev::test::FakeReply;
 using qev::test::ToastLog;

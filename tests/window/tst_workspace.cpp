@@ -58,17 +58,6 @@ LineModel line(const QString &ip, const QString &countryCode)
     return l;
 }
 
-// Types `text` on the window's focused item, one key a character (also
-// characters no key of the keyboard gives).
-void typeText(QWindow *window, const QString &text)
-{
-    for (const QChar ch : text) {
-        const auto key = ch.unicode() < 0x80 ? Qt::Key(ch.toUpper().unicode()) : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Press, window, key, QString(ch), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, window, key, QString(ch), Qt::NoModifier);
-    }
-}
-
 } // namespace
 
 class TstWorkspace : public QObject
@@ -110,23 +99,7 @@ private:
         QQuickItem *found = item(name);
         return found && found->isVisible();
     }
-    // Lets the window lay out and draw what changed (positioners and lists
-    // place their items when the next frame is made).
-    void nextFrame()
-    {
-        QSignalSpy drawn(m_app.window(), &QQuickWindow::frameSwapped);
-        m_app.window()->update();
-        QTRY_VERIFY(drawn.count() > 0);
-    }
-    // A click on the named item once it is on screen where the window shows it.
-    bool click(const QString &name)
-    {
-        nextFrame();
-        if (!QTest::qWaitFor([&] { return shown(name); }, 3000))
-            return false;
-        nextFrame();
-        return m_app.click(name);
-    }
+    bool click(const QString &name) { return m_app.clickWhenShown(name); }
     // Clicks into a box and types as a person does.
     void typeInto(const QString &box, const QString &typed);
     void chooseTab(int type);
@@ -189,7 +162,7 @@ void TstWorkspace::typeInto(const QString &box, const QString &typed)
 {
     QVERIFY(click(box));
     QTRY_VERIFY(item(box)->hasActiveFocus());
-    typeText(m_app.window(), typed);
+    m_app.typeText(typed);
 }
 
 void TstWorkspace::chooseTab(int type)
@@ -214,7 +187,7 @@ void TstWorkspace::frameFollowsTheListType_data()
     QTest::newRow("today list") << 2 << "linePage_2" << true;
     QTest::newRow("favourites") << 3 << "linePage_3" << true;
     QTest::newRow("automatic switching") << 4 << "namedPage_IspproxyAutoproxyWidget" << true;
-    QTest::newRow("extraction link") << 5 << "namedPage_ApiProxyWidget" << false;
+    QTest::newRow("extraction link") << 5 << "apiProxyWidget" << false;
 }
 
 void TstWorkspace::frameFollowsTheListType()
@@ -225,7 +198,7 @@ void TstWorkspace::frameFollowsTheListType()
     chooseTab(type);
     QTRY_VERIFY(shown(page));
     // Only the page of the list type shown is built.
-    for (const QString &other : {"linePage_1", "linePage_2", "linePage_3", "namedPage_ApiProxyWidget"})
+    for (const QString &other : {"linePage_1", "linePage_2", "linePage_3", "apiProxyWidget"})
         if (other != page)
             QVERIFY2(!item(other), qPrintable(other));
     QCOMPARE(shown(QStringLiteral("bottomBarPosition")), bottomBar);
@@ -361,7 +334,7 @@ void TstWorkspace::ipBoxTurnsAFourthDigitIntoADot()
     waitForSecondRow();
     typeInto(QStringLiteral("startIpBox"), QStringLiteral("1921"));
     QCOMPARE(text(QStringLiteral("startIpBox")), QStringLiteral("192."));
-    typeText(m_app.window(), QStringLiteral("x68"));
+    m_app.typeText(QStringLiteral("x68"));
     QCOMPARE(text(QStringLiteral("startIpBox")), QStringLiteral("192.68"));
     QCOMPARE(search->startIpController(), QStringLiteral("192.68"));
     typeInto(QStringLiteral("zipBox"), QStringLiteral("9中0"));

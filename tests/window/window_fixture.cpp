@@ -2,12 +2,15 @@
 
 #include "test_env.h"
 
+#include "common/config.h"
 #include "common/macro.h"
 #include "controller_inject.h"
 #include "my_app.h"
 #include "pages/home/controller/home_controller.h"
+#include "plugin/s5_proxy_plugin.h"
 #include "utils/dialog_stack.h"
 #include "utils/feedback_overlay.h"
+#include "utils/local_storage.h"
 #include "utils/window_utils.h"
 
 #include <QBuffer>
@@ -19,7 +22,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest/QTest>
+
+#include <QCoroTask>
 
 namespace qev::test {
 
@@ -187,6 +193,63 @@ void WindowFixture::moveTo(QPoint point)
 {
     QTest::mouseMove(window(), point);
     QTest::qWait(10);
+}
+
+void WindowFixture::nextFrame() const
+{
+    QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
+    window()->update();
+    (void)QTest::qWaitFor([&] { return drawn.count() > 0; }, 5000);
+}
+
+bool WindowFixture::clickWhenShown(const QString &objectName)
+{
+    nextFrame();
+    if (!QTest::qWaitFor([&] { return shows(objectName); }, 3000))
+        return false;
+    nextFrame();
+    return click(objectName);
+}
+
+bool WindowFixture::startCore(quint16 begin, int ports)
+{
+    HomePageController &c = *controller();
+    config::saveLoginModel(m_service.accountLogin());
+    config::saveIsLogin(true);
+    config::saveBeginPort(QString::number(begin));
+    config::savePortNum(QString::number(ports));
+    c.portForwardList()->reset(local_storage::updateBeginPortAndEndPort(begin, begin + ports - 1));
+    showSignedIn(m_service.username(), m_service.username());
+    // The core listens on the local address: loopback here.
+    c.setLocalAddress(QStringLiteral("127.0.0.1"));
+    bool started = false;
+    c.startProxyTask().then([&] { started = true; });
+    if (!QTest::qWaitFor([&] { return started; }, 15000) || !c.proxyStarted)
+        return false;
+    QTest::qWait(HomePageController::kRebindDelayMs + 300);
+    return true;
+}
+
+bool WindowFixture::stopCore()
+{
+    HomePageController &c = *controller();
+    bool closed = false;
+    c.closeProxy().then([&] { closed = true; });
+    const bool done = QTest::qWaitFor([&] { return closed; }, 15000);
+    S5ProxyPlugin::instance().closeProxy().waitForFinished();
+    c.setLocalAddress(c.startupLocalAddress);
+    config::saveLoginModel(std::nullopt);
+    config::saveIsLogin(false);
+    return done;
+}
+
+void WindowFixture::typeText(const QString &text) const
+{
+    for (const QChar ch : text) {
+        const auto key = ch.unicode() < 0x80 ? Qt::Key(ch.toUpper().unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, window(), key, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, window(), key, QString(ch), Qt::NoModifier);
+    }
 }
 
 bool WindowFixture::savePageInBothThemes(const QString &stem, int navItem)

@@ -70,6 +70,22 @@ public:
     bool hover(const QString &objectName);
     void clickAt(QPoint point);
     void moveTo(QPoint point);
+    // Lets the window lay out and draw what changed (positioners and lists
+    // place their items when the next frame is made).
+    void nextFrame() const;
+    // A click on the named item once the window shows it where it is laid
+    // out; false when it does not show within three seconds.
+    bool clickWhenShown(const QString &objectName);
+    // Signs in with the fake's account stored, a port range of `ports`
+    // ports from `begin`, and starts the proxy core in process on loopback,
+    // its saved ports bound again; false when it did not start.
+    bool startCore(quint16 begin, int ports);
+    // Stops the core and leaves the local address and the stored login as
+    // the start-up found them.
+    bool stopCore();
+    // Types `text` on the window's focused item, one key a character (also
+    // characters no key of the keyboard gives).
+    void typeText(const QString &text) const;
     // A point of the page area that no control covers.
     static QPoint emptyGround() { return {700, 420}; }
 

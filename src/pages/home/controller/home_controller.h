@@ -21,6 +21,7 @@
 #include "pages/home/viewModel/favoriteList_sort_viewModel.h"
 #include "pages/home/viewModel/home_search_viewModel.h"
 #include "pages/home/viewModel/home_setting_viewModel.h"
+#include "pages/home/viewModel/apiProxy_filter_viewModel.h"
 #include "pages/home/viewModel/apiProxy_top_navigation_viewModel.h"
 #include "pages/home/viewModel/home_feedback_viewModel.h"
 #include "pages/home/viewModel/home_login_viewModel.h"
@@ -71,6 +72,7 @@ class HomePageController : public BaseGetController
     QEV_CONSTANT(FavoriteListSortViewModel, favoriteListSortViewModel)
     QEV_CONSTANT(IspProxyBottomViewModel, ispBottomViewModel)
     QEV_CONSTANT(IspProxyFilterViewModel, ispFilterViewModel)
+    QEV_CONSTANT(ApiProxyFilterViewModel, apiFilterViewModel)
 
     // Models, filters and settings.
     QEV_READONLY_HOLDER(ConfigModel, configModel, setConfigModel, )

@@ -5,9 +5,9 @@ import QevS5Proxy
 // kind in `kinds`, stacked country, state, city, ISP, postal code (the later
 // on top), each shown while its open flag of the shared location model is
 // set, 227 wide and 180 high, under its box of `boxes` (the filter block or
-// panel that holds the boxes; it gives them through boxOf(kind)).  The first
-// row of boxes has its dropdowns 6 below, the postal code's stands directly
-// under its box.
+// panel that holds the boxes; it gives them through boxOf(kind)).  The
+// location boxes have their dropdowns `boxGap` below (6 unless the page
+// says otherwise), the postal code's stands directly under its box.
 //
 // A chosen row runs `pick(kind, index)`, which reads the entry at that index
 // of the visible list as it is at the tap; the default is the line-list
@@ -23,6 +23,9 @@ Item {
     property int listType: HomePageController.ispTab
     property var pick: (kind, index) => HomePageController.ispFilterViewModel.pick(HomePageController,
                                                                                     layers.listType, kind, index)
+
+    // How far below its box a location dropdown stands.
+    property real boxGap: 6
 
     readonly property HomeSearchViewModel search: HomePageController.searchViewModel
     readonly property real dropdownWidth: 227
@@ -85,7 +88,7 @@ Item {
             // A box that is not on screen (the second row collapsed) has no
             // dropdown to show.
             shown: layers.shownOf(kind) && box !== null && box.visible
-            place: (r, size) => Qt.point(r.x, r.y + r.height + (kind === HomeSearchViewModel.Postal ? 0 : 6))
+            place: (r, size) => Qt.point(r.x, r.y + r.height + (kind === HomeSearchViewModel.Postal ? 0 : layers.boxGap))
 
             sourceComponent: HomeSearchView {
                 objectName: "dropdown_" + layers.nameOf(dropdownLayer.kind)

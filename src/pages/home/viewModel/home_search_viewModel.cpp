@@ -2,6 +2,7 @@
 
 #include "common/config.h"
 #include "common/macro.h"
+#include "utils/constant_utils.h"
 #include "utils/public_methods.h"
 
 #include <QUrl>
@@ -408,9 +409,10 @@ QString HomeSearchViewModel::extractionLink(const FilterModel &filter, const QSt
         {"endip", valueOr(filter.endIp, QStringLiteral("255.255.255.255"))},
         {"auth", ipBilling ? QStringLiteral("0") : QStringLiteral("1")},
     };
-    QString link = QStringLiteral("http://%1:%2/api/batch_get_ip")
+    QString link = QStringLiteral("http://%1:%2%3")
                        .arg(public_methods::getDeviceIP().value_or(QString()))
-                       .arg(Macro::coreApiPort());
+                       .arg(Macro::coreApiPort())
+                       .arg(QLatin1String(constant_utils::extractionPath));
     QChar separator = u'?';
     for (const auto &[key, value] : query) {
         link += separator + QLatin1String(key) + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
