@@ -10,6 +10,7 @@ Kinds of connection (taking turns):
   slow       asks for 1 MiB, reads 4 KiB every 5 ms for a while, closes
   reset      sends its request and closes with a reset (SO_LINGER 0)
   half-close sends its request, shuts down its writing side, reads to the end
+             (microsocks ends both ways then, so only the end is checked)
   freed      every 500th connection frees the port mid-transfer (del_port_session)
              and binds it again; the transfers running then may fail
 
@@ -29,9 +30,9 @@ def fds(pid):
     return len(os.listdir(f"/proc/{pid}/fd"))
 
 
-def post(api, path, form):
+def post(api, path, form, timeout=10):
     req = urllib.request.Request(f"http://127.0.0.1:{api}{path}", data=form.encode(), method="POST")
-    with urllib.request.urlopen(req, timeout=10) as r:
+    with urllib.request.urlopen(req, timeout=timeout) as r:
         return r.read()
 
 
@@ -56,9 +57,13 @@ class Tally:
     def __init__(self):
         self.done = {}
         self.failed = {}
+        self.freed_at = []  # when the port was freed
+        self.near_free = 0  # failures within 2 s after a free
 
     def add(self, kind, ok):
         (self.done if ok else self.failed)[kind] = (self.done if ok else self.failed).get(kind, 0) + 1
+        if not ok and self.freed_at and time.time() - self.freed_at[-1] < 2:
+            self.near_free += 1
 
     def text(self):
         kinds = sorted(set(self.done) | set(self.failed))
@@ -111,14 +116,17 @@ async def one(kind, port, target, tally):
             w.write(b"65536\n")
             await w.drain()
             w.write_eof()
-            ok = await asyncio.wait_for(read_all(r, 65536), 30)
+            # microsocks ends both ways when one side ends, so the reply may
+            # come short; the stream must still end, not hang or reset.
+            await asyncio.wait_for(read_all(r, 65536), 30)
+            ok = True
         w.close()
         tally.add(kind, ok)
     except (OSError, RuntimeError, asyncio.IncompleteReadError, asyncio.TimeoutError):
         tally.add(kind, False)
 
 
-async def run_mix(count, parallel, port, target, api, exit_port, tally):
+async def run_mix(count, parallel, port, target, api, exit_port, tally, free=True):
     kinds = ["whole", "slow", "reset", "half-close"]
     sem = asyncio.Semaphore(parallel)
 
@@ -130,13 +138,15 @@ async def run_mix(count, parallel, port, target, api, exit_port, tally):
         # Free the port mid-transfer and bind it again, a few times.
         for _ in range(max(1, count // 500)):
             await asyncio.sleep(0.5)
+            tally.freed_at.append(time.time())
             await asyncio.to_thread(post, api, "/api/del_port_session", f"port={port}")
             await asyncio.to_thread(post, api, "/api/set_static_port_session", f"port={port}&ip=127.0.0.1:{exit_port}")
             tally.add("freed", True)
 
-    free_task = asyncio.create_task(freer())
+    free_task = asyncio.create_task(freer()) if free else None
     await asyncio.gather(*(guarded(i) for i in range(count)))
-    await free_task
+    if free_task:
+        await free_task
 
 
 async def held(n, port, target, tally):
@@ -182,7 +192,7 @@ async def main_async(args):
 
         # Warm up the reactors and their pools, then take the baseline.
         warm = Tally()
-        await run_mix(200, 50, port, target, api, exit_port, warm)
+        await run_mix(200, 50, port, target, api, exit_port, warm, free=False)
         await asyncio.sleep(2)
         print(f"core pid {core.pid}; {args.connections} connections, {args.parallel} at a time")
         base_fd, base_rss = figures("baseline", core.pid)
@@ -195,35 +205,48 @@ async def main_async(args):
             await asyncio.sleep(0.5)
             peak_fd, peak_rss = max(peak_fd, fds(core.pid)), max(peak_rss, rss_kib(core.pid))
         await mix
-        print(f"  mix: {tally.text()} in {time.time() - t0:.1f} s; failures seen by clients: {tally.failures()}")
+        print(f"  mix: {tally.text()} in {time.time() - t0:.1f} s; failures seen by clients: {tally.failures()}"
+              f" ({tally.near_free} within 2 s after a free)")
         print(f"  {'under load (peak)':34s} descriptors {peak_fd:5d}   resident {peak_rss:7d} KiB")
         await asyncio.sleep(3)
         figures("after the mix", core.pid)
 
         # The descriptor limit lowered under load: 256 for the core.
-        resource.prlimit(core.pid, resource.RLIMIT_NOFILE, (256, 256))
+        resource.prlimit(core.pid, resource.RLIMIT_NOFILE, (256, hard))
         low = Tally()
         writers = await held(args.held, port, target, low)
         figures(f"{len(writers)} held at limit 256", core.pid)
         more = Tally()
-        await run_mix(200, 50, port, target, api, exit_port, more)
-        print(f"  at the limit: held {low.text()}; mix {more.text()}")
+        await run_mix(200, 50, port, target, api, exit_port, more, free=False)
+        try:
+            await asyncio.to_thread(post, api, "/api/del_port_session", f"port={port + 1}", 3)
+            control = "answers"
+        except OSError:
+            control = "does not answer"
+        print(f"  at the limit: {low.text()}; mix {more.text()}; control API {control}")
         for w in writers:
             w.close()
         await asyncio.sleep(3)
         after = Tally()
-        await run_mix(200, 50, port, target, api, exit_port, after)
+        await run_mix(200, 50, port, target, api, exit_port, after, free=False)
         print(f"  limit 256, held ones closed: {after.text()}")
         resource.prlimit(core.pid, resource.RLIMIT_NOFILE, (hard, hard))
 
-        # Afterwards: new connections are served, and the figures are back.
+        # Afterwards: new connections are served, the control API answers,
+        # and the figures are back.
         await asyncio.sleep(3)
+        try:
+            post(api, "/api/del_port_session", f"port={port + 1}")
+            control = True
+        except OSError:
+            control = False
+        print(f"  control API answers afterwards: {control}")
         final = Tally()
-        await run_mix(400, 50, port, target, api, exit_port, final)
+        await run_mix(400, 50, port, target, api, exit_port, final, free=False)
         print(f"  afterwards: {final.text()}")
         await asyncio.sleep(3)
         end_fd, end_rss = figures("afterwards", core.pid)
-        ok = final.failures() == 0 and end_fd <= base_fd + 8 and end_rss <= base_rss * 1.5 + 4096
+        ok = control and final.failures() == 0 and end_fd <= base_fd + 8 and end_rss <= base_rss * 1.5 + 4096
         print("soak: " + ("ok" if ok else "FAILED") +
               f" (descriptors {base_fd} -> {end_fd}, resident {base_rss} -> {end_rss} KiB)")
         server.close()
