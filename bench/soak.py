@@ -171,6 +171,10 @@ def figures(label, pid):
 async def main_async(args):
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    loop = asyncio.get_running_loop()
+    # The target's writes to connections the programs reset are expected to fail.
+    loop.set_exception_handler(lambda l, c: None if isinstance(c.get("exception"), ConnectionError)
+                               else l.default_exception_handler(c))
     procs = []
     try:
         exit_port, target, api, port = free_port(), free_port(), free_port(), free_port()
