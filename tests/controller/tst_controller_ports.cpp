@@ -351,6 +351,8 @@ void TstControllerPorts::proxyListLineBindsFromTheMenu()
     c->choosePort(port(2));
     QVERIFY(!c->ipMenuOpen());
     QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Success, QStringLiteral("Extract Ip Success")), 1, 10000);
+    // The proxy list is loaded again after the binding.
+    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/i/get_line_list")).isEmpty());
 
     QVERIFY(carries(port(2)));
     // The today list, shown and stored, starts with the bound line.

@@ -423,7 +423,11 @@ void TstControllerSession::logoutEndsTheSession()
     extracted.port = first;
     local_storage::addAPITodayList(extracted, first);
 
+    const QString session = m_world.fake->accountLogin().session_id.value_or(QString());
+    QVERIFY(!session.isEmpty());
     c->logout();
+    // The core stops a second after the logout, never at once.
+    QVERIFY(S5ProxyPlugin::instance().isRunning());
     QVERIFY(!c->isLogin());
     QVERIFY(!config::getIsLogin());
     QVERIFY(!config::getLoginModel());
@@ -435,6 +439,8 @@ void TstControllerSession::logoutEndsTheSession()
     QVERIFY(!c->proxyStarted);
     QVERIFY(!SocketUDPUtils::instance().isListening());
     QTRY_COMPARE(m_world.fake->received(QStringLiteral("/api/logout")).size(), 1);
+    // The logout is sent with the session it ends.
+    QCOMPARE(m_world.fake->received(QStringLiteral("/api/logout")).constFirst().header("session-id"), session);
 
     // The core released the port, the table keeps no binding, and the
     // account's API today list stays, unbound.
@@ -453,8 +459,7 @@ void TstControllerSession::logoutEndsTheSession()
     QCOMPARE(api.constFirst().isBind, std::optional(false));
     QCOMPARE(api.constFirst().BindPort, std::optional(QString()));
 
-    // A second later the core stops.
-    QVERIFY(S5ProxyPlugin::instance().isRunning());
+    // A second after the logout the core stops.
     QTRY_VERIFY_WITH_TIMEOUT(!S5ProxyPlugin::instance().isRunning(), 4000);
     QVERIFY(!coreAnswers());
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);

@@ -305,6 +305,7 @@ void TstRepository::favouriteEndpoints()
     QVERIFY(favourites.isEmpty());
 
     QVERIFY(finished(m_repo.addCollectRequest("198.51.100.11", "sn", {})));
+    QCOMPARE(last(QStringLiteral("/api/add_collect_ip")).formNames(), QStringList({"ip", "sn"}));
     QVERIFY(finished(m_repo.addCollectRemarkRequest("198.51.100.11", "office", "sn", {})));
     QCOMPARE(last(QStringLiteral("/api/update_collect_ip")).formNames(), QStringList({"ip", "remark", "sn"}));
     QVERIFY(finished(m_repo.getCollectListRequest(user, {}, false,

@@ -118,6 +118,13 @@ void TstRequest::envelopeCases_data()
     QTest::newRow("0 list ret_data") << "/api/any" << FakeReply::ok(list) << true << 1 << "[1,2]" << 0 << "[1,2]" << 0;
     QTest::newRow("0 object data") << "/api/any" << FakeReply::ok(obj, "data") << true << 1 << R"({"ip":"8.8.8.8"})" << 0
                                    << R"({"ip":"8.8.8.8"})" << 0;
+    // ret_data wins over data; data serves only when ret_data is missing or null.
+    QTest::newRow("0 both payloads") << "/api/any"
+                                     << FakeReply::raw(R"({"code":0,"msg":"","data":[9],"ret_data":[1,2]})")
+                                     << true << 1 << "[1,2]" << 0 << "[1,2]" << 0;
+    QTest::newRow("0 ret_data null beside data")
+        << "/api/any" << FakeReply::raw(R"({"code":0,"msg":"","ret_data":null,"data":[9]})") << true << 1 << "[9]" << 0
+        << "[9]" << 0;
     QTest::newRow("0 no payload") << "/api/any" << FakeReply::envelope(0, "ok") << true << 1 << "null" << 0 << "null" << 0;
     QTest::newRow("google status 1") << "/api/google_login_status" << FakeReply::envelope(1, "", obj) << true << 1
                                      << R"({"ip":"8.8.8.8"})" << 0 << "null" << 0;

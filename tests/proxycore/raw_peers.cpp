@@ -92,7 +92,7 @@ Target::~Target()
     m_acceptor.join();
 }
 
-int socksConnect(quint16 socksPort, quint16 targetPort, int *reply, int timeoutSec)
+int socksRequest(quint16 socksPort, const QByteArray &request, int *reply, int timeoutSec)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     timeval timeout{timeoutSec, 0};
@@ -100,11 +100,9 @@ int socksConnect(quint16 socksPort, quint16 targetPort, int *reply, int timeoutS
     sockaddr_in address = loopback(socksPort);
     unsigned char answer[10];
     const unsigned char greeting[] = {5, 1, 0};
-    const unsigned char request[] = {5, 1, 0, 1, 127, 0, 0, 1, (unsigned char)(targetPort >> 8),
-                                     (unsigned char)(targetPort & 0xff)};
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
         || ::send(fd, greeting, sizeof greeting, MSG_NOSIGNAL) != sizeof greeting || !readExact(fd, answer, 2)
-        || answer[1] != 0 || ::send(fd, request, sizeof request, MSG_NOSIGNAL) != sizeof request
+        || answer[1] != 0 || !sendAll(fd, request.constData(), std::size_t(request.size()))
         || !readExact(fd, answer, 10)) {
         ::close(fd);
         return -1;
@@ -116,6 +114,12 @@ int socksConnect(quint16 socksPort, quint16 targetPort, int *reply, int timeoutS
         return -1;
     }
     return fd;
+}
+
+int socksConnect(quint16 socksPort, quint16 targetPort, int *reply, int timeoutSec)
+{
+    const char request[] = {5, 1, 0, 1, 127, 0, 0, 1, char(targetPort >> 8), char(targetPort & 0xff)};
+    return socksRequest(socksPort, QByteArray(request, sizeof request), reply, timeoutSec);
 }
 
 bool readToEnd(int fd, QByteArray *out)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -29,6 +30,8 @@ private:
 // login.  The connected socket, or -1; `reply` gets the reply code.  Reads
 // give up after `timeoutSec`.
 int socksConnect(quint16 socksPort, quint16 targetPort, int *reply = nullptr, int timeoutSec = 10);
+// As socksConnect, with the request's bytes as given.
+int socksRequest(quint16 socksPort, const QByteArray &request, int *reply = nullptr, int timeoutSec = 10);
 // Blocking reads and writes of exactly n bytes; false when the stream ends
 // or fails first.
 bool readExact(int fd, void *out, std::size_t n);

@@ -42,6 +42,7 @@ private slots:
     void bindFetchRebindFree();
     void setPortSessionRefusals();
     void wrongExitPasswordFailsFast();
+    void failureRepliesCarryTheirCode();
     void staticSession();
     void batchSession();
     void freedProxyPortFreesAll();
@@ -150,6 +151,31 @@ void TstCoreRelay::wrongExitPasswordFailsFast()
         const ProcessResult fetched = curlThrough(m_config.startPort, m_target->url(QStringLiteral("/hello")));
         QCOMPARE(fetched.exitCode, kCurlProxyError);
         QVERIFY2(fetched.err.contains("SOCKS5"), fetched.err.constData());
+    }
+}
+
+void TstCoreRelay::failureRepliesCarryTheirCode()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    Microsocks exit(QStringLiteral("alice"), QStringLiteral("secret"));
+    QCOMPARE(code(setPortSession(m_config.startPort, exit.server())), 0);
+    const quint16 closed = qev::test::freePort();
+    const struct
+    {
+        const char *name;
+        QByteArray request;
+        int reply;
+    } cases[] = {
+        {"BIND is not supported", QByteArray("\x05\x02\x00\x01\x7f\x00\x00\x01\x1f\x90", 10), 7},
+        {"unknown address type", QByteArray("\x05\x01\x00\x09\x7f\x00\x00\x01\x1f\x90", 10), 8},
+        {"the exit's own refusal",
+         QByteArray("\x05\x01\x00\x01\x7f\x00\x00\x01", 8) + char(closed >> 8) + char(closed & 0xff), 5},
+    };
+    for (const auto &c : cases) {
+        int reply = -1;
+        QCOMPARE(rawpeer::socksRequest(quint16(m_config.startPort), c.request, &reply), -1);
+        QVERIFY2(reply == c.reply, qPrintable(QStringLiteral("%1: reply %2").arg(c.name).arg(reply)));
     }
 }
 
