@@ -3,6 +3,8 @@
 #include "common/config.h"
 #include "initial_binding.h"
 #include "lang/translation_mgr.h"
+#include "utils/dialog_stack.h"
+#include "utils/logger_utils.h"
 
 #include <QCoreApplication>
 
@@ -44,6 +46,10 @@ bool MyApp::build()
     // Where `import QevS5Proxy` finds the module's views (Qt 6.4 does not
     // search the resource root by default).
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // A view the window opens by name but the client lacks would show
+    // nothing; say so at once.
+    for (const QString &name : DialogStack::missingViews())
+        Logger::write(QStringLiteral("no QML file defines the view %1").arg(name), true);
     m_engine->load(QUrl(QString::fromLatin1(kRootView)));
     return !m_engine->rootObjects().isEmpty();
 }

@@ -93,6 +93,27 @@ bool proxyIsExpired(std::optional<qint64> expiry)
     return expiry && *expiry < QDateTime::currentSecsSinceEpoch();
 }
 
+QString maskIp(const QString &ip)
+{
+    const QStringList parts = ip.split(u'.');
+    if (parts.size() <= 2)
+        return ip;
+    return parts.at(0) + u'.' + parts.at(1) + QStringLiteral(".***.***");
+}
+
+QString expiryText(qint64 expiry)
+{
+    return QDateTime::fromSecsSinceEpoch(expiry).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+qint64 daysRemaining(qint64 expiry, std::optional<qint64> nowMs)
+{
+    constexpr qint64 kDayMs = 86'400'000;
+    const qint64 now = nowMs.value_or(QDateTime::currentMSecsSinceEpoch());
+    // Integer division truncates toward zero, as the count is meant to.
+    return (expiry * 1000 - now) / kDayMs;
+}
+
 AsnList parseAsn(const QString &text)
 {
     AsnList list;
@@ -168,5 +189,11 @@ QCoro::Task<Json> getDataByIsolate(Json ispMap, AsnList asn)
 
 QString getPackageBuildNum() { return QString::fromUtf8(Macro::kBuildNumber); }
 QString getPackageVersionNum() { return QString::fromUtf8(Macro::kAppVersion); }
+
+bool expiresSoon(qint64 expiry, std::optional<qint64> nowSecs)
+{
+    const qint64 now = nowSecs.value_or(QDateTime::currentSecsSinceEpoch());
+    return expiry >= now && expiry - now <= kExpiringSoonSeconds;
+}
 
 } // namespace public_methods

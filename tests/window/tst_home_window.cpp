@@ -8,6 +8,7 @@
 #include "common/program_values.h"
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/home_controller.h"
+#include "utils/dialog_stack.h"
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
 
@@ -17,6 +18,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+
+#include <cmath>
 
 using qev::test::UrlCatcher;
 using qev::test::WindowFixture;
@@ -61,6 +64,7 @@ private:
     QString text(const QString &objectName) const;
     QString picture(const QString &objectName) const;
     QColor colour(const QString &objectName) const;
+    QColor rowColour(const QString &objectName) const;
     bool built(const QString &objectName) const { return m_app.item(objectName) != nullptr; }
     // A panel layer has built its view (or the stand-in for it).
     bool layerBuilt(const QString &viewName) const
@@ -69,6 +73,9 @@ private:
         return layer && layer->property("item").value<QObject *>();
     }
     QPointF scenePos(const QString &objectName) const;
+    // The fake service's account stored and shown signed in, with these
+    // balances on the service.
+    void signInToTheService(qint64 ips, qint64 traffic);
 
     WindowFixture m_app;
     HomePageController *c = nullptr;
@@ -91,6 +98,12 @@ QColor TstHomeWindow::colour(const QString &objectName) const
 {
     QQuickItem *item = m_app.item(objectName);
     return item ? item->property("color").value<QColor>() : QColor();
+}
+
+QColor TstHomeWindow::rowColour(const QString &objectName) const
+{
+    QQuickItem *item = m_app.item(objectName);
+    return item ? item->property("rowColor").value<QColor>() : QColor();
 }
 
 QPointF TstHomeWindow::scenePos(const QString &objectName) const
@@ -204,14 +217,22 @@ void TstHomeWindow::localAddressMenu()
 
 void TstHomeWindow::autoRefreshMenu()
 {
+    // The menu opens under the filter block's minutes box, at its right
+    // edge, and follows the box when the block grows.
     c->setFilterExpanded(false);
+    c->setShowAutoRefreshControl(true);
     c->showAutoRef();
     QQuickItem *menu = m_app.item(QStringLiteral("autoRefreshMenu"));
     QVERIFY(menu);
-    QCOMPARE(scenePos(QStringLiteral("autoRefreshMenu")), QPointF(1200 - 65 - 65, 220));
+    QQuickItem *box = m_app.item(QStringLiteral("autoRefreshMinutes"));
+    QVERIFY(box);
+    const auto boxCorner = [&] { return box->mapToScene(QPointF(box->width(), box->height())); };
+    QTRY_COMPARE(scenePos(QStringLiteral("autoRefreshMenu")),
+                 QPointF(boxCorner().x() - 65, boxCorner().y() + 4));
     QCOMPARE(menu->size(), QSizeF(65, 150));
+    const qreal collapsedTop = scenePos(QStringLiteral("autoRefreshMenu")).y();
     c->setFilterExpanded(true);
-    QCOMPARE(scenePos(QStringLiteral("autoRefreshMenu")).y(), 265.0);
+    QTRY_COMPARE(scenePos(QStringLiteral("autoRefreshMenu")).y(), collapsedTop + 46);
 
     const bool wasOn = c->autoRefreshModel().isAutoRefresh;
     QVERIFY(m_app.click(QStringLiteral("autoRefreshMenu_4")));
@@ -223,6 +244,7 @@ void TstHomeWindow::autoRefreshMenu()
     QCOMPARE(stored->isAutoRefresh, wasOn);
     QCOMPARE(c->autoRefreshModel().refreshTime, std::optional<int>(40));
     c->setFilterExpanded(false);
+    c->setShowAutoRefreshControl(false);
 }
 
 void TstHomeWindow::defaultBillingMenu()
@@ -282,17 +304,33 @@ void TstHomeWindow::languageMenuFollowsThePointer()
     QVERIFY(!built(QStringLiteral("languageMenu")));
 }
 
+void TstHomeWindow::signInToTheService(qint64 ips, qint64 traffic)
+{
+    LoginModel login;
+    LoginInfoModel info;
+    info.username = m_app.service().username();
+    info.email = m_app.service().username();
+    login.info = info;
+    login.session_id = qev::test::FakeService::sessionIdFor(info.username);
+    config::saveLoginModel(login);
+    config::saveIsLogin(true);
+    m_app.service().setBalances(ips, traffic);
+    m_app.showSignedIn(info.username, info.email);
+}
+
 void TstHomeWindow::balanceKindMenuSwitchesTheBillingMode()
 {
-    m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
+    signInToTheService(120, 2000);
     c->applyBillingMode(true);
-    c->setIpBalance(120);
-    c->setTrafficBalance(2000);
-    c->setShownBalance(120);
+    c->loadIpsNumber();
+    c->loadFlowNumber();
+    QTRY_COMPARE(c->shownBalance(), 120);
+    QTRY_COMPARE(c->trafficBalance(), 2000);
 
     QVERIFY(m_app.click(QStringLiteral("balancePanel")));
     QVERIFY(c->showBalanceKindMenu());
-    QCOMPARE(scenePos(QStringLiteral("balanceKindMenu")), QPointF(360, 70));
+    // Below the balance panel, at its left edge.
+    QCOMPARE(scenePos(QStringLiteral("balanceKindMenu")), QPointF(std::round(scenePos(QStringLiteral("balancePanel")).x()), 70));
     QCOMPARE(picture(QStringLiteral("balanceArrow")), QStringLiteral("images/home_personup.png"));
     QCOMPARE(text(QStringLiteral("ipBalanceRowValue")), QStringLiteral("120"));
     QCOMPARE(text(QStringLiteral("trafficBalanceRowValue")), QStringLiteral("2.0"));
@@ -338,6 +376,8 @@ void TstHomeWindow::balanceKindMenuSwitchesTheBillingMode()
     QVERIFY(c->searchViewModel()->apiLinkController().endsWith(QLatin1String("auth=0")));
     // The run's choice is not the stored default.
     QCOMPARE(local_storage::LocaGetDefualDM(), 0);
+    config::saveIsLogin(false);
+    config::saveLoginModel(std::nullopt);
 }
 
 void TstHomeWindow::balanceKindMenuValues_data()
@@ -368,17 +408,25 @@ void TstHomeWindow::balanceKindMenuValues()
 
 void TstHomeWindow::menusMoveWithTheLanguage()
 {
-    c->setLanguageCode(QStringLiteral("zh"));
+    // The balance box is as wide as its texts, and the balance-kind menu
+    // follows the panel wherever the texts put it.
+    const qreal englishWidth = m_app.item(QStringLiteral("balanceBox"))->width();
+    QVERIFY(qAbs(englishWidth - 456.5) < 0.5);
+    c->chooseLanguage(1);
+    QTRY_VERIFY(m_app.item(QStringLiteral("balanceBox"))->width() < englishWidth);
     c->showChangIpView();
-    QCOMPARE(scenePos(QStringLiteral("balanceKindMenu")).x(), 330.0);
-    QCOMPARE(m_app.item(QStringLiteral("balanceBox"))->width(), 424.5);
+    QTRY_COMPARE(scenePos(QStringLiteral("balanceKindMenu")).x(),
+                 std::round(scenePos(QStringLiteral("balancePanel")).x()));
+    QVERIFY(scenePos(QStringLiteral("balanceKindMenu")).x() < 359);
+    // The bottom bar's menus stand at their fixed places until that bar
+    // opens them.
     c->showChangNumSel();
     QCOMPARE(scenePos(QStringLiteral("lineCountMenu")).x(), 275.0);
     c->showLocaLAN();
     QCOMPARE(scenePos(QStringLiteral("localAddressMenu")).x(), 850.0);
-    c->setLanguageCode(QStringLiteral("en"));
+    c->chooseLanguage(0);
     QCOMPARE(scenePos(QStringLiteral("localAddressMenu")).x(), 855.0);
-    QCOMPARE(m_app.item(QStringLiteral("balanceBox"))->width(), 456.5);
+    QTRY_COMPARE(m_app.item(QStringLiteral("balanceBox"))->width(), englishWidth);
 }
 
 void TstHomeWindow::topBarBalance_data()
@@ -386,15 +434,17 @@ void TstHomeWindow::topBarBalance_data()
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<bool>("ipBilling");
     QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("known"); // a reply gave the balance
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("unit");
-    QTest::newRow("signed out, IP") << false << true << 5 << "IP Balance:" << "****" << "IPS";
-    QTest::newRow("signed out, traffic") << false << false << 5 << "Traffic Balance:" << "****" << "G";
-    QTest::newRow("IP 1500") << true << true << 1500 << "IP Balance:" << "1500" << "IPS";
-    QTest::newRow("traffic 0") << true << false << 0 << "Traffic Balance:" << "0.0" << "G";
-    QTest::newRow("traffic 2500") << true << false << 2500 << "Traffic Balance:" << "2.5" << "G";
-    QTest::newRow("traffic 1234") << true << false << 1234 << "Traffic Balance:" << "1.234" << "G";
+    QTest::newRow("signed out, IP") << false << true << 5 << true << "IP Balance:" << "****" << "IPS";
+    QTest::newRow("signed out, traffic") << false << false << 5 << true << "Traffic Balance:" << "****" << "G";
+    QTest::newRow("signed in, no balance yet") << true << true << 0 << false << "IP Balance:" << "****" << "IPS";
+    QTest::newRow("IP 1500") << true << true << 1500 << true << "IP Balance:" << "1500" << "IPS";
+    QTest::newRow("traffic 0") << true << false << 0 << true << "Traffic Balance:" << "0.0" << "G";
+    QTest::newRow("traffic 2500") << true << false << 2500 << true << "Traffic Balance:" << "2.5" << "G";
+    QTest::newRow("traffic 1234") << true << false << 1234 << true << "Traffic Balance:" << "1.234" << "G";
 }
 
 void TstHomeWindow::topBarBalance()
@@ -402,6 +452,7 @@ void TstHomeWindow::topBarBalance()
     QFETCH(bool, signedIn);
     QFETCH(bool, ipBilling);
     QFETCH(int, shown);
+    QFETCH(bool, known);
     QFETCH(QString, label);
     QFETCH(QString, value);
     QFETCH(QString, unit);
@@ -411,6 +462,7 @@ void TstHomeWindow::topBarBalance()
     c->setIsTrafficBilling(!ipBilling);
     c->setBalanceUnit(ipBilling ? QStringLiteral("IPS") : QStringLiteral("G"));
     c->setShownBalance(shown);
+    c->setShownBalanceKnown(known);
     QCOMPARE(text(QStringLiteral("balanceLabel")), label);
     QCOMPARE(text(QStringLiteral("balanceValue")), value);
     QCOMPARE(text(QStringLiteral("balanceUnit")), unit);
@@ -422,16 +474,7 @@ void TstHomeWindow::topBarBalance()
 
 void TstHomeWindow::topBarRefreshFetchesBothBalances()
 {
-    LoginModel login;
-    LoginInfoModel info;
-    info.username = m_app.service().username();
-    info.email = m_app.service().username();
-    login.info = info;
-    login.session_id = qev::test::FakeService::sessionIdFor(info.username);
-    config::saveLoginModel(login);
-    config::saveIsLogin(true);
-    m_app.service().setBalances(321, 4500);
-    m_app.showSignedIn(info.username, info.email);
+    signInToTheService(321, 4500);
     m_app.service().clearReceived();
 
     QSignalSpy toasts(&FeedbackOverlay::instance(), &FeedbackOverlay::displayed);
@@ -463,7 +506,7 @@ void TstHomeWindow::topBarButtons()
     // The messages button opens the message panel, over a veil.
     QVERIFY(m_app.hover(QStringLiteral("messagesButton")));
     QVERIFY(c->messageButtonHover());
-    QCOMPARE(picture(QStringLiteral("messagesButton")), QStringLiteral("images/home_message_blue.png"));
+    QCOMPARE(picture(QStringLiteral("messagesButton_icon")), QStringLiteral("images/home_message_blue.png"));
     QVERIFY(m_app.click(QStringLiteral("messagesButton")));
     QVERIFY(c->showMessages());
     QVERIFY(layerBuilt(QStringLiteral("HomeMessageView")));
@@ -486,21 +529,21 @@ void TstHomeWindow::themeToggleRecolours()
 {
     m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
     QCOMPARE(colour(QStringLiteral("homePage")), QColor(0xf7, 0xf9, 0xfb));
-    QCOMPARE(colour(QStringLiteral("namedPage_IspProxyRightView")), QColor(Qt::white));
+    QCOMPARE(colour(QStringLiteral("ispProxyRightView")), QColor(Qt::white));
     QCOMPARE(picture(QStringLiteral("logo")), QStringLiteral("images/newlogos.png"));
 
     QVERIFY(m_app.click(QStringLiteral("themeToggle")));
     QVERIFY(c->isDark());
     QVERIFY(c->themeButtonHover());
-    QCOMPARE(picture(QStringLiteral("themeToggle")), QStringLiteral("images/home_messageHover.png"));
+    QCOMPARE(picture(QStringLiteral("themeToggle_icon")), QStringLiteral("images/home_messageHover.png"));
     m_app.moveTo(WindowFixture::emptyGround());
-    QCOMPARE(picture(QStringLiteral("themeToggle")), QStringLiteral("images/light.png"));
+    QCOMPARE(picture(QStringLiteral("themeToggle_icon")), QStringLiteral("images/light.png"));
     QCOMPARE(colour(QStringLiteral("homePage")), QColor(0x1c, 0x1c, 0x1c));
-    QCOMPARE(colour(QStringLiteral("namedPage_IspProxyRightView")), QColor::fromRgba(0xFF282828));
-    QCOMPARE(colour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
+    QCOMPARE(colour(QStringLiteral("ispProxyRightView")), QColor::fromRgba(0xFF282828));
+    QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
     QCOMPARE(colour(QStringLiteral("navItem_1_label")), QColor(Qt::white));
     QCOMPARE(picture(QStringLiteral("logo")), QStringLiteral("images/darknewlogos.png"));
-    QCOMPARE(picture(QStringLiteral("messagesButton")), QStringLiteral("images/darkmessga.png"));
+    QCOMPARE(picture(QStringLiteral("messagesButton_icon")), QStringLiteral("images/darkmessga.png"));
 
     // The arrows point up while their popup is open, in the dark pictures.
     QVERIFY(m_app.click(QStringLiteral("balancePanel")));
@@ -519,32 +562,32 @@ void TstHomeWindow::themeToggleRecolours()
 
 void TstHomeWindow::leftNavigationChoosesThePage()
 {
-    QVERIFY(built(QStringLiteral("namedPage_IspProxyRightView")));
+    QVERIFY(built(QStringLiteral("ispProxyRightView")));
     QVERIFY(m_app.click(QStringLiteral("navItem_4")));
     QVERIFY(c->leftNavigationViewModel()->staticSelected());
-    QVERIFY(built(QStringLiteral("namedPage_StaticIPsRightView")));
-    QVERIFY(!built(QStringLiteral("namedPage_IspProxyRightView")));
+    QVERIFY(built(QStringLiteral("staticIPsPage")));
+    QVERIFY(!built(QStringLiteral("ispProxyRightView")));
     QVERIFY(!c->showTopBarBalance());
     QVERIFY(!m_app.item(QStringLiteral("balanceBox"))->isVisible());
     QVERIFY(!m_app.item(QStringLiteral("priceBanner"))->isVisible());
     QVERIFY(m_app.item(QStringLiteral("messagesButton"))->isVisible());
-    QCOMPARE(colour(QStringLiteral("navItem_4")), QColor(Qt::white));
-    QCOMPARE(colour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFFF7F9FB));
+    QCOMPARE(rowColour(QStringLiteral("navItem_4")), QColor(Qt::white));
+    QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFFF7F9FB));
 
     QVERIFY(m_app.click(QStringLiteral("navItem_2")));
-    QVERIFY(built(QStringLiteral("namedPage_SettingRightView")));
-    QVERIFY(!built(QStringLiteral("namedPage_StaticIPsRightView")));
+    QVERIFY(built(QStringLiteral("settingsPage")));
+    QVERIFY(!built(QStringLiteral("staticIPsPage")));
     QVERIFY(c->showTopBarBalance());
     QVERIFY(m_app.item(QStringLiteral("balanceBox"))->isVisible());
 
     // The dark rows show what was chosen in the dark theme (nothing yet:
     // item 1), while the page follows the choice.
     c->setIsDark(true);
-    QVERIFY(built(QStringLiteral("namedPage_SettingRightView")));
-    QCOMPARE(colour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
-    QCOMPARE(colour(QStringLiteral("navItem_2")), QColor::fromRgba(0xFF1C1C1C));
+    QVERIFY(built(QStringLiteral("settingsPage")));
+    QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
+    QCOMPARE(rowColour(QStringLiteral("navItem_2")), QColor::fromRgba(0xFF1C1C1C));
     QVERIFY(m_app.click(QStringLiteral("navItem_1")));
-    QVERIFY(built(QStringLiteral("namedPage_IspProxyRightView")));
+    QVERIFY(built(QStringLiteral("ispProxyRightView")));
     QVERIFY(c->showTopBarBalance());
 }
 
@@ -615,6 +658,11 @@ void TstHomeWindow::personalCentreItems()
     QCOMPARE(c->cdkController(), QString());
     QVERIFY(!c->showPersonalCenter());
     QVERIFY(!c->redeemItemHover());
+    // The gift-code dialog is over the window; a tap beside it closes it.
+    QCOMPARE(DialogStack::instance().topName(), QStringLiteral("HomeCdkView"));
+    QTRY_VERIFY(m_app.item(QStringLiteral("dialog_HomeCdkView")));
+    m_app.clickAt(QPoint(300, 650));
+    QVERIFY(DialogStack::instance().topName().isEmpty());
 
     QVERIFY(m_app.click(QStringLiteral("userButton")));
     c->setShowLanguageMenu(true);
@@ -635,7 +683,7 @@ void TstHomeWindow::advertShowsAndCloses()
 {
     const PopupModel advert = c->popupModel();
     c->setShowActivePopup(true);
-    QQuickItem *image = m_app.item(QStringLiteral("activePopupImage"));
+    QQuickItem *image = m_app.item(QStringLiteral("activePopupPicture"));
     QVERIFY(image);
     QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
     QTRY_COMPARE(image->opacity(), 1.0);
@@ -648,7 +696,7 @@ void TstHomeWindow::advertShowsAndCloses()
     QVERIFY(!c->showLineCountMenu());
 
     QVERIFY(m_app.hover(QStringLiteral("activePopupClose")));
-    QCOMPARE(picture(QStringLiteral("activePopupClose")), QStringLiteral("images/popup_close_hov.png"));
+    QCOMPARE(picture(QStringLiteral("activePopupClose_icon")), QStringLiteral("images/popup_close_hov.png"));
     QVERIFY(m_app.click(QStringLiteral("activePopupClose")));
     QVERIFY(!c->showActivePopup());
     QVERIFY(!c->popupCloseHover());
@@ -698,18 +746,19 @@ void TstHomeWindow::noticeBanner()
 
 void TstHomeWindow::panelLayersBuildTheirViewByName()
 {
-    // A layer shows the client's view of its name once there is one...
+    // A layer builds nothing for a name the window does not open views by,
+    // and says so.
+    QTest::ignoreMessage(QtCriticalMsg, "no view named FadingCircle");
     QQmlComponent component(m_app.engine());
     component.setData("import QtQuick\nimport QevS5Proxy\n"
                       "HomePanelLayer { viewName: 'FadingCircle'; shown: true }",
                       QUrl(QStringLiteral("qrc:/probe/Layer.qml")));
     std::unique_ptr<QObject> layer(component.create());
     QVERIFY2(layer, qPrintable(component.errorString()));
-    auto *view = layer->property("item").value<QObject *>();
-    QVERIFY(view);
-    QCOMPARE(view->property("size").toInt(), 45);
+    QVERIFY(!layer->property("item").value<QObject *>());
 
-    // ...and until then a stand-in that closes its layer.
+    // A view the client does not have yet is its stand-in, which closes its
+    // layer.
     c->setShowUpdate(true);
     QVERIFY(layerBuilt(QStringLiteral("HomeUpdateView")));
     QVERIFY(built(QStringLiteral("placeholderPanel_HomeUpdateView")));
@@ -756,7 +805,7 @@ void TstHomeWindow::windowImages()
     c->setNoticeSubtitle(QStringLiteral("Exits in Tokyo and Osaka are online now."));
     c->setShowNoticeBanner(true);
     c->setShowActivePopup(true);
-    QTRY_COMPARE(m_app.item(QStringLiteral("activePopupImage"))->opacity(), 1.0);
+    QTRY_COMPARE(m_app.item(QStringLiteral("activePopupPicture"))->opacity(), 1.0);
     save(QStringLiteral("advert-and-banner-dark.png"));
 
     c->setShowActivePopup(false);

@@ -4,6 +4,7 @@
 #include "common/list_model.h"
 #include "controller_inject.h"
 #include "http/request_repository.h"
+#include "pages/home/controller/hover_holder.h"
 #include "pages/home/model/auto_refresh_model.h"
 #include "pages/home/model/config_model.h"
 #include "pages/home/model/favorite_list_model.h"
@@ -72,22 +73,22 @@ class HomePageController : public BaseGetController
     QEV_CONSTANT(IspProxyFilterViewModel, ispFilterViewModel)
 
     // Models, filters and settings.
-    QEV_HOLDER(ConfigModel, configModel, setConfigModel, )
-    QEV_HOLDER(UpdateModel, updateModel, setUpdateModel, )
-    QEV_HOLDER(PopupModel, popupModel, setPopupModel, )
-    QEV_HOLDER(LoginModel, loginModel, setLoginModel, )
+    QEV_READONLY_HOLDER(ConfigModel, configModel, setConfigModel, )
+    QEV_READONLY_HOLDER(UpdateModel, updateModel, setUpdateModel, )
+    QEV_READONLY_HOLDER(PopupModel, popupModel, setPopupModel, )
+    QEV_READONLY_HOLDER(LoginModel, loginModel, setLoginModel, )
     QEV_HOLDER(FilterModel, proxyListFilter, setProxyListFilter, )
     QEV_HOLDER(FilterModel, todayListFilter, setTodayListFilter, )
     QEV_HOLDER(FilterModel, favoriteListFilter, setFavoriteListFilter, )
     QEV_HOLDER(FilterModel, apiFilter, setApiFilter, )
     QEV_HOLDER(FilterModel, autoProxyFilter, setAutoProxyFilter, )
-    QEV_HOLDER(AutoRefreshModel, autoRefreshModel, setAutoRefreshModel, false, 5)
+    QEV_READONLY_HOLDER(AutoRefreshModel, autoRefreshModel, setAutoRefreshModel, false, 5)
     Q_PROPERTY(WindowUtil *windowUtil READ windowUtil CONSTANT)
 
     // Flags, texts and numbers.
     QEV_HOLDER(bool, showNoticeBanner, setShowNoticeBanner, false)
-    QEV_HOLDER(QString, noticeTitle, setNoticeTitle, )
-    QEV_HOLDER(QString, noticeSubtitle, setNoticeSubtitle, )
+    QEV_READONLY_HOLDER(QString, noticeTitle, setNoticeTitle, )
+    QEV_READONLY_HOLDER(QString, noticeSubtitle, setNoticeSubtitle, )
     QEV_HOLDER(bool, showDefaultBillingMenu, setShowDefaultBillingMenu, false)
     QEV_HOLDER(QString, defaultBillingModeText, setDefaultBillingModeText, QStringLiteral("0"))
     QEV_HOLDER(int, defaultBillingMode, setDefaultBillingMode, 0)
@@ -97,37 +98,40 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(bool, loginEmailFocused, setLoginEmailFocused, false)
     QEV_HOLDER(bool, loginPasswordFocused, setLoginPasswordFocused, false)
     QEV_HOLDER(bool, isDark, setIsDark, false)
-    QEV_HOLDER(bool, showIspBottomBar, setShowIspBottomBar, true)
-    QEV_HOLDER(bool, isFavoriteTab, setIsFavoriteTab, false)
+    QEV_READONLY_HOLDER(bool, showIspBottomBar, setShowIspBottomBar, true)
+    QEV_READONLY_HOLDER(bool, isFavoriteTab, setIsFavoriteTab, false)
     QEV_HOLDER(bool, showTopBarBalance, setShowTopBarBalance, true)
     QEV_HOLDER(bool, filterExpanded, setFilterExpanded, false)
-    QEV_HOLDER(QString, languageCode, setLanguageCode, )
-    QEV_HOLDER(QString, publicIp, setPublicIp, QStringLiteral("----"))
-    QEV_HOLDER(QString, localAddress, setLocalAddress, )
-    QEV_HOLDER(QString, lineCountText, setLineCountText, QStringLiteral("100"))
-    QEV_HOLDER(QString, autoRefreshMinutesText, setAutoRefreshMinutesText, QStringLiteral("5"))
-    QEV_HOLDER(QString, appVersion, setAppVersion, )
-    QEV_HOLDER(QString, appBuildNumber, setAppBuildNumber, )
-    QEV_HOLDER(bool, balanceError, setBalanceError, false)
-    QEV_HOLDER(int, ipBalance, setIpBalance, 0)
-    QEV_HOLDER(int, trafficBalance, setTrafficBalance, 0)
-    QEV_HOLDER(int, shownBalance, setShownBalance, 0)
-    QEV_HOLDER(int, ispTab, setIspTab, 1)
-    QEV_HOLDER(int, staticTab, setStaticTab, 1)
-    QEV_HOLDER(bool, lineListComplete, setLineListComplete, false)
+    QEV_READONLY_HOLDER(QString, languageCode, setLanguageCode, )
+    QEV_READONLY_HOLDER(QString, publicIp, setPublicIp, QStringLiteral("----"))
+    QEV_READONLY_HOLDER(QString, localAddress, setLocalAddress, )
+    QEV_READONLY_HOLDER(QString, lineCountText, setLineCountText, QStringLiteral("100"))
+    QEV_READONLY_HOLDER(QString, autoRefreshMinutesText, setAutoRefreshMinutesText, QStringLiteral("5"))
+    QEV_READONLY_HOLDER(QString, appVersion, setAppVersion, )
+    QEV_READONLY_HOLDER(QString, appBuildNumber, setAppBuildNumber, )
+    QEV_READONLY_HOLDER(bool, balanceError, setBalanceError, false)
+    QEV_READONLY_HOLDER(int, ipBalance, setIpBalance, 0)
+    QEV_READONLY_HOLDER(int, trafficBalance, setTrafficBalance, 0)
+    QEV_READONLY_HOLDER(int, shownBalance, setShownBalance, 0)
+    // Whether a reply gave shownBalance; the top bar shows "****" until one
+    // has.
+    QEV_READONLY_HOLDER(bool, shownBalanceKnown, setShownBalanceKnown, false)
+    QEV_READONLY_HOLDER(int, ispTab, setIspTab, 1)
+    QEV_READONLY_HOLDER(int, staticTab, setStaticTab, 1)
+    QEV_READONLY_HOLDER(bool, lineListComplete, setLineListComplete, false)
     QEV_HOLDER(bool, showOfflineIPs, setShowOfflineIPs, true)
-    QEV_HOLDER(bool, isTodayTab, setIsTodayTab, false)
-    QEV_HOLDER(bool, isLogin, setIsLogin, false)
+    QEV_READONLY_HOLDER(bool, isTodayTab, setIsTodayTab, false)
+    QEV_READONLY_HOLDER(bool, isLogin, setIsLogin, false)
     QEV_HOLDER(bool, loginPasswordHidden, setLoginPasswordHidden, true)
     QEV_HOLDER(bool, registerPasswordHidden, setRegisterPasswordHidden, true)
     QEV_HOLDER(QString, selectedMessageHtml, setSelectedMessageHtml, )
     // "1" IP balance, "2" traffic balance; starts with IP billing.
-    QEV_HOLDER(QString, balanceKindText, setBalanceKindText, QStringLiteral("1"))
-    QEV_HOLDER(QString, balanceUnit, setBalanceUnit, QStringLiteral("IPS"))
-    QEV_HOLDER(bool, isIpBilling, setIsIpBilling, true)
-    QEV_HOLDER(bool, isTrafficBilling, setIsTrafficBilling, false)
+    QEV_READONLY_HOLDER(QString, balanceKindText, setBalanceKindText, QStringLiteral("1"))
+    QEV_READONLY_HOLDER(QString, balanceUnit, setBalanceUnit, QStringLiteral("IPS"))
+    QEV_READONLY_HOLDER(bool, isIpBilling, setIsIpBilling, true)
+    QEV_READONLY_HOLDER(bool, isTrafficBilling, setIsTrafficBilling, false)
     QEV_HOLDER(bool, showAutoRefreshControl, setShowAutoRefreshControl, false)
-    QEV_HOLDER(QString, invalidCountText, setInvalidCountText, )
+    QEV_READONLY_HOLDER(QString, invalidCountText, setInvalidCountText, )
     QEV_HOLDER(QString, batchPortCountText, setBatchPortCountText, )
 
     // Lists.
@@ -142,26 +146,26 @@ class HomePageController : public BaseGetController
     QEV_CONSTANT(GadgetListModel<HomePartnerModel>, partnerList)
 
     // Pointer-hover flags.
-    QEV_HOLDER(bool, themeButtonHover, setThemeButtonHover, false)
-    QEV_HOLDER(bool, messageButtonHover, setMessageButtonHover, false)
-    QEV_HOLDER(bool, popupCloseHover, setPopupCloseHover, false)
-    QEV_HOLDER(bool, ipBalanceRowHover, setIpBalanceRowHover, false)
-    QEV_HOLDER(bool, trafficBalanceRowHover, setTrafficBalanceRowHover, false)
-    QEV_HOLDER(bool, countryCodeButtonHover, setCountryCodeButtonHover, false)
-    QEV_HOLDER(bool, checkButtonHover, setCheckButtonHover, false)
-    QEV_HOLDER(bool, documentationItemHover, setDocumentationItemHover, false)
-    QEV_HOLDER(bool, videoTutorialItemHover, setVideoTutorialItemHover, false)
-    QEV_HOLDER(bool, feedbackItemHover, setFeedbackItemHover, false)
-    QEV_HOLDER(bool, logOutItemHover, setLogOutItemHover, false)
-    QEV_HOLDER(bool, redeemItemHover, setRedeemItemHover, false)
-    QEV_HOLDER(bool, referralItemHover, setReferralItemHover, false)
-    QEV_HOLDER(bool, partnerItemHover, setPartnerItemHover, false)
-    QEV_HOLDER(bool, languageItemHover, setLanguageItemHover, false)
+    QEV_READONLY_HOLDER(bool, themeButtonHover, setThemeButtonHover, false)
+    QEV_READONLY_HOLDER(bool, messageButtonHover, setMessageButtonHover, false)
+    QEV_READONLY_HOLDER(bool, popupCloseHover, setPopupCloseHover, false)
+    QEV_READONLY_HOLDER(bool, ipBalanceRowHover, setIpBalanceRowHover, false)
+    QEV_READONLY_HOLDER(bool, trafficBalanceRowHover, setTrafficBalanceRowHover, false)
+    QEV_READONLY_HOLDER(bool, countryCodeButtonHover, setCountryCodeButtonHover, false)
+    QEV_READONLY_HOLDER(bool, checkButtonHover, setCheckButtonHover, false)
+    QEV_READONLY_HOLDER(bool, documentationItemHover, setDocumentationItemHover, false)
+    QEV_READONLY_HOLDER(bool, videoTutorialItemHover, setVideoTutorialItemHover, false)
+    QEV_READONLY_HOLDER(bool, feedbackItemHover, setFeedbackItemHover, false)
+    QEV_READONLY_HOLDER(bool, logOutItemHover, setLogOutItemHover, false)
+    QEV_READONLY_HOLDER(bool, redeemItemHover, setRedeemItemHover, false)
+    QEV_READONLY_HOLDER(bool, referralItemHover, setReferralItemHover, false)
+    QEV_READONLY_HOLDER(bool, partnerItemHover, setPartnerItemHover, false)
+    QEV_READONLY_HOLDER(bool, languageItemHover, setLanguageItemHover, false)
 
     // Layers of the home page's overlay stack, and the remark editor.
     QEV_HOLDER(bool, showPortForwardList, setShowPortForwardList, false)
     QEV_HOLDER(bool, showInvalidList, setShowInvalidList, false)
-    QEV_HOLDER(bool, hasInvalid, setHasInvalid, false)
+    QEV_READONLY_HOLDER(bool, hasInvalid, setHasInvalid, false)
     QEV_HOLDER(bool, showUpdate, setShowUpdate, false)
     QEV_HOLDER(bool, showPersonalCenter, setShowPersonalCenter, false)
     QEV_HOLDER(bool, showAutoRefreshMenu, setShowAutoRefreshMenu, false)
@@ -173,7 +177,7 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(bool, showMessages, setShowMessages, false)
     QEV_HOLDER(bool, showPartners, setShowPartners, false)
     QEV_HOLDER(bool, showTip, setShowTip, false)
-    QEV_HOLDER(bool, portChecking, setPortChecking, true)
+    QEV_READONLY_HOLDER(bool, portChecking, setPortChecking, true)
     QEV_HOLDER(bool, showNote, setShowNote, false)
     QEV_HOLDER(bool, showBatchForwardTip, setShowBatchForwardTip, false)
     QEV_HOLDER(QString, noteRemark, setNoteRemark, )
@@ -187,26 +191,30 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(QString, noteBindTime, setNoteBindTime, )
     // The port check's result and the batch binding's end, shown by the
     // port-check tip and the batch-forward confirmation.
-    QEV_HOLDER(bool, isCheckSuccess, setIsCheckSuccess, false)
+    QEV_READONLY_HOLDER(bool, isCheckSuccess, setIsCheckSuccess, false)
     QEV_HOLDER(bool, showPortCheckSuccess, setShowPortCheckSuccess, false)
-    QEV_HOLDER(bool, batchBindDone, setBatchBindDone, false)
+    QEV_READONLY_HOLDER(bool, batchBindDone, setBatchBindDone, false)
     // Why the last port test failed; empty while it runs or after success.
-    QEV_HOLDER(QString, portCheckFailure, setPortCheckFailure, )
+    QEV_READONLY_HOLDER(QString, portCheckFailure, setPortCheckFailure, )
 
     // The port context menu: open at (ipMenuX, ipMenuY) in the window's
     // overlay, with its one entry (none for a favourite that is not online)
     // and the port menu's items.
-    QEV_HOLDER(bool, ipMenuOpen, setIpMenuOpen, false)
-    QEV_HOLDER(qreal, ipMenuX, setIpMenuX, 0)
-    QEV_HOLDER(qreal, ipMenuY, setIpMenuY, 0)
-    QEV_HOLDER(bool, ipMenuHasEntry, setIpMenuHasEntry, false)
-    QEV_HOLDER(PortMenuEntry, ipMenuEntry, setIpMenuEntry, )
+    QEV_READONLY_HOLDER(bool, ipMenuOpen, setIpMenuOpen, false)
+    QEV_READONLY_HOLDER(qreal, ipMenuX, setIpMenuX, 0)
+    QEV_READONLY_HOLDER(qreal, ipMenuY, setIpMenuY, 0)
+    QEV_READONLY_HOLDER(bool, ipMenuHasEntry, setIpMenuHasEntry, false)
+    QEV_READONLY_HOLDER(PortMenuEntry, ipMenuEntry, setIpMenuEntry, )
     QEV_CONSTANT(GadgetListModel<PortMenuItem>, portMenuItems)
 
     // Text fields of the dialogs.
     QEV_HOLDER(QString, cdkController, setCdkController, )
     QEV_HOLDER(QString, emailController, setEmailController, )
     QEV_HOLDER(QString, passwordController, setPasswordController, )
+
+    // How many of staticIPList expire within the coming week; it follows
+    // the list.
+    QEV_READONLY_HOLDER(int, staticExpiringSoonCount, setStaticExpiringSoonCount, 0)
 
 public:
     explicit HomePageController(QObject *parent = nullptr);
@@ -230,6 +238,11 @@ public:
     // Starts the country and today-list refreshes once a configuration has
     // arrived and a user is signed in, whichever comes last; never twice.
     void _startTimer();
+    // The automatic re-login with the stored login.  A reply that never
+    // came or came broken is repeated with the request layer's back-off
+    // (reLoginRepeats), and asked again at the next refresh of the
+    // configuration's timers; a refusal of the account stands.
+    void reLogin();
     // Reloads the country tree and the ISP list (named from the ASN list on
     // a background thread and stored as isp_json) into the dropdowns.
     void refreshLocationData();
@@ -271,12 +284,19 @@ public:
     Q_INVOKABLE void loadFavorites(bool isLoading = false) { MiangetCollectListRequest(isLoading); }
     Q_INVOKABLE void NewFavoerite(const QString &ip, const QString &sn);
     Q_INVOKABLE void NewCancelFavorite(const QString &ip, const QString &sn);
+    // "Unfavorite All Offline IP": removes every favourite that is not
+    // online, all at once; when every removal has answered and at least one
+    // succeeded, one success toast and one reload of the favourites.
+    Q_INVOKABLE void unfavoriteAllOffline() { unfavoriteAllOfflineTask(); }
+    QCoro::Task<> unfavoriteAllOfflineTask();
     // Saves a favourite's remark; the shown favourite takes the new remark.
     Q_INVOKABLE void MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
                                                  const QString &server, const QString &country, const QString &state,
                                                  const QString &city, const QString &postal, const QString &bindTime);
     // The static IPs, each with the local port it is bound to.
     Q_INVOKABLE void loadStaticProxyList(bool isLoading = false);
+    // Sets staticExpiringSoonCount from staticIPList and the clock.
+    void countExpiringStaticIPs();
 
     // --- Account session and the proxy core (home_controller_session.cpp).
 
@@ -298,7 +318,9 @@ public:
     Q_INVOKABLE void logout();
     // Starts the local proxy core for the signed-in account (once: a start
     // under way or done is not repeated) and, two seconds later, binds the
-    // saved ports again.
+    // saved ports again.  A start that finds the account signed out or
+    // changed after any of its waits starts nothing, or stops the core at
+    // once: a core runs only for the account signed in now.
     Q_INVOKABLE void startProxy();
     QCoro::Task<> startProxyTask();
     // Binds the saved ports of portForwardList again, one after another.
@@ -401,6 +423,8 @@ public:
     QString startupLocalAddress;
     // How long the browser login polls at most.
     int browserLoginMaxMs = kBrowserLoginMaxMs;
+    // How often the re-login repeats a failure that is not a refusal.
+    int reLoginRepeats = kTimeoutRepeats;
 
     // How often a timed-out request is repeated.
     static constexpr int kTimeoutRepeats = 3;
@@ -422,6 +446,8 @@ private:
     static Request::Fail orToast(Request::Fail fail) { return fail ? fail : Request::Fail(toastOnly); }
     // A failure callback that marks balanceError on code -1.
     Request::Fail balanceFailure();
+    // Shows `value` as the balance of that billing mode in the top bar.
+    void showBalance(bool ipBilling, qint64 value);
     // Shared by the three balance fetches.
     QCoro::Task<qint64> fetchIpBalance(bool isLoading, bool toast, bool showIt);
     // The same, none when the fetch failed; 0 (after opening the login
@@ -431,6 +457,9 @@ private:
     // The signed-in account's today list, in todayIpList, extended by the
     // stored API today list without repeating an IP.
     void mergeApiTodayList(const QList<TodayListModel> &api);
+    // Follows the account signed in: a sign-out or another account begins a
+    // new session.
+    void followAccount();
     // Fills the account fields from the stored login and runs what follows
     // a login, in the order of a password login or a browser login.
     void onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin);
@@ -452,18 +481,29 @@ private:
     QElapsedTimer m_browserLoginAge;
     QString m_browserDevice;
     bool m_browserPollOpen = false;
-    bool m_proxyStarting = false;
-    std::optional<QFuture<void>> m_closing;
+    // The account signed in (none while signed out), and a number that
+    // changes with it: a start of the proxy core is for one such session.
+    std::optional<QString> m_sessionAccount;
+    quint64 m_session = 0;
+    // The session whose start of the core is under way.
+    std::optional<quint64> m_startingSession;
     // Request generation per list: a reply is shown only when no newer
     // request of that list was sent after it.
     quint64 m_lineListGeneration = 0;
     quint64 m_todayListGeneration = 0;
     quint64 m_favoriteListGeneration = 0;
     quint64 m_staticListGeneration = 0;
+    // Port tests of the today list: only the newest one's answer counts.
+    quint64 m_portCheckGeneration = 0;
     IpMenuSource m_ipMenuSource;
     int m_ipMenuRowKind = 0;
     bool m_hasConfig = false;
     bool m_refreshTimersStarted = false;
+    // The re-login met no answer of the account: the next refresh asks again.
+    bool m_reLoginPending = false;
+    // Whether a reply has given each balance since the last login.
+    bool m_ipBalanceKnown = false;
+    bool m_trafficBalanceKnown = false;
 
 public:
 
@@ -476,6 +516,7 @@ public:
     Q_INVOKABLE void showStateSearchView();
     Q_INVOKABLE void showCitySearchView();
     Q_INVOKABLE void showIspSearchView();
+    Q_INVOKABLE void showPostalSearchView();
     Q_INVOKABLE void showPersonalCenterView();
     Q_INVOKABLE void showChangIpView();
     Q_INVOKABLE void showChangNumSel();
@@ -492,12 +533,20 @@ public:
     // The static page's tab: the extraction page's tabs back to the first.
     Q_INVOKABLE void apiProxyTopNavigationClick();
 
+    // The tab bar's "Invalid S5" and "Port Forward List": the invalid list
+    // or the port-forward list while the stored login flag (IsLogin) is
+    // set, else the login dialog.
+    Q_INVOKABLE void openInvalidList();
+    Q_INVOKABLE void openPortForwardList();
+
     // Modal dialogs.  The login dialog is open at most once at a time; the
     // gift-code dialog opens with an empty code.
     Q_INVOKABLE void showLoginPage();
     Q_INVOKABLE void showRegisterPage();
     Q_INVOKABLE void showNewFeedbackviewAlert();
     Q_INVOKABLE void showCdkViewAlert();
+    // The views of the dialogs above, by name.
+    static QStringList dialogViewNames();
 
     // Opens an http or https link in the system browser; an empty text or
     // any other kind of address opens nothing.
@@ -524,10 +573,39 @@ public:
 
     // The personal centre's copy icon: the account's e-mail to the clipboard.
     Q_INVOKABLE void copyAccountEmail();
+
+    // Writes the hover holder `holder` (a Hover::Holder) of the controller
+    // or of its view models; Hover::None and unknown values write nothing.
+    Q_INVOKABLE void setHover(int holder, bool hovered);
+    // Escape: closes the topmost modal dialog, else the topmost popup of the
+    // home page (the balance-kind menu, the advert, the language menu, one
+    // of the other selection menus, the personal centre, a search dropdown,
+    // in that order).  False when nothing was open.
+    Q_INVOKABLE bool closeTopLayer();
     // A traffic amount in thousands, as the shortest decimal text with at
     // least one digit after the point (2500 gives "2.5", 3000 "3.0").
     Q_INVOKABLE QString thousandthsText(qint64 amount) const;
 
+
+    // --- The settings page (home_controller_settings.cpp).
+
+    // "Used": applies the range of the two port fields; the rebuilt port
+    // table becomes portForwardList.  A refused range changes nothing.
+    Q_INVOKABLE void applyPortRange();
+    // The country limit's "Save", checked against the location table.
+    Q_INVOKABLE void saveLimitCountry();
+    // The freeze time's "Save": stores the field as typed (FreezeTime),
+    // which the next start reads back.
+    Q_INVOKABLE void saveFreezeTime();
+    // The billing button: opens the default-billing menu (closing the other
+    // popups), or closes it when open.
+    Q_INVOKABLE void switchDefaultBillingMenu();
+    // The billing "Save": stores defaultBillingMode as DefualDM for the
+    // next start; the billing mode in use stays as it is.
+    Q_INVOKABLE void saveDefaultBillingMode();
+    // The launch toggle: turns launch at login off when the system reports
+    // it on, on otherwise; launchEnabled then shows what the system reports.
+    Q_INVOKABLE void switchLaunchAtLogin();
 
     // Set once the local proxy core was started for the current login.
     bool proxyStarted = false;

@@ -41,7 +41,7 @@ class HomeSettingViewModel : public QObject
     QEV_CONSTANT(GadgetListModel<SettingLanguageModel>, languageList)
     // Launch at login is on, as last read from the system.
     QEV_HOLDER(bool, launchEnabled, setLaunchEnabled, false)
-    QEV_HOLDER(bool, launchHover, setLaunchHover, false)
+    QEV_READONLY_HOLDER(bool, launchHover, setLaunchHover, false)
 
 public:
     explicit HomeSettingViewModel(QObject *parent = nullptr);
@@ -61,8 +61,8 @@ public:
     Q_INVOKABLE void limitCountryUsed(HomeSearchViewModel *search);
 
     // Fills the port fields from BeginPort and PortNum (storing the defaults
-    // where none is stored), the limit field from Limit Country, and marks
-    // the stored language in languageList.
+    // where none is stored), the limit field from Limit Country, the freeze
+    // time from FreezeTime, and marks the stored language in languageList.
     Q_INVOKABLE void initializeSettings();
 
     // Switches the interface to the language and stores it as LanguageModel.
