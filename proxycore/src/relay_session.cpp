@@ -47,21 +47,7 @@ void RelaySession::start()
     m_handshake->pipelined = m_engine.options().exitPipelining
                              && m_engine.pipeliningAllowed(m_exit->address());
     armTimer();
-    // Programs send their greeting with the connection: when it is here
-    // already, answer it before dialling the exit, so that the program's
-    // next step overlaps the dial.
-    Handshake &h = *m_handshake;
-    const std::size_t n = m_local.receive(asio::buffer(h.localIn), 0, ec);
-    if (ec == asio::error::would_block || ec == asio::error::try_again) {
-        readLocal();
-    } else if (ec) {
-        return close();
-    } else {
-        h.localLen = n;
-        onLocalData();
-    }
-    if (m_closed || !m_handshake)
-        return;
+    readLocal();
     dialExit();
 }
 
