@@ -55,7 +55,7 @@ void RelayEngine::Reactor::sweepIdle()
         std::chrono::seconds(1), m_engine.options().idleTimeout / 4);
     m_sweep.expires_after(period);
     m_sweep.async_wait([this](const asio::error_code &ec) {
-        if (!ec)
+        if (!ec && !m_stopping)
             sweepIdle();
     });
 }
@@ -76,7 +76,10 @@ RelayEngine::~RelayEngine()
     // The closed connections finish their cancelled waits, and then each
     // reactor runs out of work and ends.
     for (auto &reactor : m_reactors) {
-        reactor->run([&] { reactor->m_sweep.cancel(); });
+        reactor->run([&] {
+            reactor->m_stopping = true;
+            reactor->m_sweep.cancel();
+        });
         reactor->m_work.reset();
     }
     for (auto &reactor : m_reactors)

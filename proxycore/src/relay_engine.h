@@ -68,6 +68,9 @@ public:
         RelayEngine &m_engine;
         asio::executor_work_guard<asio::io_context::executor_type> m_work;
         asio::steady_timer m_sweep;
+        // Set on this reactor's thread when the engine ends: a sweep whose
+        // time was up before the cancel does not start another.
+        bool m_stopping = false;
         std::thread m_thread;
     };
 
