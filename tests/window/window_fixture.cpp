@@ -10,7 +10,6 @@
 #include "utils/feedback_overlay.h"
 #include "utils/window_utils.h"
 
-#include <QBuffer>
 #include <QDesktopServices>
 #include <QImage>
 #include <QLinearGradient>
@@ -204,11 +203,7 @@ QByteArray WindowFixture::picture(int width, int height, const QString &caption,
     painter.setFont(font);
     painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter, caption);
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngBytes(image);
 }
 
 } // namespace qev::test

@@ -24,23 +24,48 @@
 
 void HomePageController::login(std::function<void()> success)
 {
-    QPointer<HomePageController> self(this);
-    request->login(
-        emailController(), passwordController(), toastOnly,
-        [self, success = std::move(success)](const LoginModel &login) {
-            if (self)
-                self->onLoggedIn(login, success, false);
-        },
-        kTimeoutRepeats);
+    loginWith(emailController(), passwordController(), std::move(success));
 }
 
-void HomePageController::closeLoginDialog()
+void HomePageController::signInAgain(const LoginModel &stored)
 {
-    if (DialogStack::instance().topName() == QLatin1String(kLoginDialog))
-        DialogStack::instance().closeTop();
+    // The stored password is used here only; the password field stays empty.
+    loginWith(stored.info ? stored.info->email : QString(),
+              CryptoUtils::tavrinDecrypto(stored.info ? stored.info->pwd : QString()), {});
 }
 
-void HomePageController::loginFromDialog() { login(closeLoginDialog); }
+void HomePageController::loginWith(const QString &username, const QString &password, std::function<void()> success)
+{
+    ++m_openLogins;
+    setLoginPending(true);
+    QPointer<HomePageController> self(this);
+    request
+        ->login(
+            username, password, toastOnly,
+            [self, success = std::move(success)](const LoginModel &login) {
+                if (self)
+                    self->onLoggedIn(login, success, false);
+            },
+            kTimeoutRepeats)
+        .then([self] {
+            if (self && --self->m_openLogins == 0)
+                self->setLoginPending(false);
+        });
+}
+
+void HomePageController::closeLoginDialog() { DialogStack::instance().closeNamed(QLatin1String(kLoginDialog)); }
+
+void HomePageController::loginFromDialog()
+{
+    // A second press while the first is under way sends nothing.
+    if (!loginPending())
+        login(closeLoginDialog);
+}
+
+void HomePageController::signInRegistered(const LoginModel &login, const std::function<void()> &success)
+{
+    onLoggedIn(login, success, false);
+}
 
 void HomePageController::onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin)
 {
@@ -168,12 +193,14 @@ void HomePageController::logout()
     setIsLogin(false);
     setIpBalance(0);
     setTrafficBalance(0);
-    feedbackViewModel()->setNameController(QString());
-    feedbackViewModel()->setFeedbackEmailController(QString());
     // Removes the secrets from the credential store too.
     config::saveLoginModel(std::nullopt);
     setLoginModel(LoginModel());
+    // The dialogs' fields keep nothing of the account that signed out.
+    setEmailController(QString());
     setPasswordController(QString());
+    setCdkController(QString());
+    feedbackViewModel()->clearForm();
     proxyStarted = false;
     stopBrowserLogin();
     m_rebindTimer.stop();
@@ -277,16 +304,27 @@ QCoro::Task<> HomePageController::closeProxy()
 
 void HomePageController::exchangeCdk()
 {
+    // One exchange at a time: a double click sends the code once.
+    if (cdkPending())
+        return;
     const QString cdk = cdkController();
     if (cdk.isEmpty()) {
         FeedbackOverlay::instance().showInfo(TranslationMgr::instance().text("please enter the Cdkey redeem code"));
         return;
     }
+    setCdkPending(true);
     QPointer<HomePageController> self(this);
-    request->exchangeCdkRequest(cdk, [self] {
-        DialogStack::instance().closeTop();
-        FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("Exchange successfully"));
-        if (self)
-            self->getIpsNumber();
-    });
+    request
+        ->exchangeCdkRequest(cdk,
+                             [self] {
+                                 DialogStack::instance().closeNamed(QLatin1String(kCdkDialog));
+                                 FeedbackOverlay::instance().showSuccess(
+                                     TranslationMgr::instance().text("Exchange successfully"));
+                                 if (self)
+                                     self->getIpsNumber();
+                             })
+        .then([self] {
+            if (self)
+                self->setCdkPending(false);
+        });
 }

@@ -84,7 +84,7 @@ void HomePageController::initWithNetwork()
     fillAccountFields(*stored);
     setIsLogin(config::getIsLogin());
     // A stored login signs in again at every start.
-    login();
+    signInAgain(*stored);
 }
 
 void HomePageController::configRequest()
