@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 
 // The application frame: the home page, the modal dialogs over it and the
-// feedback overlay above everything.
+// feedback overlay above everything.  Escape closes the topmost dialog or
+// popup.
 ApplicationWindow {
     id: root
     objectName: "mainWindow"
@@ -24,5 +25,10 @@ ApplicationWindow {
 
     FeedbackLayer {
         anchors.fill: parent
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: HomePageController.closeTopLayer()
     }
 }

@@ -5,6 +5,8 @@
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/home_controller.h"
 #include "pages/home/viewModel/captcha_image_provider.h"
+#include "utils/dialog_stack.h"
+#include "utils/logger_utils.h"
 
 #include <QCoreApplication>
 
@@ -50,6 +52,10 @@ bool MyApp::build()
     // Where `import QevS5Proxy` finds the module's views (Qt 6.4 does not
     // search the resource root by default).
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // A view the window opens by name but the client lacks would show
+    // nothing; say so at once.
+    for (const QString &name : DialogStack::missingViews())
+        Logger::write(QStringLiteral("no QML file defines the view %1").arg(name), true);
     m_engine->load(QUrl(QString::fromLatin1(kRootView)));
     return !m_engine->rootObjects().isEmpty();
 }

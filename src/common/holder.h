@@ -8,9 +8,22 @@
 //
 //     QEV_HOLDER(bool, isLogin, setIsLogin, false)
 //
-// The macro leaves the class in its "public:" section.
+// QEV_READONLY_HOLDER declares the same field without a WRITE accessor: QML
+// reads it and is told of changes but cannot assign it, while C++ keeps the
+// public setter.  Use it for state that views change only through the
+// owner's invokable methods.
+//
+// The macros leave the class in its "public:" section.
 #define QEV_HOLDER(Type, name, setter, ...)                                                   \
     Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)                         \
+    QEV_HOLDER_FIELD_(Type, name, setter, __VA_ARGS__)
+
+#define QEV_READONLY_HOLDER(Type, name, setter, ...)                                          \
+    Q_PROPERTY(Type name READ name NOTIFY name##Changed)                                      \
+    QEV_HOLDER_FIELD_(Type, name, setter, __VA_ARGS__)
+
+// The getter, setter, signal and member both holder macros share.
+#define QEV_HOLDER_FIELD_(Type, name, setter, ...)                                            \
 public:                                                                                       \
     Type name() const { return m_##name; }                                                    \
     void setter(const Type &value)                                                            \

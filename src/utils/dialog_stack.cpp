@@ -1,5 +1,7 @@
 #include "utils/dialog_stack.h"
 
+#include "utils/logger_utils.h"
+
 #include <QDirIterator>
 #include <QHash>
 #include <QQmlEngine>
@@ -35,6 +37,32 @@ QUrl DialogStack::viewUrl(const QString &name)
     return views.value(name);
 }
 
+const QStringList &DialogStack::viewNames()
+{
+    static const QStringList names{
+        // Modal dialogs.
+        QStringLiteral("LoginPage"), QStringLiteral("RegisterPage"), QStringLiteral("HomeCdkView"),
+        QStringLiteral("HomeNewfeedbackView"),
+        // Panels of the home page, bottom first.
+        QStringLiteral("HomePortForwardListView"), QStringLiteral("HomeInvalidlistView"),
+        QStringLiteral("HomeMessageView"), QStringLiteral("HomeNoteview"), QStringLiteral("HomeGrouptipview"),
+        QStringLiteral("HomeTipview"), QStringLiteral("HomeUpdateView"), QStringLiteral("HomePartnerView"),
+        // Pages of the page area.
+        QStringLiteral("IspProxyRightView"), QStringLiteral("StaticIPsRightView"), QStringLiteral("SettingRightView")};
+    return names;
+}
+
+bool DialogStack::isKnownView(const QString &name) { return viewNames().contains(name); }
+
+QStringList DialogStack::missingViews()
+{
+    QStringList missing;
+    for (const QString &name : viewNames())
+        if (viewUrl(name).isEmpty())
+            missing << name;
+    return missing;
+}
+
 QString DialogStack::topName() const
 {
     return m_dialogs.isEmpty() ? QString() : m_dialogs.items().constLast().name;
@@ -47,9 +75,11 @@ bool DialogStack::isOpen(const QString &name) const
 
 bool DialogStack::open(const QString &name, int width, int height)
 {
-    const QUrl source = viewUrl(name);
-    if (source.isEmpty())
+    const QUrl source = isKnownView(name) ? viewUrl(name) : QUrl();
+    if (source.isEmpty()) {
+        Logger::write(QStringLiteral("no dialog view named %1").arg(name), true);
         return false;
+    }
     m_dialogs.append({name, source, width, height});
     emit topChanged();
     return true;

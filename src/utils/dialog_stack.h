@@ -57,6 +57,15 @@ public:
     // The resource address of the client's view named `name`, or empty.
     Q_INVOKABLE static QUrl viewUrl(const QString &name);
 
+    // Every view the window opens by name: the modal dialogs, the panels of
+    // the home page and the pages of the page area.  A layer or dialog
+    // names only these.
+    static const QStringList &viewNames();
+    Q_INVOKABLE static bool isKnownView(const QString &name);
+    // The names of viewNames() that no QML file of the client defines; the
+    // application prints each as an error at start.
+    static QStringList missingViews();
+
 signals:
     void topChanged();
 

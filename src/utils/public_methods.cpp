@@ -93,6 +93,27 @@ bool proxyIsExpired(std::optional<qint64> expiry)
     return expiry && *expiry < QDateTime::currentSecsSinceEpoch();
 }
 
+QString maskIp(const QString &ip)
+{
+    const QStringList parts = ip.split(u'.');
+    if (parts.size() <= 2)
+        return ip;
+    return parts.at(0) + u'.' + parts.at(1) + QStringLiteral(".***.***");
+}
+
+QString expiryText(qint64 expiry)
+{
+    return QDateTime::fromSecsSinceEpoch(expiry).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+qint64 daysRemaining(qint64 expiry, std::optional<qint64> nowMs)
+{
+    constexpr qint64 kDayMs = 86'400'000;
+    const qint64 now = nowMs.value_or(QDateTime::currentMSecsSinceEpoch());
+    // Integer division truncates toward zero, as the count is meant to.
+    return (expiry * 1000 - now) / kDayMs;
+}
+
 AsnList parseAsn(const QString &text)
 {
     AsnList list;

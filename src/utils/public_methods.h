@@ -45,6 +45,19 @@ QString correctInputIp(const QString &text);
 // True when `expiry` (Unix seconds) lies before the current second.
 bool proxyIsExpired(std::optional<qint64> expiry);
 
+// An IP with its last two parts hidden: "203.0.113.7" gives "203.0.***.***"
+// (and "10.1.2" gives "10.1.***.***"); a text of one or two dot-separated
+// parts is given back unchanged.
+QString maskIp(const QString &ip);
+
+// An expiry (Unix seconds) as local "yyyy-MM-dd HH:mm".
+QString expiryText(qint64 expiry);
+
+// Whole days from `nowMs` (milliseconds since the epoch; the current time
+// when none) to `expiry` (Unix seconds), truncated toward zero: negative once
+// the expiry has passed by a day or more.
+qint64 daysRemaining(qint64 expiry, std::optional<qint64> nowMs = std::nullopt);
+
 // One line of the ASN list: its first field (the ASN code) and its last (the
 // provider's name).
 using AsnLine = std::pair<QString, QString>;

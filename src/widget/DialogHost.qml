@@ -3,7 +3,9 @@ import QevS5Proxy
 
 // Renders the modal dialogs of DialogStack, bottom first.  Each dialog lays
 // a veil over the window that takes the pointer, and centres its view; a tap
-// on the veil closes the topmost dialog.
+// on the veil, Escape, or the view's `closeRequested` closes the topmost
+// dialog.  A dialog takes the keyboard focus on its first control and gives
+// it back to where it was when it closes.
 Item {
     id: host
     objectName: "dialogHost"
@@ -12,12 +14,26 @@ Item {
     Repeater {
         model: DialogStack.dialogs
         delegate: Item {
+            id: dialog
             anchors.fill: parent
             z: index
 
+            // Where the focus was when the dialog opened.
+            property Item focusBefore: null
+            property bool focusBeforeVisible: false
+
+            Component.onCompleted: {
+                focusBefore = Window.activeFocusItem
+                focusBeforeVisible = focusBefore !== null && focusBefore.visualFocus === true
+            }
+            Component.onDestruction: {
+                if (focusBefore)
+                    focusBefore.forceActiveFocus(focusBeforeVisible ? Qt.TabFocusReason : Qt.OtherFocusReason)
+            }
+
             Rectangle {
                 anchors.fill: parent
-                color: "#80000000"
+                color: Theme.dialogVeil
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.AllButtons
@@ -41,6 +57,13 @@ Item {
                 width: model.dialogWidth
                 height: model.dialogHeight
                 source: model.source
+                onLoaded: KitFocus.focusFirst(item, dialog.focusBeforeVisible)
+            }
+
+            Connections {
+                target: dialogView.item
+                ignoreUnknownSignals: true
+                function onCloseRequested() { DialogStack.closeTop() }
             }
         }
     }

@@ -5,7 +5,7 @@ import QevS5Proxy
 Item {
     id: indicator
     property int size: 45
-    property color color: "white"
+    property color color: Theme.textOnPrimary
     property bool running: true
     property int phase: 0
 

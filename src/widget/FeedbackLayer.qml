@@ -2,13 +2,35 @@ import QtQuick
 import QevS5Proxy
 
 // Draws the global feedback overlay: the loading indicator or a toast on a
-// rounded box.  While shown it takes every pointer event, so the window
-// below cannot be used, and a tap does not dismiss it.
-Item {
+// rounded box.  While shown it takes every pointer event and the keyboard,
+// so the window below cannot be used, and a tap does not dismiss it; the
+// keyboard focus goes back where it was when it hides.
+FocusScope {
     id: layer
     objectName: "feedbackLayer"
     visible: FeedbackOverlay.shown
     z: 1000
+
+    property Item focusBefore: null
+    property int focusBeforeReason: Qt.OtherFocusReason
+
+    onVisibleChanged: {
+        if (visible) {
+            const focused = Window.activeFocusItem
+            focusBefore = focused === layer ? null : focused
+            focusBeforeReason = focusBefore && focusBefore.visualFocus === true ? Qt.TabFocusReason
+                                                                              : Qt.OtherFocusReason
+            layer.forceActiveFocus()
+        } else if (focusBefore) {
+            focusBefore.forceActiveFocus(focusBeforeReason)
+            focusBefore = null
+        }
+    }
+    // Every key stops here while it shows (Escape included: a toast is not
+    // a popup to close).
+    Keys.onPressed: event => event.accepted = true
+    Keys.onReleased: event => event.accepted = true
+    Keys.onShortcutOverride: event => event.accepted = true
 
     MouseArea {
         objectName: "feedbackBlocker"
@@ -26,6 +48,8 @@ Item {
         anchors.centerIn: parent
         radius: FeedbackOverlay.radius
         color: FeedbackOverlay.boxColor
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: FeedbackOverlay.text
         width: Math.max(content.implicitWidth + 40, FeedbackOverlay.loading && label.text === "" ? 90 : 0)
         height: content.implicitHeight + 32
 
@@ -49,7 +73,7 @@ Item {
                          || FeedbackOverlay.kind === FeedbackOverlay.Info
                          || FeedbackOverlay.kind === FeedbackOverlay.Error
                 color: FeedbackOverlay.foreground
-                font.pixelSize: 30
+                font.pixelSize: Theme.fontGlyph
                 font.bold: true
                 textFormat: Text.PlainText
                 text: FeedbackOverlay.kind === FeedbackOverlay.Success ? "\u2713"
@@ -65,7 +89,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 color: FeedbackOverlay.foreground
-                font.pixelSize: 14
+                font.pixelSize: Theme.fontLarge
                 textFormat: Text.PlainText
                 text: FeedbackOverlay.text
             }

@@ -18,6 +18,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 
+#include <cmath>
+
 using qev::test::UrlCatcher;
 using qev::test::WindowFixture;
 
@@ -61,6 +63,7 @@ private:
     QString text(const QString &objectName) const;
     QString picture(const QString &objectName) const;
     QColor colour(const QString &objectName) const;
+    QColor rowColour(const QString &objectName) const;
     bool built(const QString &objectName) const { return m_app.item(objectName) != nullptr; }
     // A panel layer has built its view (or the stand-in for it).
     bool layerBuilt(const QString &viewName) const
@@ -91,6 +94,12 @@ QColor TstHomeWindow::colour(const QString &objectName) const
 {
     QQuickItem *item = m_app.item(objectName);
     return item ? item->property("color").value<QColor>() : QColor();
+}
+
+QColor TstHomeWindow::rowColour(const QString &objectName) const
+{
+    QQuickItem *item = m_app.item(objectName);
+    return item ? item->property("rowColor").value<QColor>() : QColor();
 }
 
 QPointF TstHomeWindow::scenePos(const QString &objectName) const
@@ -292,7 +301,8 @@ void TstHomeWindow::balanceKindMenuSwitchesTheBillingMode()
 
     QVERIFY(m_app.click(QStringLiteral("balancePanel")));
     QVERIFY(c->showBalanceKindMenu());
-    QCOMPARE(scenePos(QStringLiteral("balanceKindMenu")), QPointF(360, 70));
+    // Below the balance panel, at its left edge.
+    QCOMPARE(scenePos(QStringLiteral("balanceKindMenu")), QPointF(std::round(scenePos(QStringLiteral("balancePanel")).x()), 70));
     QCOMPARE(picture(QStringLiteral("balanceArrow")), QStringLiteral("images/home_personup.png"));
     QCOMPARE(text(QStringLiteral("ipBalanceRowValue")), QStringLiteral("120"));
     QCOMPARE(text(QStringLiteral("trafficBalanceRowValue")), QStringLiteral("2.0"));
@@ -368,17 +378,25 @@ void TstHomeWindow::balanceKindMenuValues()
 
 void TstHomeWindow::menusMoveWithTheLanguage()
 {
-    c->setLanguageCode(QStringLiteral("zh"));
+    // The balance box is as wide as its texts, and the balance-kind menu
+    // follows the panel wherever the texts put it.
+    const qreal englishWidth = m_app.item(QStringLiteral("balanceBox"))->width();
+    QVERIFY(qAbs(englishWidth - 456.5) < 0.5);
+    c->chooseLanguage(1);
+    QTRY_VERIFY(m_app.item(QStringLiteral("balanceBox"))->width() < englishWidth);
     c->showChangIpView();
-    QCOMPARE(scenePos(QStringLiteral("balanceKindMenu")).x(), 330.0);
-    QCOMPARE(m_app.item(QStringLiteral("balanceBox"))->width(), 424.5);
+    QTRY_COMPARE(scenePos(QStringLiteral("balanceKindMenu")).x(),
+                 std::round(scenePos(QStringLiteral("balancePanel")).x()));
+    QVERIFY(scenePos(QStringLiteral("balanceKindMenu")).x() < 359);
+    // The bottom bar's menus stand at their fixed places until that bar
+    // opens them.
     c->showChangNumSel();
     QCOMPARE(scenePos(QStringLiteral("lineCountMenu")).x(), 275.0);
     c->showLocaLAN();
     QCOMPARE(scenePos(QStringLiteral("localAddressMenu")).x(), 850.0);
-    c->setLanguageCode(QStringLiteral("en"));
+    c->chooseLanguage(0);
     QCOMPARE(scenePos(QStringLiteral("localAddressMenu")).x(), 855.0);
-    QCOMPARE(m_app.item(QStringLiteral("balanceBox"))->width(), 456.5);
+    QTRY_COMPARE(m_app.item(QStringLiteral("balanceBox"))->width(), englishWidth);
 }
 
 void TstHomeWindow::topBarBalance_data()
@@ -463,7 +481,7 @@ void TstHomeWindow::topBarButtons()
     // The messages button opens the message panel, over a veil.
     QVERIFY(m_app.hover(QStringLiteral("messagesButton")));
     QVERIFY(c->messageButtonHover());
-    QCOMPARE(picture(QStringLiteral("messagesButton")), QStringLiteral("images/home_message_blue.png"));
+    QCOMPARE(picture(QStringLiteral("messagesButton_icon")), QStringLiteral("images/home_message_blue.png"));
     QVERIFY(m_app.click(QStringLiteral("messagesButton")));
     QVERIFY(c->showMessages());
     QVERIFY(layerBuilt(QStringLiteral("HomeMessageView")));
@@ -492,15 +510,15 @@ void TstHomeWindow::themeToggleRecolours()
     QVERIFY(m_app.click(QStringLiteral("themeToggle")));
     QVERIFY(c->isDark());
     QVERIFY(c->themeButtonHover());
-    QCOMPARE(picture(QStringLiteral("themeToggle")), QStringLiteral("images/home_messageHover.png"));
+    QCOMPARE(picture(QStringLiteral("themeToggle_icon")), QStringLiteral("images/home_messageHover.png"));
     m_app.moveTo(WindowFixture::emptyGround());
-    QCOMPARE(picture(QStringLiteral("themeToggle")), QStringLiteral("images/light.png"));
+    QCOMPARE(picture(QStringLiteral("themeToggle_icon")), QStringLiteral("images/light.png"));
     QCOMPARE(colour(QStringLiteral("homePage")), QColor(0x1c, 0x1c, 0x1c));
     QCOMPARE(colour(QStringLiteral("namedPage_IspProxyRightView")), QColor::fromRgba(0xFF282828));
-    QCOMPARE(colour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
+    QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
     QCOMPARE(colour(QStringLiteral("navItem_1_label")), QColor(Qt::white));
     QCOMPARE(picture(QStringLiteral("logo")), QStringLiteral("images/darknewlogos.png"));
-    QCOMPARE(picture(QStringLiteral("messagesButton")), QStringLiteral("images/darkmessga.png"));
+    QCOMPARE(picture(QStringLiteral("messagesButton_icon")), QStringLiteral("images/darkmessga.png"));
 
     // The arrows point up while their popup is open, in the dark pictures.
     QVERIFY(m_app.click(QStringLiteral("balancePanel")));
@@ -528,8 +546,8 @@ void TstHomeWindow::leftNavigationChoosesThePage()
     QVERIFY(!m_app.item(QStringLiteral("balanceBox"))->isVisible());
     QVERIFY(!m_app.item(QStringLiteral("priceBanner"))->isVisible());
     QVERIFY(m_app.item(QStringLiteral("messagesButton"))->isVisible());
-    QCOMPARE(colour(QStringLiteral("navItem_4")), QColor(Qt::white));
-    QCOMPARE(colour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFFF7F9FB));
+    QCOMPARE(rowColour(QStringLiteral("navItem_4")), QColor(Qt::white));
+    QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFFF7F9FB));
 
     QVERIFY(m_app.click(QStringLiteral("navItem_2")));
     QVERIFY(built(QStringLiteral("namedPage_SettingRightView")));
@@ -541,8 +559,8 @@ void TstHomeWindow::leftNavigationChoosesThePage()
     // item 1), while the page follows the choice.
     c->setIsDark(true);
     QVERIFY(built(QStringLiteral("namedPage_SettingRightView")));
-    QCOMPARE(colour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
-    QCOMPARE(colour(QStringLiteral("navItem_2")), QColor::fromRgba(0xFF1C1C1C));
+    QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
+    QCOMPARE(rowColour(QStringLiteral("navItem_2")), QColor::fromRgba(0xFF1C1C1C));
     QVERIFY(m_app.click(QStringLiteral("navItem_1")));
     QVERIFY(built(QStringLiteral("namedPage_IspProxyRightView")));
     QVERIFY(c->showTopBarBalance());
@@ -635,7 +653,7 @@ void TstHomeWindow::advertShowsAndCloses()
 {
     const PopupModel advert = c->popupModel();
     c->setShowActivePopup(true);
-    QQuickItem *image = m_app.item(QStringLiteral("activePopupImage"));
+    QQuickItem *image = m_app.item(QStringLiteral("activePopupPicture"));
     QVERIFY(image);
     QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
     QTRY_COMPARE(image->opacity(), 1.0);
@@ -648,7 +666,7 @@ void TstHomeWindow::advertShowsAndCloses()
     QVERIFY(!c->showLineCountMenu());
 
     QVERIFY(m_app.hover(QStringLiteral("activePopupClose")));
-    QCOMPARE(picture(QStringLiteral("activePopupClose")), QStringLiteral("images/popup_close_hov.png"));
+    QCOMPARE(picture(QStringLiteral("activePopupClose_icon")), QStringLiteral("images/popup_close_hov.png"));
     QVERIFY(m_app.click(QStringLiteral("activePopupClose")));
     QVERIFY(!c->showActivePopup());
     QVERIFY(!c->popupCloseHover());
@@ -698,18 +716,19 @@ void TstHomeWindow::noticeBanner()
 
 void TstHomeWindow::panelLayersBuildTheirViewByName()
 {
-    // A layer shows the client's view of its name once there is one...
+    // A layer builds nothing for a name the window does not open views by,
+    // and says so.
+    QTest::ignoreMessage(QtCriticalMsg, "no view named FadingCircle");
     QQmlComponent component(m_app.engine());
     component.setData("import QtQuick\nimport QevS5Proxy\n"
                       "HomePanelLayer { viewName: 'FadingCircle'; shown: true }",
                       QUrl(QStringLiteral("qrc:/probe/Layer.qml")));
     std::unique_ptr<QObject> layer(component.create());
     QVERIFY2(layer, qPrintable(component.errorString()));
-    auto *view = layer->property("item").value<QObject *>();
-    QVERIFY(view);
-    QCOMPARE(view->property("size").toInt(), 45);
+    QVERIFY(!layer->property("item").value<QObject *>());
 
-    // ...and until then a stand-in that closes its layer.
+    // A view the client does not have yet is its stand-in, which closes its
+    // layer.
     c->setShowUpdate(true);
     QVERIFY(layerBuilt(QStringLiteral("HomeUpdateView")));
     QVERIFY(built(QStringLiteral("placeholderPanel_HomeUpdateView")));
@@ -756,7 +775,7 @@ void TstHomeWindow::windowImages()
     c->setNoticeSubtitle(QStringLiteral("Exits in Tokyo and Osaka are online now."));
     c->setShowNoticeBanner(true);
     c->setShowActivePopup(true);
-    QTRY_COMPARE(m_app.item(QStringLiteral("activePopupImage"))->opacity(), 1.0);
+    QTRY_COMPARE(m_app.item(QStringLiteral("activePopupPicture"))->opacity(), 1.0);
     save(QStringLiteral("advert-and-banner-dark.png"));
 
     c->setShowActivePopup(false);

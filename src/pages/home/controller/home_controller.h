@@ -4,6 +4,7 @@
 #include "common/list_model.h"
 #include "controller_inject.h"
 #include "http/request_repository.h"
+#include "pages/home/controller/hover_holder.h"
 #include "pages/home/model/auto_refresh_model.h"
 #include "pages/home/model/config_model.h"
 #include "pages/home/model/favorite_list_model.h"
@@ -72,22 +73,22 @@ class HomePageController : public BaseGetController
     QEV_CONSTANT(IspProxyFilterViewModel, ispFilterViewModel)
 
     // Models, filters and settings.
-    QEV_HOLDER(ConfigModel, configModel, setConfigModel, )
-    QEV_HOLDER(UpdateModel, updateModel, setUpdateModel, )
-    QEV_HOLDER(PopupModel, popupModel, setPopupModel, )
-    QEV_HOLDER(LoginModel, loginModel, setLoginModel, )
+    QEV_READONLY_HOLDER(ConfigModel, configModel, setConfigModel, )
+    QEV_READONLY_HOLDER(UpdateModel, updateModel, setUpdateModel, )
+    QEV_READONLY_HOLDER(PopupModel, popupModel, setPopupModel, )
+    QEV_READONLY_HOLDER(LoginModel, loginModel, setLoginModel, )
     QEV_HOLDER(FilterModel, proxyListFilter, setProxyListFilter, )
     QEV_HOLDER(FilterModel, todayListFilter, setTodayListFilter, )
     QEV_HOLDER(FilterModel, favoriteListFilter, setFavoriteListFilter, )
     QEV_HOLDER(FilterModel, apiFilter, setApiFilter, )
     QEV_HOLDER(FilterModel, autoProxyFilter, setAutoProxyFilter, )
-    QEV_HOLDER(AutoRefreshModel, autoRefreshModel, setAutoRefreshModel, false, 5)
+    QEV_READONLY_HOLDER(AutoRefreshModel, autoRefreshModel, setAutoRefreshModel, false, 5)
     Q_PROPERTY(WindowUtil *windowUtil READ windowUtil CONSTANT)
 
     // Flags, texts and numbers.
     QEV_HOLDER(bool, showNoticeBanner, setShowNoticeBanner, false)
-    QEV_HOLDER(QString, noticeTitle, setNoticeTitle, )
-    QEV_HOLDER(QString, noticeSubtitle, setNoticeSubtitle, )
+    QEV_READONLY_HOLDER(QString, noticeTitle, setNoticeTitle, )
+    QEV_READONLY_HOLDER(QString, noticeSubtitle, setNoticeSubtitle, )
     QEV_HOLDER(bool, showDefaultBillingMenu, setShowDefaultBillingMenu, false)
     QEV_HOLDER(QString, defaultBillingModeText, setDefaultBillingModeText, QStringLiteral("0"))
     QEV_HOLDER(int, defaultBillingMode, setDefaultBillingMode, 0)
@@ -97,37 +98,37 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(bool, loginEmailFocused, setLoginEmailFocused, false)
     QEV_HOLDER(bool, loginPasswordFocused, setLoginPasswordFocused, false)
     QEV_HOLDER(bool, isDark, setIsDark, false)
-    QEV_HOLDER(bool, showIspBottomBar, setShowIspBottomBar, true)
-    QEV_HOLDER(bool, isFavoriteTab, setIsFavoriteTab, false)
+    QEV_READONLY_HOLDER(bool, showIspBottomBar, setShowIspBottomBar, true)
+    QEV_READONLY_HOLDER(bool, isFavoriteTab, setIsFavoriteTab, false)
     QEV_HOLDER(bool, showTopBarBalance, setShowTopBarBalance, true)
     QEV_HOLDER(bool, filterExpanded, setFilterExpanded, false)
-    QEV_HOLDER(QString, languageCode, setLanguageCode, )
-    QEV_HOLDER(QString, publicIp, setPublicIp, QStringLiteral("----"))
-    QEV_HOLDER(QString, localAddress, setLocalAddress, )
-    QEV_HOLDER(QString, lineCountText, setLineCountText, QStringLiteral("100"))
-    QEV_HOLDER(QString, autoRefreshMinutesText, setAutoRefreshMinutesText, QStringLiteral("5"))
-    QEV_HOLDER(QString, appVersion, setAppVersion, )
-    QEV_HOLDER(QString, appBuildNumber, setAppBuildNumber, )
-    QEV_HOLDER(bool, balanceError, setBalanceError, false)
-    QEV_HOLDER(int, ipBalance, setIpBalance, 0)
-    QEV_HOLDER(int, trafficBalance, setTrafficBalance, 0)
-    QEV_HOLDER(int, shownBalance, setShownBalance, 0)
-    QEV_HOLDER(int, ispTab, setIspTab, 1)
-    QEV_HOLDER(int, staticTab, setStaticTab, 1)
-    QEV_HOLDER(bool, lineListComplete, setLineListComplete, false)
+    QEV_READONLY_HOLDER(QString, languageCode, setLanguageCode, )
+    QEV_READONLY_HOLDER(QString, publicIp, setPublicIp, QStringLiteral("----"))
+    QEV_READONLY_HOLDER(QString, localAddress, setLocalAddress, )
+    QEV_READONLY_HOLDER(QString, lineCountText, setLineCountText, QStringLiteral("100"))
+    QEV_READONLY_HOLDER(QString, autoRefreshMinutesText, setAutoRefreshMinutesText, QStringLiteral("5"))
+    QEV_READONLY_HOLDER(QString, appVersion, setAppVersion, )
+    QEV_READONLY_HOLDER(QString, appBuildNumber, setAppBuildNumber, )
+    QEV_READONLY_HOLDER(bool, balanceError, setBalanceError, false)
+    QEV_READONLY_HOLDER(int, ipBalance, setIpBalance, 0)
+    QEV_READONLY_HOLDER(int, trafficBalance, setTrafficBalance, 0)
+    QEV_READONLY_HOLDER(int, shownBalance, setShownBalance, 0)
+    QEV_READONLY_HOLDER(int, ispTab, setIspTab, 1)
+    QEV_READONLY_HOLDER(int, staticTab, setStaticTab, 1)
+    QEV_READONLY_HOLDER(bool, lineListComplete, setLineListComplete, false)
     QEV_HOLDER(bool, showOfflineIPs, setShowOfflineIPs, true)
-    QEV_HOLDER(bool, isTodayTab, setIsTodayTab, false)
-    QEV_HOLDER(bool, isLogin, setIsLogin, false)
+    QEV_READONLY_HOLDER(bool, isTodayTab, setIsTodayTab, false)
+    QEV_READONLY_HOLDER(bool, isLogin, setIsLogin, false)
     QEV_HOLDER(bool, loginPasswordHidden, setLoginPasswordHidden, true)
     QEV_HOLDER(bool, registerPasswordHidden, setRegisterPasswordHidden, true)
     QEV_HOLDER(QString, selectedMessageHtml, setSelectedMessageHtml, )
     // "1" IP balance, "2" traffic balance; starts with IP billing.
-    QEV_HOLDER(QString, balanceKindText, setBalanceKindText, QStringLiteral("1"))
-    QEV_HOLDER(QString, balanceUnit, setBalanceUnit, QStringLiteral("IPS"))
-    QEV_HOLDER(bool, isIpBilling, setIsIpBilling, true)
-    QEV_HOLDER(bool, isTrafficBilling, setIsTrafficBilling, false)
+    QEV_READONLY_HOLDER(QString, balanceKindText, setBalanceKindText, QStringLiteral("1"))
+    QEV_READONLY_HOLDER(QString, balanceUnit, setBalanceUnit, QStringLiteral("IPS"))
+    QEV_READONLY_HOLDER(bool, isIpBilling, setIsIpBilling, true)
+    QEV_READONLY_HOLDER(bool, isTrafficBilling, setIsTrafficBilling, false)
     QEV_HOLDER(bool, showAutoRefreshControl, setShowAutoRefreshControl, false)
-    QEV_HOLDER(QString, invalidCountText, setInvalidCountText, )
+    QEV_READONLY_HOLDER(QString, invalidCountText, setInvalidCountText, )
     QEV_HOLDER(QString, batchPortCountText, setBatchPortCountText, )
 
     // Lists.
@@ -142,26 +143,26 @@ class HomePageController : public BaseGetController
     QEV_CONSTANT(GadgetListModel<HomePartnerModel>, partnerList)
 
     // Pointer-hover flags.
-    QEV_HOLDER(bool, themeButtonHover, setThemeButtonHover, false)
-    QEV_HOLDER(bool, messageButtonHover, setMessageButtonHover, false)
-    QEV_HOLDER(bool, popupCloseHover, setPopupCloseHover, false)
-    QEV_HOLDER(bool, ipBalanceRowHover, setIpBalanceRowHover, false)
-    QEV_HOLDER(bool, trafficBalanceRowHover, setTrafficBalanceRowHover, false)
-    QEV_HOLDER(bool, countryCodeButtonHover, setCountryCodeButtonHover, false)
-    QEV_HOLDER(bool, checkButtonHover, setCheckButtonHover, false)
-    QEV_HOLDER(bool, documentationItemHover, setDocumentationItemHover, false)
-    QEV_HOLDER(bool, videoTutorialItemHover, setVideoTutorialItemHover, false)
-    QEV_HOLDER(bool, feedbackItemHover, setFeedbackItemHover, false)
-    QEV_HOLDER(bool, logOutItemHover, setLogOutItemHover, false)
-    QEV_HOLDER(bool, redeemItemHover, setRedeemItemHover, false)
-    QEV_HOLDER(bool, referralItemHover, setReferralItemHover, false)
-    QEV_HOLDER(bool, partnerItemHover, setPartnerItemHover, false)
-    QEV_HOLDER(bool, languageItemHover, setLanguageItemHover, false)
+    QEV_READONLY_HOLDER(bool, themeButtonHover, setThemeButtonHover, false)
+    QEV_READONLY_HOLDER(bool, messageButtonHover, setMessageButtonHover, false)
+    QEV_READONLY_HOLDER(bool, popupCloseHover, setPopupCloseHover, false)
+    QEV_READONLY_HOLDER(bool, ipBalanceRowHover, setIpBalanceRowHover, false)
+    QEV_READONLY_HOLDER(bool, trafficBalanceRowHover, setTrafficBalanceRowHover, false)
+    QEV_READONLY_HOLDER(bool, countryCodeButtonHover, setCountryCodeButtonHover, false)
+    QEV_READONLY_HOLDER(bool, checkButtonHover, setCheckButtonHover, false)
+    QEV_READONLY_HOLDER(bool, documentationItemHover, setDocumentationItemHover, false)
+    QEV_READONLY_HOLDER(bool, videoTutorialItemHover, setVideoTutorialItemHover, false)
+    QEV_READONLY_HOLDER(bool, feedbackItemHover, setFeedbackItemHover, false)
+    QEV_READONLY_HOLDER(bool, logOutItemHover, setLogOutItemHover, false)
+    QEV_READONLY_HOLDER(bool, redeemItemHover, setRedeemItemHover, false)
+    QEV_READONLY_HOLDER(bool, referralItemHover, setReferralItemHover, false)
+    QEV_READONLY_HOLDER(bool, partnerItemHover, setPartnerItemHover, false)
+    QEV_READONLY_HOLDER(bool, languageItemHover, setLanguageItemHover, false)
 
     // Layers of the home page's overlay stack, and the remark editor.
     QEV_HOLDER(bool, showPortForwardList, setShowPortForwardList, false)
     QEV_HOLDER(bool, showInvalidList, setShowInvalidList, false)
-    QEV_HOLDER(bool, hasInvalid, setHasInvalid, false)
+    QEV_READONLY_HOLDER(bool, hasInvalid, setHasInvalid, false)
     QEV_HOLDER(bool, showUpdate, setShowUpdate, false)
     QEV_HOLDER(bool, showPersonalCenter, setShowPersonalCenter, false)
     QEV_HOLDER(bool, showAutoRefreshMenu, setShowAutoRefreshMenu, false)
@@ -173,7 +174,7 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(bool, showMessages, setShowMessages, false)
     QEV_HOLDER(bool, showPartners, setShowPartners, false)
     QEV_HOLDER(bool, showTip, setShowTip, false)
-    QEV_HOLDER(bool, portChecking, setPortChecking, true)
+    QEV_READONLY_HOLDER(bool, portChecking, setPortChecking, true)
     QEV_HOLDER(bool, showNote, setShowNote, false)
     QEV_HOLDER(bool, showBatchForwardTip, setShowBatchForwardTip, false)
     QEV_HOLDER(QString, noteRemark, setNoteRemark, )
@@ -187,20 +188,20 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(QString, noteBindTime, setNoteBindTime, )
     // The port check's result and the batch binding's end, shown by the
     // port-check tip and the batch-forward confirmation.
-    QEV_HOLDER(bool, isCheckSuccess, setIsCheckSuccess, false)
+    QEV_READONLY_HOLDER(bool, isCheckSuccess, setIsCheckSuccess, false)
     QEV_HOLDER(bool, showPortCheckSuccess, setShowPortCheckSuccess, false)
-    QEV_HOLDER(bool, batchBindDone, setBatchBindDone, false)
+    QEV_READONLY_HOLDER(bool, batchBindDone, setBatchBindDone, false)
     // Why the last port test failed; empty while it runs or after success.
-    QEV_HOLDER(QString, portCheckFailure, setPortCheckFailure, )
+    QEV_READONLY_HOLDER(QString, portCheckFailure, setPortCheckFailure, )
 
     // The port context menu: open at (ipMenuX, ipMenuY) in the window's
     // overlay, with its one entry (none for a favourite that is not online)
     // and the port menu's items.
-    QEV_HOLDER(bool, ipMenuOpen, setIpMenuOpen, false)
-    QEV_HOLDER(qreal, ipMenuX, setIpMenuX, 0)
-    QEV_HOLDER(qreal, ipMenuY, setIpMenuY, 0)
-    QEV_HOLDER(bool, ipMenuHasEntry, setIpMenuHasEntry, false)
-    QEV_HOLDER(PortMenuEntry, ipMenuEntry, setIpMenuEntry, )
+    QEV_READONLY_HOLDER(bool, ipMenuOpen, setIpMenuOpen, false)
+    QEV_READONLY_HOLDER(qreal, ipMenuX, setIpMenuX, 0)
+    QEV_READONLY_HOLDER(qreal, ipMenuY, setIpMenuY, 0)
+    QEV_READONLY_HOLDER(bool, ipMenuHasEntry, setIpMenuHasEntry, false)
+    QEV_READONLY_HOLDER(PortMenuEntry, ipMenuEntry, setIpMenuEntry, )
     QEV_CONSTANT(GadgetListModel<PortMenuItem>, portMenuItems)
 
     // Text fields of the dialogs.
@@ -544,6 +545,15 @@ public:
 
     // The personal centre's copy icon: the account's e-mail to the clipboard.
     Q_INVOKABLE void copyAccountEmail();
+
+    // Writes the hover holder `holder` (a Hover::Holder) of the controller
+    // or of its view models; Hover::None and unknown values write nothing.
+    Q_INVOKABLE void setHover(int holder, bool hovered);
+    // Escape: closes the topmost modal dialog, else the topmost popup of the
+    // home page (the balance-kind menu, the advert, the language menu, one
+    // of the other selection menus, the personal centre, a search dropdown,
+    // in that order).  False when nothing was open.
+    Q_INVOKABLE bool closeTopLayer();
     // A traffic amount in thousands, as the shortest decimal text with at
     // least one digit after the point (2500 gives "2.5", 3000 "3.0").
     Q_INVOKABLE QString thousandthsText(qint64 amount) const;

@@ -5,15 +5,12 @@
 
 #include "common/config.h"
 #include "common/macro.h"
-#include "lang/translation_mgr.h"
 #include "pages/home/viewModel/qevProxy_type_switch_util.h"
 #include "utils/dialog_stack.h"
-#include "utils/feedback_overlay.h"
 #include "utils/logger_utils.h"
+#include "utils/view_helpers.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QUrl>
 
@@ -237,10 +234,64 @@ void HomePageController::chooseBalanceKind(bool ipBilling)
 void HomePageController::copyAccountEmail()
 {
     const LoginModel login = loginModel();
-    if (!login.info)
-        return;
-    QGuiApplication::clipboard()->setText(login.info->email);
-    FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("Copy success!"));
+    if (login.info)
+        ViewHelpers::copyWithToast(login.info->email);
+}
+
+void HomePageController::setHover(int holder, bool hovered)
+{
+    HomeSearchViewModel &search = *searchViewModel();
+    switch (static_cast<Hover::Holder>(holder)) {
+    case Hover::None: break;
+    case Hover::ThemeButton: setThemeButtonHover(hovered); break;
+    case Hover::MessageButton: setMessageButtonHover(hovered); break;
+    case Hover::PopupClose: setPopupCloseHover(hovered); break;
+    case Hover::IpBalanceRow: setIpBalanceRowHover(hovered); break;
+    case Hover::TrafficBalanceRow: setTrafficBalanceRowHover(hovered); break;
+    case Hover::CountryCodeButton: setCountryCodeButtonHover(hovered); break;
+    case Hover::CheckButton: setCheckButtonHover(hovered); break;
+    case Hover::DocumentationItem: setDocumentationItemHover(hovered); break;
+    case Hover::VideoTutorialItem: setVideoTutorialItemHover(hovered); break;
+    case Hover::FeedbackItem: setFeedbackItemHover(hovered); break;
+    case Hover::LogOutItem: setLogOutItemHover(hovered); break;
+    case Hover::RedeemItem: setRedeemItemHover(hovered); break;
+    case Hover::ReferralItem: setReferralItemHover(hovered); break;
+    case Hover::PartnerItem: setPartnerItemHover(hovered); break;
+    case Hover::LanguageItem: setLanguageItemHover(hovered); break;
+    case Hover::CountryArrow: search.setCountryArrowHover(hovered); break;
+    case Hover::StateArrow: search.setStateArrowHover(hovered); break;
+    case Hover::CityArrow: search.setCityArrowHover(hovered); break;
+    case Hover::IspArrow: search.setIspArrowHover(hovered); break;
+    case Hover::Launch: settingViewModel()->setLaunchHover(hovered); break;
+    }
+}
+
+bool HomePageController::closeTopLayer()
+{
+    DialogStack &dialogs = DialogStack::instance();
+    if (!dialogs.topName().isEmpty()) {
+        dialogs.closeTop();
+        return true;
+    }
+    // Top first, as the home page stacks them.
+    if (showBalanceKindMenu()) {
+        setShowBalanceKindMenu(false);
+    } else if (showActivePopup()) {
+        setShowActivePopup(false);
+    } else if (showLanguageMenu()) {
+        setShowLanguageMenu(false);
+    } else if (showDefaultBillingMenu() || showAutoRefreshMenu() || showLocalAddressMenu() || showLineCountMenu()
+               || showPersonalCenter()) {
+        // At most one of these is open besides the language menu.
+        closeAllPopupView();
+    } else {
+        const HomeSearchViewModel &search = *searchViewModel();
+        if (!(search.showCountryList() || search.showStateList() || search.showCityList() || search.showIspList()
+              || search.showPostalList()))
+            return false;
+        closeAllPopupView();
+    }
+    return true;
 }
 
 QString HomePageController::thousandthsText(qint64 amount) const

@@ -11,10 +11,9 @@
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
 #include "utils/public_methods.h"
+#include "utils/view_helpers.h"
 
-#include <QClipboard>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -533,8 +532,7 @@ void HomePageController::copyAll()
     for (const PortForwardModel &entry : local_storage::getPortForwardList())
         if (entry.isBound())
             addresses += localAddress() + u':' + entry.port + u'\n';
-    QGuiApplication::clipboard()->setText(addresses);
-    FeedbackOverlay::instance().showSuccess(text("Copy success!"));
+    ViewHelpers::copyWithToast(addresses);
 }
 
 QCoro::Task<> HomePageController::cheakIPisWork(QString port, Request::Fail fail, Request::Success success)

@@ -10,10 +10,14 @@ Item {
     objectName: "topBar"
     height: 45
 
-    ThemePalette { id: theme }
-
     readonly property bool signedIn: HomePageController.isLogin
     readonly property var account: HomePageController.loginModel.info
+
+    // The balance the panel shows: "****" while signed out, thousandths
+    // under traffic billing.
+    readonly property string balanceText: !signedIn ? "****"
+        : HomePageController.isTrafficBilling ? HomePageController.thousandthsText(HomePageController.shownBalance)
+        : String(HomePageController.shownBalance)
 
     // The refresh control: the traffic balance, then the IP balance with the
     // indicator and its success toast.
@@ -30,7 +34,7 @@ Item {
     }
 
     function arrowImage(open) {
-        if (theme.dark)
+        if (Theme.dark)
             return open ? "images/darkhome_personup.png" : "images/darkhome_persondown.png"
         return open ? "images/home_personup.png" : "images/home_persondown.png"
     }
@@ -47,134 +51,128 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 12
 
-        // Billing mode, balance and shop.
+        // Billing mode, balance and shop; as wide as they are.
         Rectangle {
             objectName: "balanceBox"
             visible: HomePageController.showTopBarBalance
-            width: HomePageController.languageCode === "en" ? 456.5 : 424.5
+            width: billingRefresh.width + balancePanel.width + 12 + shopButton.width + 18
             height: 45
-            radius: 8
-            color: theme.field
+            radius: Theme.radiusLarge
+            color: Theme.field
 
-            Row {
+            KitButton {
                 id: billingRefresh
                 objectName: "billingRefresh"
-                anchors.left: parent.left
-                anchors.leftMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 5
-
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    color: theme.secondaryText
-                    font.pixelSize: 12
-                    text: qsTr("BillingModel")
+                height: parent.height
+                leftPadding: 12
+                rightPadding: 8
+                ringRadius: Theme.radiusLarge
+                text: qsTr("BillingModel")
+                contentItem: Row {
+                    spacing: 5
+                    KitLabel {
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.fontSmall
+                        text: billingRefresh.text
+                    }
+                    AppImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 15
+                        height: 15
+                        name: Theme.dark ? "images/darkhome_relod.png" : "images/home_relod.png"
+                    }
                 }
-                AppImage {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 15
-                    height: 15
-                    name: theme.dark ? "images/darkhome_relod.png" : "images/home_relod.png"
-                }
-            }
-            MouseArea {
-                anchors.left: parent.left
-                anchors.right: balancePanel.left
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
-                cursorShape: Qt.PointingHandCursor
-                onClicked: bar.refreshBalances()
+                background: null
+                onActivated: bar.refreshBalances()
             }
 
-            Rectangle {
+            KitButton {
                 id: balancePanel
                 objectName: "balancePanel"
                 anchors.left: billingRefresh.right
-                anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 width: 280
                 height: 38
-                radius: 6
-                color: theme.pageBackground
-                border.color: HomePageController.showBalanceKindMenu ? theme.primary : theme.border
+                leftPadding: 12
+                rightPadding: 12
+                text: HomePageController.balanceKindText === "1" ? qsTr("IP Balance:") : qsTr("Traffic Balance:")
+                Accessible.description: bar.balanceText + " " + HomePageController.balanceUnit
+                Component.onCompleted: MenuOpeners.balanceKindMenu = balancePanel
 
-                Row {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 6
+                contentItem: Item {
+                    Row {
+                        anchors.left: parent.left
+                        anchors.right: balanceArrow.left
+                        anchors.rightMargin: Theme.spacingSmall
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
 
-                    Text {
-                        objectName: "balanceLabel"
-                        anchors.baseline: balanceValue.baseline
-                        color: theme.secondaryText
-                        font.pixelSize: 12
-                        text: HomePageController.balanceKindText === "1" ? qsTr("IP Balance:")
-                                                                         : qsTr("Traffic Balance:")
+                        KitLabel {
+                            objectName: "balanceLabel"
+                            anchors.baseline: balanceValue.baseline
+                            color: Theme.secondaryText
+                            font.pixelSize: Theme.fontSmall
+                            text: balancePanel.text
+                        }
+                        KitLabel {
+                            id: balanceValue
+                            objectName: "balanceValue"
+                            color: Theme.text
+                            font.pixelSize: Theme.fontValue
+                            font.bold: true
+                            text: bar.balanceText
+                        }
+                        KitLabel {
+                            objectName: "balanceUnit"
+                            anchors.baseline: balanceValue.baseline
+                            color: Theme.text
+                            font.pixelSize: Theme.fontSmall
+                            font.bold: true
+                            text: HomePageController.balanceUnit
+                        }
                     }
-                    Text {
-                        id: balanceValue
-                        objectName: "balanceValue"
-                        color: theme.text
-                        font.pixelSize: 18
-                        font.bold: true
-                        textFormat: Text.PlainText
-                        text: !bar.signedIn ? "****"
-                            : HomePageController.isTrafficBilling
-                              ? HomePageController.thousandthsText(HomePageController.shownBalance)
-                              : String(HomePageController.shownBalance)
-                    }
-                    Text {
-                        objectName: "balanceUnit"
-                        anchors.baseline: balanceValue.baseline
-                        color: theme.text
-                        font.pixelSize: 12
-                        font.bold: true
-                        textFormat: Text.PlainText
-                        text: HomePageController.balanceUnit
+
+                    AppImage {
+                        id: balanceArrow
+                        objectName: "balanceArrow"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 8
+                        height: 5
+                        name: bar.arrowImage(HomePageController.showBalanceKindMenu)
                     }
                 }
-
-                AppImage {
-                    objectName: "balanceArrow"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 8
-                    height: 5
-                    name: bar.arrowImage(HomePageController.showBalanceKindMenu)
+                background: Rectangle {
+                    radius: Theme.radius
+                    color: Theme.pageBackground
+                    border.color: HomePageController.showBalanceKindMenu ? Theme.primary : Theme.border
                 }
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: HomePageController.showChangIpView()
-                }
+                onActivated: HomePageController.showChangIpView()
             }
 
-            Item {
+            KitIconButton {
+                id: shopButton
                 objectName: "shopButton"
                 anchors.right: parent.right
                 anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter
-                width: 30
-                height: 35
-
-                AppImage {
-                    anchors.fill: parent
-                    name: "images/home_shopBot.png"
+                iconWidth: 30
+                iconHeight: 35
+                text: qsTr("Recharge")
+                contentItem: Item {
+                    AppImage {
+                        anchors.fill: parent
+                        name: "images/home_shopBot.png"
+                    }
+                    AppImage {
+                        anchors.centerIn: parent
+                        width: 16
+                        height: 16
+                        name: "images/home_shop.png"
+                    }
                 }
-                AppImage {
-                    anchors.centerIn: parent
-                    width: 16
-                    height: 16
-                    name: "images/home_shop.png"
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: bar.openShop()
-                }
+                onActivated: bar.openShop()
             }
         }
 
@@ -184,8 +182,8 @@ Item {
             visible: HomePageController.showTopBarBalance
             width: 180
             height: 45
-            radius: 8
-            color: theme.field
+            radius: Theme.radiusLarge
+            color: Theme.field
             clip: true
 
             Image {
@@ -207,89 +205,61 @@ Item {
         }
     }
 
+    // The icon buttons take the pointer 4 beyond their pictures, so the
+    // spacing here is the pictures' less those margins.
     Row {
         anchors.right: parent.right
-        anchors.rightMargin: 16
+        anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 16
+        spacing: 12
 
         Row {
             anchors.verticalCenter: parent.verticalCenter
             visible: !bar.signedIn
             spacing: 10
 
-            Rectangle {
+            KitButton {
                 objectName: "logInButton"
-                width: Math.max(72, logInLabel.implicitWidth + 24)
-                height: 32
-                radius: 6
-                color: "transparent"
-                border.color: logInArea.containsMouse ? theme.primary : theme.border
-                Text {
-                    id: logInLabel
-                    anchors.centerIn: parent
-                    color: logInArea.containsMouse ? theme.primary : theme.text
-                    font.pixelSize: 13
-                    text: qsTr("Log In")
-                }
-                MouseArea {
-                    id: logInArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: HomePageController.showLoginPage()
-                }
+                minimumWidth: 72
+                text: qsTr("Log In")
+                onActivated: HomePageController.showLoginPage()
             }
-            Rectangle {
+            KitButton {
                 objectName: "registerButton"
-                width: Math.max(80, registerLabel.implicitWidth + 24)
-                height: 32
-                radius: 6
-                color: registerArea.containsMouse ? theme.primaryHover : theme.primary
-                Text {
-                    id: registerLabel
-                    anchors.centerIn: parent
-                    color: "white"
-                    font.pixelSize: 13
-                    text: qsTr("Register")
-                }
-                MouseArea {
-                    id: registerArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: HomePageController.showRegisterPage()
-                }
+                look: KitButton.Primary
+                minimumWidth: 80
+                text: qsTr("Register")
+                onActivated: HomePageController.showRegisterPage()
             }
         }
 
-        Rectangle {
+        KitButton {
+            id: userButton
             objectName: "userButton"
             anchors.verticalCenter: parent.verticalCenter
             visible: bar.signedIn
-            width: userRow.width + 20
             height: 36
-            radius: 18
-            color: userArea.containsMouse || HomePageController.showPersonalCenter ? theme.field : "transparent"
+            horizontalPadding: 10
+            ringRadius: height / 2
+            text: qsTr("Personal Center")
+            Accessible.description: userName.text
+            Component.onCompleted: MenuOpeners.personalCenter = userButton
 
-            Row {
-                id: userRow
-                anchors.centerIn: parent
-                spacing: 8
+            contentItem: Row {
+                spacing: Theme.spacingSmall
                 AppImage {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 26
                     height: 26
                     name: "images/head_image.png"
                 }
-                Text {
+                KitLabel {
+                    id: userName
                     objectName: "userName"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, 110)
-                    elide: Text.ElideRight
-                    color: theme.text
-                    font.pixelSize: 13
-                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.pixelSize: Theme.fontBody
                     text: bar.account !== undefined ? bar.account.username : ""
                 }
                 AppImage {
@@ -300,44 +270,35 @@ Item {
                     name: bar.arrowImage(HomePageController.showPersonalCenter)
                 }
             }
-            MouseArea {
-                id: userArea
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: HomePageController.showPersonalCenterView()
+            background: Rectangle {
+                radius: height / 2
+                color: userButton.hovered || HomePageController.showPersonalCenter ? Theme.field : "transparent"
             }
+            onActivated: HomePageController.showPersonalCenterView()
         }
 
-        AppImage {
-            objectName: "themeToggle"
+        Row {
             anchors.verticalCenter: parent.verticalCenter
-            width: 20
-            height: 20
-            name: theme.dark
-                  ? (HomePageController.themeButtonHover ? "images/home_messageHover.png" : "images/light.png")
-                  : (HomePageController.themeButtonHover ? "images/home_messagelightHover.png"
-                                                         : "images/home_dark_black.png")
-            HoverFlagArea {
-                anchors.fill: parent
-                anchors.margins: -4
-                flag: "themeButtonHover"
-                onClicked: HomePageController.isDark = !HomePageController.isDark
-            }
-        }
+            spacing: 8
 
-        AppImage {
-            objectName: "messagesButton"
-            anchors.verticalCenter: parent.verticalCenter
-            width: 20
-            height: 20
-            name: HomePageController.messageButtonHover ? "images/home_message_blue.png"
-                : theme.dark ? "images/darkmessga.png" : "images/home_message_black.png"
-            HoverFlagArea {
-                anchors.fill: parent
-                anchors.margins: -4
-                flag: "messageButtonHover"
-                onClicked: HomePageController.showMessages = true
+            KitIconButton {
+                objectName: "themeToggle"
+                padding: 4
+                hoverHolder: Hover.ThemeButton
+                text: qsTr("Switch theme")
+                iconName: Theme.dark ? "images/light.png" : "images/home_dark_black.png"
+                hoverIconName: Theme.dark ? "images/home_messageHover.png" : "images/home_messagelightHover.png"
+                onActivated: HomePageController.isDark = !HomePageController.isDark
+            }
+
+            KitIconButton {
+                objectName: "messagesButton"
+                padding: 4
+                hoverHolder: Hover.MessageButton
+                text: qsTr("My Message")
+                iconName: Theme.dark ? "images/darkmessga.png" : "images/home_message_black.png"
+                hoverIconName: "images/home_message_blue.png"
+                onActivated: HomePageController.showMessages = true
             }
         }
     }

@@ -11,40 +11,44 @@ PanelVeil {
 
     readonly property var popup: HomePageController.popupModel
 
-    Image {
+    KitButtonBase {
         id: picture
         objectName: "activePopupImage"
         anchors.centerIn: parent
         width: 420
         height: 400
-        fillMode: Image.PreserveAspectFit
-        asynchronous: true
-        source: advert.popup.img !== undefined ? advert.popup.img : ""
-        opacity: status === Image.Ready ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 250 } }
+        ringRadius: 0
+        text: advert.popup.name !== undefined && advert.popup.name !== "" ? advert.popup.name : qsTr("View Details")
+        Accessible.role: Accessible.Link
+        // The picture's loading state, for whoever waits for it.
+        readonly property alias status: image.status
 
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                HomePageController.jumpBrowser(advert.popup.jump_url !== undefined ? advert.popup.jump_url : "")
-                HomePageController.showActivePopup = false
-            }
+        contentItem: Image {
+            id: image
+            objectName: "activePopupPicture"
+            fillMode: Image.PreserveAspectFit
+            asynchronous: true
+            source: advert.popup.img !== undefined ? advert.popup.img : ""
+            opacity: status === Image.Ready ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 250 } }
+        }
+        onActivated: {
+            HomePageController.jumpBrowser(advert.popup.jump_url !== undefined ? advert.popup.jump_url : "")
+            HomePageController.showActivePopup = false
         }
     }
 
-    AppImage {
+    KitIconButton {
         objectName: "activePopupClose"
         anchors.right: picture.right
         anchors.top: picture.top
         anchors.topMargin: 50
-        width: 30
-        height: 30
-        name: HomePageController.popupCloseHover ? "images/popup_close_hov.png" : "images/popup_close_nor.png"
-        HoverFlagArea {
-            anchors.fill: parent
-            flag: "popupCloseHover"
-            onClicked: HomePageController.showActivePopup = false
-        }
+        iconWidth: 30
+        iconHeight: 30
+        hoverHolder: Hover.PopupClose
+        text: qsTr("Close")
+        iconName: "images/popup_close_nor.png"
+        hoverIconName: "images/popup_close_hov.png"
+        onActivated: HomePageController.showActivePopup = false
     }
 }

@@ -7,109 +7,42 @@ Rectangle {
     id: column
     objectName: "leftColumn"
     width: 230
-    color: theme.windowBackground
-
-    ThemePalette { id: theme }
+    color: Theme.windowBackground
 
     // A navigation item: its icon, label and background from the set of the
-    // theme in force; a tap selects it and says whether the top bar shows
-    // the balance.
-    component NavItem: Rectangle {
+    // theme in force; choosing it selects its page and says whether the top
+    // bar shows the balance.
+    component NavItem: KitNavItem {
         id: item
-        property int number: 1
-        property string label: ""
+        property int number: LeftNavigationViewModel.Rotating
         readonly property LeftNavigationViewModel navigation: HomePageController.leftNavigationViewModel
-        readonly property var style: theme.dark ? navigation.darkNavLabelStyles[number]
+        readonly property var style: Theme.dark ? navigation.darkNavLabelStyles[number]
                                                 : navigation.navLabelStyles[number]
 
         objectName: "navItem_" + number
         x: 12
         width: parent.width - 24
-        height: 40
-        radius: 6
-        color: theme.dark ? navigation.darkNavBackgrounds[number] : navigation.navBackgrounds[number]
-
-        ThemePalette { id: theme }
-
-        AppImage {
-            id: icon
-            anchors.left: parent.left
-            anchors.leftMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            width: 18
-            height: 18
-            name: theme.dark ? item.navigation.darkNavIcons[item.number]
-                             : item.navigation.navIcons[item.number]
-        }
-        Text {
-            objectName: item.objectName + "_label"
-            anchors.left: icon.right
-            anchors.leftMargin: 10
-            anchors.right: parent.right
-            anchors.rightMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            height: parent.height
-            verticalAlignment: Text.AlignVCenter
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 9
-            color: item.style.color
-            font.pixelSize: item.style.size
-            font.weight: item.style.weight
-            text: item.label
-        }
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                HomePageController.clickLeftButton(item.number, HomePageController.isDark)
-                HomePageController.showTopBarBalance = item.number !== LeftNavigationViewModel.Static
-            }
+        iconName: Theme.dark ? navigation.darkNavIcons[number] : navigation.navIcons[number]
+        labelColor: style.color
+        labelSize: style.size
+        labelWeight: style.weight
+        rowColor: Theme.dark ? navigation.darkNavBackgrounds[number] : navigation.navBackgrounds[number]
+        selected: number === LeftNavigationViewModel.Rotating ? navigation.rotatingSelected
+                : number === LeftNavigationViewModel.Static ? navigation.staticSelected
+                : navigation.settingSelected
+        onActivated: {
+            HomePageController.clickLeftButton(item.number, HomePageController.isDark)
+            HomePageController.showTopBarBalance = item.number !== LeftNavigationViewModel.Static
         }
     }
 
     // A help link: its icon and label, both brighter under the pointer.
-    component HelpLink: Item {
-        id: link
-        property string flag: ""
-        property string label: ""
-        property string icon: ""
-        property string hoverIcon: ""
-        property string darkIcon: ""
-        property string darkHoverIcon: ""
-        readonly property bool hovered: HomePageController[flag]
-        signal activated()
-
+    component HelpLink: KitLink {
         x: 12
         width: parent.width - 24
-        height: 40
-
-        ThemePalette { id: theme }
-
-        AppImage {
-            id: linkIcon
-            anchors.left: parent.left
-            anchors.leftMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            width: 18
-            height: 18
-            name: theme.dark ? (link.hovered ? link.darkHoverIcon : link.darkIcon)
-                               : (link.hovered ? link.hoverIcon : link.icon)
-        }
-        Text {
-            anchors.left: linkIcon.right
-            anchors.leftMargin: 10
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            elide: Text.ElideRight
-            color: link.hovered ? theme.text : theme.secondaryText
-            font.pixelSize: 13
-            text: link.label
-        }
-        HoverFlagArea {
-            anchors.fill: parent
-            flag: link.flag
-            onClicked: link.activated()
-        }
+        height: Theme.rowHeight
+        leftPadding: 14
+        font.pixelSize: Theme.fontBody
     }
 
     Flickable {
@@ -135,7 +68,9 @@ Rectangle {
                 x: 24
                 width: 150
                 height: 36
-                name: theme.dark ? "images/darknewlogos.png" : "images/newlogos.png"
+                name: Theme.dark ? "images/darknewlogos.png" : "images/newlogos.png"
+                Accessible.role: Accessible.Graphic
+                Accessible.name: qsTr("QEV S5 Proxy")
                 MouseArea {
                     anchors.fill: parent
                     onClicked: HomePageController.closeAllPopupView()
@@ -148,9 +83,20 @@ Rectangle {
             Column {
                 width: column.width
                 spacing: 6
-                NavItem { number: LeftNavigationViewModel.Rotating; label: qsTr("Rotating Residential IPs") }
-                NavItem { number: LeftNavigationViewModel.Static; label: qsTr("Static Residential IPs") }
-                NavItem { number: LeftNavigationViewModel.Setting; label: qsTr("Setting") }
+                NavItem {
+                    number: LeftNavigationViewModel.Rotating
+                    shrinkToFit: true
+                    text: qsTr("Rotating Residential IPs")
+                }
+                NavItem {
+                    number: LeftNavigationViewModel.Static
+                    shrinkToFit: true
+                    text: qsTr("Static Residential IPs")
+                }
+                NavItem {
+                    number: LeftNavigationViewModel.Setting
+                    text: qsTr("Setting")
+                }
             }
 
             Item { width: 1; height: 26 }
@@ -159,15 +105,17 @@ Rectangle {
                 x: 24
                 width: column.width - 48
                 height: 1
-                color: theme.divider
+                color: Theme.divider
             }
 
             Item { width: 1; height: 18 }
 
-            Text {
+            KitLabel {
                 x: 26
-                color: theme.dimText
-                font.pixelSize: 12
+                width: column.width - 52
+                announced: true
+                color: Theme.dimText
+                font.pixelSize: Theme.fontSmall
                 font.letterSpacing: 0.6
                 text: qsTr("HELP")
             }
@@ -176,32 +124,26 @@ Rectangle {
 
             HelpLink {
                 objectName: "helpDocumentation"
-                flag: "documentationItemHover"
-                label: qsTr("Documentation")
-                icon: "images/Documentation.png"
-                hoverIcon: "images/LightdocHover.png"
-                darkIcon: "images/darkDoc.png"
-                darkHoverIcon: "images/DarkdocHover.png"
+                hoverHolder: Hover.DocumentationItem
+                text: qsTr("Documentation")
+                iconName: Theme.dark ? "images/darkDoc.png" : "images/Documentation.png"
+                hoverIconName: Theme.dark ? "images/DarkdocHover.png" : "images/LightdocHover.png"
                 onActivated: HomePageController.jumpBrowser(HomePageController.documentationLink())
             }
             HelpLink {
                 objectName: "helpVideoTutorial"
-                flag: "videoTutorialItemHover"
-                label: qsTr("Videotutorial")
-                icon: "images/Videotutorial.png"
-                hoverIcon: "images/LightVdoHover.png"
-                darkIcon: "images/darkviddeo.png"
-                darkHoverIcon: "images/DarkVdoHover.png"
+                hoverHolder: Hover.VideoTutorialItem
+                text: qsTr("Videotutorial")
+                iconName: Theme.dark ? "images/darkviddeo.png" : "images/Videotutorial.png"
+                hoverIconName: Theme.dark ? "images/DarkVdoHover.png" : "images/LightVdoHover.png"
                 onActivated: HomePageController.jumpBrowser(HomePageController.videoTutorialLink())
             }
             HelpLink {
                 objectName: "helpFeedback"
-                flag: "feedbackItemHover"
-                label: qsTr("Feedback")
-                icon: "images/leftFeedback.png"
-                hoverIcon: "images/LightFedHover.png"
-                darkIcon: "images/darkedit.png"
-                darkHoverIcon: "images/DarkFedHover.png"
+                hoverHolder: Hover.FeedbackItem
+                text: qsTr("Feedback")
+                iconName: Theme.dark ? "images/darkedit.png" : "images/leftFeedback.png"
+                hoverIconName: Theme.dark ? "images/DarkFedHover.png" : "images/LightFedHover.png"
                 onActivated: HomePageController.showNewFeedbackviewAlert()
             }
         }
@@ -216,26 +158,23 @@ Rectangle {
         anchors.leftMargin: 26
         spacing: 10
 
-        Text {
+        KitLink {
             objectName: "webSiteLink"
-            color: siteArea.containsMouse ? theme.primary : theme.dimText
-            font.pixelSize: 12
-            font.underline: siteArea.containsMouse
-            textFormat: Text.PlainText
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, column.width - 52 - version.width - footer.spacing)
+            color: Theme.dimText
+            hoverColor: Theme.primary
+            underlineOnHover: true
             text: qsTr(HomePageController.webSiteHost())
-            MouseArea {
-                id: siteArea
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: HomePageController.jumpBrowser(HomePageController.webSiteLink())
-            }
+            onActivated: HomePageController.jumpBrowser(HomePageController.webSiteLink())
         }
-        Text {
+        KitLabel {
+            id: version
             objectName: "appVersion"
-            color: theme.dimText
-            font.pixelSize: 12
-            textFormat: Text.PlainText
+            anchors.verticalCenter: parent.verticalCenter
+            announced: true
+            color: Theme.dimText
+            font.pixelSize: Theme.fontSmall
             text: "V" + HomePageController.appVersion
         }
     }

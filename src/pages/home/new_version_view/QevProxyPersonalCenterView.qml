@@ -7,10 +7,9 @@ import QevS5Proxy
 MenuBox {
     id: centre
     objectName: "personalCenter"
+    title: qsTr("Personal Center")
     width: 200
     height: content.height
-
-    ThemePalette { id: theme }
 
     readonly property var account: HomePageController.isLogin ? HomePageController.loginModel.info : undefined
 
@@ -21,9 +20,7 @@ MenuBox {
     }
 
     // Signs out: the centre and the language menu close first, then the
-    // controller's logout runs.  The logout itself (service, stored login,
-    // ports, proxy core) belongs to the account session, which the
-    // controller does not offer yet: until it does, only the popups close.
+    // controller's logout runs.
     function logOut() {
         HomePageController.showPersonalCenter = false
         HomePageController.showLanguageMenu = false
@@ -31,83 +28,87 @@ MenuBox {
     }
 
     // One row: an icon in a 20 wide slot and its label, both brighter while
-    // the pointer is over it.  Entering a row opens the language menu only
-    // for the "Language" row and closes it for every other.
-    component CentreRow: Item {
+    // its hover holder (`lit`) is set.  The pointer entering a row opens the
+    // language menu for the "Language" row and closes it for every other.
+    component CentreRow: KitMenuRow {
         id: row
-        property string flag: ""
-        property string label: ""
-        property string icon: ""
+        property bool lit: hovered
+        property string lightIcon: ""
         property string darkIcon: ""
         property string hoverIcon: ""
         property size iconSize: Qt.size(20, 20)
         property bool opensLanguageMenu: false
         // The "Referral" row's badge, the "Language" row's arrow.
         property string badge: ""
-        property bool arrow: false
-        readonly property bool hovered: HomePageController[flag]
-        signal activated()
+        property bool showArrow: false
 
         x: 16
         width: parent.width - 32
         height: 20
+        leftPadding: 0
+        rightPadding: 0
+        ringRadius: Theme.radiusSmall
+        font.pixelSize: Theme.fontSmall
+        Accessible.description: badge
+        onHoveredChanged: {
+            if (hovered)
+                HomePageController.showLanguageMenu = row.opensLanguageMenu
+        }
 
-        ThemePalette { id: theme }
-
-        Item {
-            id: iconSlot
-            width: 20
-            height: 20
-            anchors.verticalCenter: parent.verticalCenter
+        contentItem: Item {
+            Item {
+                id: iconSlot
+                width: 20
+                height: 20
+                anchors.verticalCenter: parent.verticalCenter
+                AppImage {
+                    objectName: row.objectName + "_icon"
+                    anchors.centerIn: parent
+                    width: row.iconSize.width
+                    height: row.iconSize.height
+                    name: row.lit ? row.hoverIcon : Theme.dark ? row.darkIcon : row.lightIcon
+                }
+            }
+            KitLabel {
+                id: rowLabel
+                anchors.left: iconSlot.right
+                anchors.leftMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                // The badge may reach into the panel's margin.
+                width: Math.min(implicitWidth, parent.width - 30 - (rowArrow.visible ? 9 : 0))
+                color: row.lit ? Theme.text : Theme.secondaryText
+                font.pixelSize: row.font.pixelSize
+                text: row.text
+            }
+            Rectangle {
+                id: badgeBox
+                anchors.left: rowLabel.right
+                anchors.leftMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.badge !== ""
+                width: badgeText.implicitWidth + 8
+                height: 16
+                radius: 3
+                color: Theme.badgeBackground
+                KitLabel {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    color: Theme.badgeText
+                    font.pixelSize: Theme.fontCaption
+                    text: row.badge
+                }
+            }
             AppImage {
-                objectName: row.objectName + "_icon"
-                anchors.centerIn: parent
-                width: row.iconSize.width
-                height: row.iconSize.height
-                name: row.hovered ? row.hoverIcon : theme.dark ? row.darkIcon : row.icon
+                id: rowArrow
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.showArrow
+                width: 3
+                height: 6
+                name: Theme.dark ? "images/darkhomevit.png" : "images/homevit.png"
             }
         }
-        Text {
-            id: rowLabel
-            anchors.left: iconSlot.right
-            anchors.leftMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            color: row.hovered ? theme.text : theme.secondaryText
-            font.pixelSize: 12
-            text: row.label
-        }
-        Rectangle {
-            anchors.left: rowLabel.right
-            anchors.leftMargin: 6
-            anchors.verticalCenter: parent.verticalCenter
-            visible: row.badge !== ""
-            width: badgeText.implicitWidth + 8
-            height: 16
-            radius: 3
-            color: theme.dark ? "#3dff3b30" : "#ffecec"
-            Text {
-                id: badgeText
-                anchors.centerIn: parent
-                color: "#ff3b30"
-                font.pixelSize: 10
-                textFormat: Text.PlainText
-                text: row.badge
-            }
-        }
-        AppImage {
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            visible: row.arrow
-            width: 3
-            height: 6
-            name: theme.dark ? "images/darkhomevit.png" : "images/homevit.png"
-        }
-        HoverFlagArea {
-            anchors.fill: parent
-            flag: row.flag
-            onEntered: HomePageController.showLanguageMenu = row.opensLanguageMenu
-            onClicked: row.activated()
-        }
+        background: null
     }
 
     Column {
@@ -128,55 +129,51 @@ MenuBox {
                     height: 24
                     name: "images/head_image.png"
                 }
-                Text {
+                KitLabel {
                     objectName: "personalName"
                     anchors.verticalCenter: parent.verticalCenter
                     width: centre.width - 32 - 32
-                    elide: Text.ElideRight
-                    color: theme.text
-                    font.pixelSize: 12
+                    announced: true
+                    color: Theme.text
+                    font.pixelSize: Theme.fontSmall
                     font.weight: Font.Medium
-                    textFormat: Text.PlainText
                     text: centre.accountText("username")
                 }
             }
 
-            Text {
+            KitLabel {
                 id: emailLabel
                 x: 16
                 y: 46
-                color: theme.dimText
-                font.pixelSize: 12
+                color: Theme.dimText
+                font.pixelSize: Theme.fontSmall
                 text: qsTr("Email:")
             }
-            Text {
+            KitLabel {
                 objectName: "personalEmail"
                 anchors.left: emailLabel.right
                 anchors.leftMargin: 4
-                anchors.right: copyIcon.left
-                anchors.rightMargin: 6
+                anchors.right: copyButton.left
+                anchors.rightMargin: 1
                 anchors.baseline: emailLabel.baseline
-                elide: Text.ElideRight
-                color: theme.secondaryText
-                font.pixelSize: 12
-                textFormat: Text.PlainText
+                announced: true
+                color: Theme.secondaryText
+                font.pixelSize: Theme.fontSmall
                 text: centre.accountText("email")
+                Accessible.name: emailLabel.text + " " + text
             }
-            AppImage {
-                id: copyIcon
+            KitIconButton {
+                id: copyButton
                 objectName: "personalCopyEmail"
                 anchors.right: parent.right
-                anchors.rightMargin: 16
+                anchors.rightMargin: 11
                 anchors.verticalCenter: emailLabel.verticalCenter
-                width: 11
-                height: 11
-                name: theme.dark ? "images/darkhomeemil.png" : "images/homeemil.png"
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -5
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: HomePageController.copyAccountEmail()
-                }
+                padding: 5
+                iconWidth: 11
+                iconHeight: 11
+                iconName: Theme.dark ? "images/darkhomeemil.png" : "images/homeemil.png"
+                text: qsTr("Copy")
+                onActivated: HomePageController.copyAccountEmail()
             }
         }
 
@@ -184,7 +181,7 @@ MenuBox {
             x: 16
             width: parent.width - 32
             height: 1
-            color: theme.divider
+            color: Theme.divider
         }
 
         Column {
@@ -195,9 +192,10 @@ MenuBox {
 
             CentreRow {
                 objectName: "personalRedeem"
-                flag: "redeemItemHover"
-                label: qsTr("Redeem Cdkey")
-                icon: "images/CDK.png"
+                lit: HomePageController.redeemItemHover
+                hoverHolder: Hover.RedeemItem
+                text: qsTr("Redeem Cdkey")
+                lightIcon: "images/CDK.png"
                 darkIcon: "images/darkCDK.png"
                 hoverIcon: "images/Cdkhover.png"
                 onActivated: {
@@ -207,9 +205,10 @@ MenuBox {
             }
             CentreRow {
                 objectName: "personalReferral"
-                flag: "referralItemHover"
-                label: qsTr("Referral")
-                icon: "images/homeDis.png"
+                lit: HomePageController.referralItemHover
+                hoverHolder: Hover.ReferralItem
+                text: qsTr("Referral")
+                lightIcon: "images/homeDis.png"
                 darkIcon: "images/darkdishover.png"
                 hoverIcon: "images/Dishover.png"
                 iconSize: Qt.size(15, 13)
@@ -218,24 +217,31 @@ MenuBox {
             }
             CentreRow {
                 objectName: "personalPartner"
-                flag: "partnerItemHover"
-                label: qsTr("Partner")
-                icon: "images/homeLike.png"
+                lit: HomePageController.partnerItemHover
+                hoverHolder: Hover.PartnerItem
+                text: qsTr("Partner")
+                lightIcon: "images/homeLike.png"
                 darkIcon: "images/darkhomeLike.png"
                 hoverIcon: "images/Likehover.png"
                 iconSize: Qt.size(14, 14)
                 onActivated: HomePageController.showPartners = true
             }
             CentreRow {
+                id: languageRow
                 objectName: "personalLanguage"
-                flag: "languageItemHover"
-                label: qsTr("Language")
-                icon: "images/homeLung.png"
+                lit: HomePageController.languageItemHover
+                hoverHolder: Hover.LanguageItem
+                text: qsTr("Language")
+                lightIcon: "images/homeLung.png"
                 darkIcon: "images/darkhomeLung.png"
                 hoverIcon: "images/langhover.png"
                 iconSize: Qt.size(14, 14)
                 opensLanguageMenu: true
-                arrow: true
+                showArrow: true
+                Component.onCompleted: MenuOpeners.languageMenu = languageRow
+                // The pointer opens the menu by resting on the row; the
+                // keyboard opens it here, and the menu takes the focus.
+                onActivated: HomePageController.showLanguageMenu = true
             }
         }
 
@@ -243,25 +249,29 @@ MenuBox {
             x: 16
             width: parent.width - 32
             height: 1
-            color: theme.divider
+            color: Theme.divider
         }
 
-        Item {
+        KitMenuRow {
+            id: logOutRow
             objectName: "personalLogOut"
             width: parent.width
             height: 42
-            Text {
-                anchors.centerIn: parent
-                color: HomePageController.logOutItemHover ? theme.primary : theme.text
-                font.pixelSize: 12
-                text: qsTr("Log Out")
+            hoverHolder: Hover.LogOutItem
+            font.pixelSize: Theme.fontSmall
+            text: qsTr("Log Out")
+            contentItem: KitLabel {
+                horizontalAlignment: Text.AlignHCenter
+                color: HomePageController.logOutItemHover ? Theme.primary : Theme.text
+                font.pixelSize: logOutRow.font.pixelSize
+                text: logOutRow.text
             }
-            HoverFlagArea {
-                anchors.fill: parent
-                flag: "logOutItemHover"
-                onEntered: HomePageController.showLanguageMenu = false
-                onClicked: centre.logOut()
+            onHoveredChanged: {
+                if (hovered)
+                    HomePageController.showLanguageMenu = false
             }
+            background: null
+            onActivated: centre.logOut()
         }
     }
 }

@@ -11,13 +11,9 @@ Item {
 
     // One page of the right area, present while `shown` holds.
     component PagePosition: ViewByName {
-        id: position
         property bool shown: false
         anchors.fill: parent
         active: shown
-        fallback: Component {
-            HomeNamedPage { name: position.viewName }
-        }
     }
 
     QevProxyLeftView {

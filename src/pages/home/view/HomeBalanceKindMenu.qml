@@ -7,76 +7,78 @@ import QevS5Proxy
 MenuBox {
     id: menu
     objectName: "balanceKindMenu"
+    title: qsTr("BillingModel")
     width: 280
     height: 80
 
-    ThemePalette { id: theme }
-
-    component BalanceRow: Rectangle {
+    component BalanceRow: KitMenuRow {
         id: row
         property bool ipRow: true
         readonly property bool valuesShown: HomePageController.isLogin || HomePageController.balanceError
-        readonly property bool hovered: ipRow ? HomePageController.ipBalanceRowHover
-                                              : HomePageController.trafficBalanceRowHover
-        readonly property bool checked: ipRow === HomePageController.isIpBilling
+        readonly property bool inUse: ipRow === HomePageController.isIpBilling
+        readonly property string valueText: !valuesShown ? "****"
+            : ipRow ? String(HomePageController.ipBalance)
+            : HomePageController.thousandthsText(HomePageController.trafficBalance)
+        readonly property string unitText: ipRow ? "IPS" : "G"
 
         x: 2
         width: parent.width - 4
         height: 40
-        radius: 4
-        color: hovered ? theme.menuHover : "transparent"
+        hoverHolder: ipRow ? Hover.IpBalanceRow : Hover.TrafficBalanceRow
+        text: ipRow ? qsTr("IP Balance:") : qsTr("Traffic Balance:")
 
-        ThemePalette { id: theme }
+        leftPadding: 0
+        rightPadding: 0
+        Accessible.checkable: true
+        Accessible.checked: inUse
+        Accessible.description: valueText + " " + unitText
 
-        Row {
-            anchors.left: parent.left
-            anchors.leftMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
+        contentItem: Item {
+            Row {
+                anchors.left: parent.left
+                anchors.leftMargin: 14
+                anchors.right: check.left
+                anchors.rightMargin: Theme.spacingSmall
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
 
-            Text {
-                anchors.baseline: value.baseline
-                color: theme.secondaryText
-                font.pixelSize: 12
-                text: row.ipRow ? qsTr("IP Balance:") : qsTr("Traffic Balance:")
+                KitLabel {
+                    anchors.baseline: value.baseline
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.fontSmall
+                    text: row.text
+                }
+                KitLabel {
+                    id: value
+                    objectName: row.objectName + "Value"
+                    color: Theme.text
+                    font.pixelSize: Theme.fontValue
+                    font.bold: true
+                    text: row.valueText
+                }
+                KitLabel {
+                    anchors.baseline: value.baseline
+                    color: Theme.text
+                    font.pixelSize: Theme.fontSmall
+                    font.bold: true
+                    text: row.unitText
+                }
             }
-            Text {
-                id: value
-                objectName: row.objectName + "Value"
-                color: theme.text
-                font.pixelSize: 18
-                font.bold: true
-                textFormat: Text.PlainText
-                text: !row.valuesShown ? "****"
-                    : row.ipRow ? String(HomePageController.ipBalance)
-                    : HomePageController.thousandthsText(HomePageController.trafficBalance)
-            }
-            Text {
-                anchors.baseline: value.baseline
-                color: theme.text
-                font.pixelSize: 12
-                font.bold: true
-                textFormat: Text.PlainText
-                text: row.ipRow ? "IPS" : "G"
+
+            AppImage {
+                id: check
+                objectName: row.objectName + "Check"
+                anchors.right: parent.right
+                anchors.rightMargin: 14
+                anchors.verticalCenter: parent.verticalCenter
+                width: 12
+                height: 12
+                name: Theme.dark ? (row.inUse ? "images/darkhomeselect.png" : "images/darkhomeunselect.png")
+                                 : (row.inUse ? "images/homeselect.png" : "images/homeunselect.png")
             }
         }
 
-        AppImage {
-            objectName: row.objectName + "Check"
-            anchors.right: parent.right
-            anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            width: 12
-            height: 12
-            name: theme.dark ? (row.checked ? "images/darkhomeselect.png" : "images/darkhomeunselect.png")
-                               : (row.checked ? "images/homeselect.png" : "images/homeunselect.png")
-        }
-
-        HoverFlagArea {
-            anchors.fill: parent
-            flag: row.ipRow ? "ipBalanceRowHover" : "trafficBalanceRowHover"
-            onClicked: HomePageController.chooseBalanceKind(row.ipRow)
-        }
+        onActivated: HomePageController.chooseBalanceKind(row.ipRow)
     }
 
     Column {

@@ -9,12 +9,13 @@ Item {
     width: 260
     height: content.height + 28
 
-    ThemePalette { id: theme }
+    Accessible.role: Accessible.Notification
+    Accessible.name: HomePageController.noticeTitle
 
     AppImage {
         anchors.fill: parent
         fillMode: Image.Stretch
-        name: theme.dark ? "images/darknoteback.png" : "images/Lightnoteback.png"
+        name: Theme.dark ? "images/darknoteback.png" : "images/Lightnoteback.png"
     }
 
     // Taps on the banner's empty part close the small popups.
@@ -23,21 +24,17 @@ Item {
         onClicked: HomePageController.closeAllPopupView()
     }
 
-    AppImage {
+    KitIconButton {
         objectName: "noticeClose"
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.margins: 12
-        width: 8
-        height: 8
-        name: theme.dark ? "images/darkhome_invalidClose.png" : "images/lightnorclose.png"
-
-        MouseArea {
-            anchors.fill: parent
-            anchors.margins: -8
-            cursorShape: Qt.PointingHandCursor
-            onClicked: HomePageController.showNoticeBanner = false
-        }
+        anchors.margins: 4
+        padding: 8
+        iconWidth: 8
+        iconHeight: 8
+        iconName: Theme.dark ? "images/darkhome_invalidClose.png" : "images/lightnorclose.png"
+        text: qsTr("Close")
+        onActivated: HomePageController.showNoticeBanner = false
     }
 
     Column {
@@ -45,90 +42,69 @@ Item {
         x: 14
         y: 14
         width: banner.width - 28
-        spacing: 8
+        spacing: Theme.spacingSmall
 
         Row {
-            spacing: 8
+            spacing: Theme.spacingSmall
             width: parent.width - 12
             AppImage {
                 width: 24
                 height: 24
                 name: "images/lingdang.png"
             }
-            Text {
+            KitLabel {
                 objectName: "noticeTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 32
-                elide: Text.ElideRight
-                color: theme.text
-                font.pixelSize: 12
+                announced: true
+                color: Theme.text
+                font.pixelSize: Theme.fontSmall
                 font.weight: Font.DemiBold
-                textFormat: Text.PlainText
                 text: HomePageController.noticeTitle
             }
         }
 
-        Text {
+        KitLabel {
             objectName: "noticeSubtitle"
             width: parent.width
+            announced: true
             wrapMode: Text.Wrap
-            color: theme.secondaryText
-            font.pixelSize: 12
+            verticalAlignment: Text.AlignTop
+            color: Theme.secondaryText
+            font.pixelSize: Theme.fontSmall
             lineHeight: 1.2
-            textFormat: Text.PlainText
             text: HomePageController.noticeSubtitle
         }
 
         Row {
             anchors.right: parent.right
-            spacing: 8
+            spacing: Theme.spacingSmall
 
-            Rectangle {
+            KitButton {
                 objectName: "noticeKnown"
-                width: Math.max(64, knownLabel.implicitWidth + 20)
+                minimumWidth: 64
                 height: 26
-                radius: 6
-                color: "transparent"
-                border.color: knownArea.containsMouse ? theme.primary : theme.border
-                Text {
-                    id: knownLabel
-                    anchors.centerIn: parent
-                    color: theme.text
-                    font.pixelSize: 12
-                    text: qsTr("Known")
-                }
-                MouseArea {
-                    id: knownArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: HomePageController.showNoticeBanner = false
-                }
+                horizontalPadding: 10
+                font.pixelSize: Theme.fontSmall
+                text: qsTr("Known")
+                onActivated: HomePageController.showNoticeBanner = false
             }
 
-            Item {
+            KitButton {
                 objectName: "noticeViewDetails"
-                width: Math.max(80, detailsLabel.implicitWidth + 20)
+                look: KitButton.Primary
+                minimumWidth: 80
                 height: 26
-                AppImage {
-                    anchors.fill: parent
+                horizontalPadding: 10
+                font.pixelSize: Theme.fontSmall
+                text: qsTr("View Details")
+                background: AppImage {
                     fillMode: Image.Stretch
                     name: "images/VD.png"
                 }
-                Text {
-                    id: detailsLabel
-                    anchors.centerIn: parent
-                    color: "white"
-                    font.pixelSize: 12
-                    text: qsTr("View Details")
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        HomePageController.showNoticeBanner = false
-                        HomePageController.showMessages = true
-                    }
+                onActivated: {
+                    HomePageController.showNoticeBanner = false
+                    HomePageController.showMessages = true
                 }
             }
         }

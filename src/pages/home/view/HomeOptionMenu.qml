@@ -6,7 +6,7 @@ import QevS5Proxy
 MenuBox {
     id: menu
     property var entries: []
-    property int entryHeight: 30
+    property int entryHeight: Theme.menuEntryHeight
     signal picked(int index, string text)
 
     height: entries.length * entryHeight
@@ -15,7 +15,7 @@ MenuBox {
         anchors.fill: parent
         Repeater {
             model: menu.entries
-            MenuEntry {
+            KitMenuRow {
                 required property int index
                 required property string modelData
                 objectName: menu.objectName + "_" + index
@@ -23,7 +23,7 @@ MenuBox {
                 width: menu.width - 4
                 height: menu.entryHeight
                 text: modelData
-                onPicked: menu.picked(index, modelData)
+                onActivated: menu.picked(index, modelData)
             }
         }
     }

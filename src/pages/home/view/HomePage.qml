@@ -9,11 +9,19 @@ import QevS5Proxy
 Rectangle {
     id: page
     objectName: "homePage"
-    color: theme.windowBackground
-
-    ThemePalette { id: theme }
+    color: Theme.windowBackground
 
     readonly property bool english: HomePageController.languageCode === "en"
+
+    // Where the popups stand from their openers: the personal centre's right
+    // edge this far inside the user button's, its top on the button's last
+    // line, the language menu this far beside the centre and above its row,
+    // the balance-kind menu this far below the balance panel.
+    readonly property real personalCenterInset: 22
+    readonly property real personalCenterOverlap: 1
+    readonly property real languageMenuGap: 21
+    readonly property real languageMenuRise: 39
+    readonly property real balanceMenuGap: 8
 
     // Taps on empty ground.
     MouseArea {
@@ -66,34 +74,26 @@ Rectangle {
         onCloseRequested: HomePageController.showTip = false
     }
 
-    // 7: the personal centre.
-    Loader {
+    // 7: the personal centre, under the top bar's user button.
+    AnchoredLayer {
         objectName: "layer_personalCenter"
-        anchors.top: parent.top
-        anchors.topMargin: 60
-        anchors.right: parent.right
-        anchors.rightMargin: 120
-        active: HomePageController.showPersonalCenter
+        shown: HomePageController.showPersonalCenter
+        opener: MenuOpeners.personalCenter
+        place: (r, size) => Qt.point(r.x + r.width - page.personalCenterInset - size.width,
+                                     r.y + r.height - page.personalCenterOverlap)
+        fallbackX: page.width - 120 - (item ? item.width : 0)
+        fallbackY: 60
         sourceComponent: QevProxyPersonalCenterView {}
-        // A row tapped to close the centre is left under the pointer.
-        onActiveChanged: {
-            if (active)
-                return
-            HomePageController.redeemItemHover = false
-            HomePageController.referralItemHover = false
-            HomePageController.partnerItemHover = false
-            HomePageController.languageItemHover = false
-            HomePageController.logOutItemHover = false
-        }
     }
 
-    // 8: lines fetched per request.
-    Loader {
+    // 8: lines fetched per request, above the bottom bar's box.
+    AnchoredLayer {
         objectName: "layer_lineCountMenu"
-        x: page.english ? 280 : 275
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 55
-        active: HomePageController.showLineCountMenu
+        shown: HomePageController.showLineCountMenu
+        opener: MenuOpeners.lineCountMenu
+        place: (r, size) => Qt.point(r.x, r.y - size.height - Theme.spacingSmall)
+        fallbackX: page.english ? 280 : 275
+        fallbackY: page.height - 55 - (item ? item.height : 0)
         sourceComponent: HomeOptionMenu {
             objectName: "lineCountMenu"
             width: 90
@@ -102,13 +102,15 @@ Rectangle {
         }
     }
 
-    // 9: the local address of the proxy core and the forwarded ports.
-    Loader {
+    // 9: the local address of the proxy core and the forwarded ports, above
+    // the bottom bar's box.
+    AnchoredLayer {
         objectName: "layer_localAddressMenu"
-        x: page.english ? 855 : 850
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 55
-        active: HomePageController.showLocalAddressMenu
+        shown: HomePageController.showLocalAddressMenu
+        opener: MenuOpeners.localAddressMenu
+        place: (r, size) => Qt.point(r.x, r.y - size.height - Theme.spacingSmall)
+        fallbackX: page.english ? 855 : 850
+        fallbackY: page.height - 55 - (item ? item.height : 0)
         sourceComponent: HomeOptionMenu {
             objectName: "localAddressMenu"
             width: 110
@@ -117,14 +119,15 @@ Rectangle {
         }
     }
 
-    // 10: the automatic-refresh period in minutes.
-    Loader {
+    // 10: the automatic-refresh period in minutes, below the filter block's
+    // box.
+    AnchoredLayer {
         objectName: "layer_autoRefreshMenu"
-        anchors.right: parent.right
-        anchors.rightMargin: 65
-        anchors.top: parent.top
-        anchors.topMargin: HomePageController.filterExpanded ? 265 : 220
-        active: HomePageController.showAutoRefreshMenu
+        shown: HomePageController.showAutoRefreshMenu
+        opener: MenuOpeners.autoRefreshMenu
+        place: (r, size) => Qt.point(r.x + r.width - size.width, r.y + r.height + Theme.spacingTiny)
+        fallbackX: page.width - 65 - (item ? item.width : 0)
+        fallbackY: HomePageController.filterExpanded ? 265 : 220
         sourceComponent: HomeOptionMenu {
             objectName: "autoRefreshMenu"
             width: 65
@@ -133,12 +136,14 @@ Rectangle {
         }
     }
 
-    // 11: the settings page's default billing mode.
-    Loader {
+    // 11: the settings page's default billing mode, over its box.
+    AnchoredLayer {
         objectName: "layer_defaultBillingMenu"
-        x: 240
-        y: 420
-        active: HomePageController.showDefaultBillingMenu
+        shown: HomePageController.showDefaultBillingMenu
+        opener: MenuOpeners.defaultBillingMenu
+        place: (r, size) => Qt.point(r.x, r.y + r.height)
+        fallbackX: 240
+        fallbackY: 420
         sourceComponent: HomeOptionMenu {
             objectName: "defaultBillingMenu"
             width: 405
@@ -148,16 +153,18 @@ Rectangle {
         }
     }
 
-    // 12: the interface language; it stays open after a choice.
-    Loader {
+    // 12: the interface language, beside the personal centre's "Language"
+    // row; it stays open after a choice.
+    AnchoredLayer {
         objectName: "layer_languageMenu"
-        anchors.right: parent.right
-        anchors.rightMargin: 15
-        anchors.top: parent.top
-        anchors.topMargin: 210
-        active: HomePageController.showLanguageMenu
+        shown: HomePageController.showLanguageMenu
+        opener: MenuOpeners.languageMenu
+        place: (r, size) => Qt.point(r.x + r.width + page.languageMenuGap, r.y - page.languageMenuRise)
+        fallbackX: page.width - 15 - (item ? item.width : 0)
+        fallbackY: 210
         sourceComponent: HomeOptionMenu {
             objectName: "languageMenu"
+            title: qsTr("Language")
             width: 100
             entryHeight: 35
             entries: ["English", "中文繁體"]
@@ -179,25 +186,18 @@ Rectangle {
         anchors.fill: parent
         active: HomePageController.showActivePopup
         sourceComponent: QevProxyActivePopupView {}
-        onActiveChanged: {
-            if (!active)
-                HomePageController.popupCloseHover = false
-        }
     }
 
-    // 15: the balance kind, which is the billing mode of this run.
-    Loader {
+    // 15: the balance kind, which is the billing mode of this run, below the
+    // top bar's balance panel.
+    AnchoredLayer {
         objectName: "layer_balanceKindMenu"
-        x: HomePageController.languageCode === "zh" ? 330 : 360
-        y: 70
-        active: HomePageController.showBalanceKindMenu
+        shown: HomePageController.showBalanceKindMenu
+        opener: MenuOpeners.balanceKindMenu
+        place: (r, size) => Qt.point(Math.round(r.x), Math.round(r.y + r.height + page.balanceMenuGap))
+        fallbackX: 360
+        fallbackY: 70
         sourceComponent: HomeBalanceKindMenu {}
-        onActiveChanged: {
-            if (active)
-                return
-            HomePageController.ipBalanceRowHover = false
-            HomePageController.trafficBalanceRowHover = false
-        }
     }
 
     // 16: the partner panel along the right edge.
@@ -207,7 +207,6 @@ Rectangle {
         anchors.right: parent.right
         width: 600
         viewName: "HomePartnerView"
-        veiled: false
         shown: HomePageController.showPartners
         onCloseRequested: HomePageController.showPartners = false
     }

@@ -3,16 +3,19 @@ import QevS5Proxy
 
 // The box of a small menu: rounded, dark in the dark theme and white in the
 // light one, with a soft shadow.  A tap on its empty part is taken by no
-// entry and closes the popups, as a tap on empty ground does.
+// entry and closes the popups, as a tap on empty ground does.  On the
+// accessibility bus it is a menu named `title`.
 Rectangle {
     id: box
     default property alias content: inner.data
+    property string title: ""
 
-    radius: 6
-    color: theme.menu
-    border.color: theme.border
+    radius: Theme.radius
+    color: Theme.menu
+    border.color: Theme.border
 
-    ThemePalette { id: theme }
+    Accessible.role: Accessible.PopupMenu
+    Accessible.name: title
 
     Rectangle {
         z: -1
@@ -21,7 +24,7 @@ Rectangle {
         anchors.topMargin: 1
         anchors.bottomMargin: -4
         radius: box.radius + 2
-        color: theme.shadow
+        color: Theme.shadow
         opacity: 0.6
     }
 

@@ -7,7 +7,7 @@ import QevS5Proxy
 // it.
 Rectangle {
     objectName: "panelVeil"
-    color: "#4c000000"
+    color: Theme.panelVeil
 
     MouseArea {
         anchors.fill: parent

@@ -64,14 +64,18 @@ Item {
                 firstPort: contextMenu.entry.firstPort
                 lastPort: contextMenu.entry.lastPort
                 showRange: contextMenu.entry.showRange
-                onShowPorts: where => {
+                onShowPorts: (where, fromKeyboard) => {
                     portMenu.beside = where
+                    portMenu.fromKeyboard = fromKeyboard
                     portMenu.open()
                 }
                 onForwardRange: HomePageController.forwardRange()
             }
         }
 
+        // The first row takes the keyboard, so that Up, Down, Return and
+        // Escape work at once.
+        onOpened: KitFocus.focusFirst(contentItem, false)
         onClosed: {
             portMenu.close()
             if (HomePageController.ipMenuOpen)
@@ -91,8 +95,10 @@ Item {
         bottomPadding: 8
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-        // The entry it opened from, in window coordinates.
+        // The entry it opened from, in window coordinates, and whether it
+        // was opened from the keyboard.
         property rect beside: Qt.rect(0, 0, 0, 0)
+        property bool fromKeyboard: false
         readonly property int itemHeight: 48
 
         width: 160
@@ -114,7 +120,7 @@ Item {
                 id: portsBar
                 policy: ports.contentHeight > ports.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
-            delegate: PortMenuRow {
+            delegate: KitMenuRow {
                 required property string port
                 required text
                 required property bool used
@@ -122,13 +128,20 @@ Item {
                 x: 4
                 width: ports.width - 8 - (portsBar.policy === ScrollBar.AlwaysOn ? portsBar.width : 0)
                 height: portMenu.itemHeight
-                fontSize: 12
+                alignment: Text.AlignLeft
+                font.pixelSize: Theme.fontSmall
                 dimmed: used
-                onPicked: {
+                onActivated: {
                     portMenu.close()
                     HomePageController.choosePort(port)
                 }
             }
+        }
+
+        onOpened: KitFocus.focusFirst(ports, fromKeyboard)
+        onClosed: {
+            if (fromKeyboard && contextMenu.opened)
+                entryView.focusForwardRow()
         }
     }
 }

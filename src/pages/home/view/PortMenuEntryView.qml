@@ -3,17 +3,18 @@ import QevS5Proxy
 
 // The context menu's one entry: "Forward Port To Proxy", which leads to the
 // port menu, and, when `showRange`, the configured port range, which leads
-// to the batch binding.  Each tap hands on the entry's rectangle in window
-// coordinates, so that the port menu can be placed beside it.
+// to the batch binding.  Each choice hands on the entry's rectangle in
+// window coordinates, so that the port menu can be placed beside it, and
+// whether it was made from the keyboard.
 Column {
     id: entry
     property string firstPort: ""
     property string lastPort: ""
     property bool showRange: false
-    signal showPorts(rect area)
+    signal showPorts(rect area, bool fromKeyboard)
     signal forwardRange(rect area)
 
-    readonly property int rowHeight: 30
+    readonly property int rowHeight: Theme.menuEntryHeight
     // The width that shows both rows unclipped.
     readonly property real wantedWidth: Math.max(forwardRow.implicitWidth,
                                                  rangeRow.visible ? rangeRow.implicitWidth : 0) + 8
@@ -24,25 +25,30 @@ Column {
         return Qt.rect(origin.x, origin.y, entry.width, entry.height)
     }
 
-    PortMenuRow {
+    // Back to the first row, after the port menu closed.
+    function focusForwardRow() { forwardRow.forceActiveFocus(Qt.TabFocusReason) }
+
+    KitMenuRow {
         id: forwardRow
         objectName: "portMenuForwardRow"
         x: 4
         width: entry.width - 8
         height: entry.rowHeight
+        alignment: Text.AlignLeft
         arrow: true
         text: qsTr("Forward Port To Proxy")
-        onPicked: entry.showPorts(entry.renderedRect())
+        onActivated: entry.showPorts(entry.renderedRect(), forwardRow.visualFocus)
     }
 
-    PortMenuRow {
+    KitMenuRow {
         id: rangeRow
         objectName: "portMenuRangeRow"
         x: 4
         width: entry.width - 8
         height: entry.rowHeight
         visible: entry.showRange
+        alignment: Text.AlignLeft
         text: qsTr("Forwarding") + ":" + entry.firstPort + " - " + entry.lastPort
-        onPicked: entry.forwardRange(entry.renderedRect())
+        onActivated: entry.forwardRange(entry.renderedRect())
     }
 }

@@ -51,13 +51,13 @@ class HomeSearchViewModel : public QObject
 
     // Dropdown open flags and the pointer-over-arrow flags of the boxes.
     QEV_HOLDER(bool, showCountryList, setShowCountryList, false)
-    QEV_HOLDER(bool, countryArrowHover, setCountryArrowHover, false)
+    QEV_READONLY_HOLDER(bool, countryArrowHover, setCountryArrowHover, false)
     QEV_HOLDER(bool, showStateList, setShowStateList, false)
-    QEV_HOLDER(bool, stateArrowHover, setStateArrowHover, false)
+    QEV_READONLY_HOLDER(bool, stateArrowHover, setStateArrowHover, false)
     QEV_HOLDER(bool, showCityList, setShowCityList, false)
-    QEV_HOLDER(bool, cityArrowHover, setCityArrowHover, false)
+    QEV_READONLY_HOLDER(bool, cityArrowHover, setCityArrowHover, false)
     QEV_HOLDER(bool, showIspList, setShowIspList, false)
-    QEV_HOLDER(bool, ispArrowHover, setIspArrowHover, false)
+    QEV_READONLY_HOLDER(bool, ispArrowHover, setIspArrowHover, false)
     QEV_HOLDER(bool, showPostalList, setShowPostalList, false)
 
     // The extraction-link page's data type: 1 TXT, 2 JSON.

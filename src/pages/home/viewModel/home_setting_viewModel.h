@@ -41,7 +41,7 @@ class HomeSettingViewModel : public QObject
     QEV_CONSTANT(GadgetListModel<SettingLanguageModel>, languageList)
     // Launch at login is on, as last read from the system.
     QEV_HOLDER(bool, launchEnabled, setLaunchEnabled, false)
-    QEV_HOLDER(bool, launchHover, setLaunchHover, false)
+    QEV_READONLY_HOLDER(bool, launchHover, setLaunchHover, false)
 
 public:
     explicit HomeSettingViewModel(QObject *parent = nullptr);

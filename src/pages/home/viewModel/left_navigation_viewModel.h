@@ -21,15 +21,15 @@ class LeftNavigationViewModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("created by HomePageController")
 
-    QEV_HOLDER(QVariantMap, navIcons, setNavIcons, )
-    QEV_HOLDER(QVariantMap, darkNavIcons, setDarkNavIcons, )
-    QEV_HOLDER(QVariantMap, navLabelStyles, setNavLabelStyles, )
-    QEV_HOLDER(QVariantMap, darkNavLabelStyles, setDarkNavLabelStyles, )
-    QEV_HOLDER(QVariantMap, navBackgrounds, setNavBackgrounds, )
-    QEV_HOLDER(QVariantMap, darkNavBackgrounds, setDarkNavBackgrounds, )
-    QEV_HOLDER(bool, rotatingSelected, setRotatingSelected, true)
-    QEV_HOLDER(bool, settingSelected, setSettingSelected, false)
-    QEV_HOLDER(bool, staticSelected, setStaticSelected, false)
+    QEV_READONLY_HOLDER(QVariantMap, navIcons, setNavIcons, )
+    QEV_READONLY_HOLDER(QVariantMap, darkNavIcons, setDarkNavIcons, )
+    QEV_READONLY_HOLDER(QVariantMap, navLabelStyles, setNavLabelStyles, )
+    QEV_READONLY_HOLDER(QVariantMap, darkNavLabelStyles, setDarkNavLabelStyles, )
+    QEV_READONLY_HOLDER(QVariantMap, navBackgrounds, setNavBackgrounds, )
+    QEV_READONLY_HOLDER(QVariantMap, darkNavBackgrounds, setDarkNavBackgrounds, )
+    QEV_READONLY_HOLDER(bool, rotatingSelected, setRotatingSelected, true)
+    QEV_READONLY_HOLDER(bool, settingSelected, setSettingSelected, false)
+    QEV_READONLY_HOLDER(bool, staticSelected, setStaticSelected, false)
 
 public:
     enum Item { Rotating = 1, Setting = 2, Static = 4 };

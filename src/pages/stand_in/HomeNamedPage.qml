@@ -8,10 +8,8 @@ Rectangle {
     property string name: ""
 
     objectName: "namedPage_" + name
-    radius: 6
-    color: theme.pageBackground
-
-    ThemePalette { id: theme }
+    radius: Theme.radius
+    color: Theme.pageBackground
 
     QevPorxyMianTopView {
         id: topBar
@@ -21,12 +19,12 @@ Rectangle {
         anchors.right: parent.right
     }
 
-    Text {
+    KitLabel {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: (topBar.height + 10) / 2
-        color: theme.dimText
-        font.pixelSize: 14
-        textFormat: Text.PlainText
+        announced: true
+        color: Theme.dimText
+        font.pixelSize: Theme.fontLarge
         text: page.name
     }
 }

@@ -1,0 +1,58 @@
+import QtQuick
+import QevS5Proxy
+
+// A sortable column header of a table: its translated `text` and two small
+// arrows, the upper one lit while the column is sorted ascending, the lower
+// one while it is sorted descending.  Activating it asks for the next order
+// (the view's sort view model decides which).  On the accessibility bus it
+// is a column header; the sort order is its description.
+KitButtonBase {
+    id: control
+
+    property bool ascending: false
+    property bool descending: false
+    property int alignment: Text.AlignLeft
+
+    ringRadius: Theme.radiusSmall
+    implicitHeight: Theme.controlHeight
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+
+    Accessible.role: Accessible.ColumnHeader
+    Accessible.description: ascending ? qsTr("Ascending") : descending ? qsTr("Descending") : ""
+
+    contentItem: Item {
+        implicitWidth: label.implicitWidth + 4 + arrows.width
+        implicitHeight: label.implicitHeight
+
+        KitLabel {
+            id: label
+            anchors.left: control.alignment === Text.AlignLeft ? parent.left : undefined
+            anchors.horizontalCenter: control.alignment === Text.AlignLeft ? undefined : parent.horizontalCenter
+            anchors.horizontalCenterOffset: -(arrows.width + 4) / 2
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, parent.width - arrows.width - 4)
+            color: control.hovered ? Theme.text : Theme.secondaryText
+            font.pixelSize: control.font.pixelSize
+            text: control.text
+        }
+        Column {
+            id: arrows
+            anchors.left: label.right
+            anchors.leftMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            AppImage {
+                objectName: control.objectName + "_up"
+                width: 7
+                height: 4
+                name: control.ascending ? "images/up_blue.png" : Theme.dark ? "images/darkup_gray.png" : "images/up_gray.png"
+            }
+            AppImage {
+                objectName: control.objectName + "_down"
+                width: 7
+                height: 4
+                name: control.descending ? "images/down_blue.png" : Theme.dark ? "images/darkdown_gray.png" : "images/down_gray.png"
+            }
+        }
+    }
+}

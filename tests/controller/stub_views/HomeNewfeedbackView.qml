@@ -1,4 +1,0 @@
-import QtQuick
-
-// Stands in for the feedback dialog in the controller tests.
-Item {}
