@@ -1,9 +1,12 @@
-// qev-bench-peers: the fast peers of the relay bench, on one Asio thread.
+// qev-bench-peers: the fast peers of the relay bench, on a few Asio threads
+// (connections are dealt out in turn, so parallel streams run in parallel).
 //   exit    a SOCKS5 exit with user and password (RFC 1928/1929) that takes
 //           pipelined greeting, login and request, and copies with splice(2)
-//   target  an HTTP-like server: "GET /big" answers 1 GiB, "GET /hold" keeps
-//           the connection open, anything else answers "ok"
-// Usage: qev-bench-peers EXIT_PORT TARGET_PORT USER PASSWORD   (USER "-": no login)
+//   target  an HTTP-like server: "GET /big" answers 1 GiB ("GET /big/N": N
+//           MiB), "GET /hold" keeps the connection open, anything else
+//           answers "ok"
+// Usage: qev-bench-peers EXIT_PORT TARGET_PORT USER PASSWORD [THREADS]
+//        (USER "-": no login; THREADS default 4)
 #include "relay_pump.h"
 #include "socks5_codec.h"
 
@@ -11,13 +14,17 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 using Tcp = asio::ip::tcp;
@@ -167,10 +174,16 @@ private:
             m_socket.async_wait(Tcp::socket::wait_read, [self = shared_from_this()](const asio::error_code &) {});
             return;
         }
-        if (m_request.find("/big") != std::string::npos) {
-            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBig) + "\r\nConnection: close\r\n\r\n";
+        if (const auto big = m_request.find("/big"); big != std::string::npos) {
+            // "/big/N": N MiB; "/big": 1 GiB.
+            std::size_t size = kBig;
+            if (m_request.compare(big + 4, 1, "/") == 0)
+                size = std::size_t(std::strtoull(m_request.c_str() + big + 5, nullptr, 10)) << 20;
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\nConnection: close\r\n\r\n";
             asio::write(m_socket, asio::buffer(head));
-            m_left = kBig;
+            m_left = size;
+            if (m_left == 0)
+                return m_socket.shutdown(Tcp::socket::shutdown_send, ignored);
             return sendBody();
         }
         asio::write(m_socket, asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok")), ignored);
@@ -196,13 +209,30 @@ private:
     std::size_t m_left = 0;
 };
 
-template <typename Make>
-void acceptLoop(Tcp::acceptor &acceptor, Make make)
+// One thread of the peers: its context and its pipes.
+struct Worker
 {
-    acceptor.async_accept([&acceptor, make](const asio::error_code &ec, Tcp::socket socket) {
-        if (!ec)
-            make(std::move(socket));
-        acceptLoop(acceptor, make);
+    asio::io_context io;
+    ChunkPool pool;
+};
+
+// Accepts on the first worker and hands each connection to the next worker
+// in turn, where `make(socket, pool)` starts it.  Both listeners count with
+// `next`, so the exit's and the target's halves of one stream run on
+// different workers.
+template <typename Make>
+void acceptLoop(Tcp::acceptor &acceptor, std::vector<std::unique_ptr<Worker>> &workers, std::size_t &next, Make make)
+{
+    acceptor.async_accept([&acceptor, &workers, &next, make](const asio::error_code &ec, Tcp::socket socket) {
+        if (!ec) {
+            Worker &worker = *workers[next++ % workers.size()];
+            const auto protocol = socket.local_endpoint().protocol();
+            const int fd = socket.release();
+            asio::post(worker.io, [&worker, make, protocol, fd] {
+                make(Tcp::socket(worker.io, protocol, fd), worker.pool);
+            });
+        }
+        acceptLoop(acceptor, workers, next, make);
     });
 }
 
@@ -216,24 +246,37 @@ Tcp::acceptor listenOn(asio::io_context &io, unsigned short port)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s EXIT_PORT TARGET_PORT USER PASSWORD\n", argv[0]);
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s EXIT_PORT TARGET_PORT USER PASSWORD [THREADS]\n", argv[0]);
         return 2;
     }
+    const int threads = argc == 6 ? std::max(1, std::stoi(argv[5])) : 4;
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
     std::signal(SIGPIPE, SIG_IGN);
 
-    asio::io_context io;
-    ChunkPool pool;
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int i = 0; i < threads; ++i)
+        workers.push_back(std::make_unique<Worker>());
+    asio::io_context &io = workers.front()->io;
     const Login login{argv[3], argv[4]};
     Tcp::acceptor exitAcceptor = listenOn(io, (unsigned short)std::stoi(argv[1]));
     Tcp::acceptor targetAcceptor = listenOn(io, (unsigned short)std::stoi(argv[2]));
-    acceptLoop(exitAcceptor, [&](Tcp::socket s) { std::make_shared<ExitConnection>(std::move(s), pool, login)->start(); });
-    acceptLoop(targetAcceptor, [](Tcp::socket s) { std::make_shared<TargetConnection>(std::move(s))->start(); });
+    std::size_t next = 0;
+    acceptLoop(exitAcceptor, workers, next, [&login](Tcp::socket s, ChunkPool &pool) {
+        std::make_shared<ExitConnection>(std::move(s), pool, login)->start();
+    });
+    acceptLoop(targetAcceptor, workers, next, [](Tcp::socket s, ChunkPool &) { std::make_shared<TargetConnection>(std::move(s))->start(); });
     std::puts("ready");
     std::fflush(stdout);
-    io.run();
+    std::vector<std::thread> running;
+    for (auto &worker : workers)
+        running.emplace_back([&worker] {
+            auto guard = asio::make_work_guard(worker->io);
+            worker->io.run();
+        });
+    for (auto &thread : running)
+        thread.join();
 }

@@ -2,18 +2,28 @@
 """Relay bench: the core against a direct connection to the same exit, and
 Dante doing the same chaining, in one run.
 
-Exit and target: qev-bench-peers (Asio, splice(2); the exit takes pipelined
-bytes).  Two exits: one with user and password (the product's case: direct
-with curl's login against the core), one without login (so that Dante, which
-chains without a login here, has the same exit).  Local program: curl for
-the transfer and the set-up times; asyncio sockets for the 5,000
-connections.
+Exit and target: qev-bench-peers (Asio on a few threads, splice(2); the exit
+takes pipelined bytes).  Two exits: one with user and password (the
+product's case: direct with the client's login against the core), one
+without login (so that Dante, which chains without a login here, has the
+same exit).  Local programs: qev-bench-reader (1 MiB reads, parallel
+streams, set-up times), curl (16 KiB reads; set-up times too), asyncio
+sockets for the held connections.  The CPU time of the core (all its
+threads) and of Dante (all its processes) is taken around each transfer.
+
+Every measure runs on every row back to back within a round, so that each
+figure has its direct twin from the same moment; the ratios are the medians
+over the rounds of those pairs.
 
     python3 bench/relay_bench.py --build build
 """
 import argparse, asyncio, json, os, resource, socket, statistics, subprocess, sys, tempfile, time
 
-BIG = 1 << 30  # bytes of the large transfer (as served by qev-bench-peers)
+GIB = 1 << 30
+TICK = os.sysconf("SC_CLK_TCK")
+# (label, streams, MiB per stream); the window of a parallel measure ends
+# when the first stream is done.
+STREAMS = [("1 MiB reads", 1, 1024), ("4 streams", 4, 512), ("16 streams", 16, 256)]
 
 
 def free_port():
@@ -54,11 +64,74 @@ def wait_port(port, timeout=10):
     raise RuntimeError(f"nothing listens on {port}")
 
 
-def curl(socks, url, fmt, login=None):
-    proxy = f"socks5://{login + '@' if login else ''}127.0.0.1:{socks}"
-    out = subprocess.run(["curl", "-s", "-o", "/dev/null", "-x", proxy, "-w", fmt, url],
-                         capture_output=True, text=True, check=True).stdout
-    return float(out)
+def cpu_seconds(pid):
+    """CPU time of a process and its descendants (Dante forks): each live
+    process's own time and that of its children that ended (and were
+    waited for), so that a child that ends between two readings still
+    counts."""
+    children, own = {}, {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            own[int(entry)] = sum(int(x) for x in fields[11:15])
+            children.setdefault(int(fields[1]), []).append(int(entry))
+    total, todo = 0, [pid]
+    while todo:
+        process = todo.pop()
+        total += own.get(process, 0)
+        todo += children.get(process, [])
+    return total / TICK
+
+
+class Row:
+    def __init__(self, name, port, login, pid=None):
+        self.name, self.port, self.login, self.pid = name, port, login, pid
+        self.figures = {}  # measure -> list of Gbit/s, one per round
+        self.setups = {"reader": [], "curl": []}
+        self.cpu, self.bytes = 0.0, 0
+
+    def login_args(self):
+        return list(self.login) if self.login else []
+
+    def measure(self, target, fn):
+        before = cpu_seconds(self.pid) if self.pid else 0
+        gbps, moved = fn(target)
+        if self.pid:
+            self.cpu += cpu_seconds(self.pid) - before
+            self.bytes += moved
+        return gbps
+
+    def stream(self, reader, target, streams, mib):
+        def run(target):
+            out = subprocess.run([reader, "stream", str(self.port), str(target), str(streams), str(mib)]
+                                 + self.login_args(), capture_output=True, text=True, check=True).stdout.split()
+            window, seconds, total = int(out[0]), float(out[1]), int(out[2])
+            return window * 8 / seconds / 1e9, total
+        return self.measure(target, run)
+
+    def curl(self, target):
+        def run(target):
+            proxy = f"socks5://{':'.join(self.login) + '@' if self.login else ''}127.0.0.1:{self.port}"
+            out = subprocess.run(["curl", "-s", "-o", "/dev/null", "-x", proxy, "-w",
+                                  "%{speed_download} %{size_download}", f"http://127.0.0.1:{target}/big"],
+                                 capture_output=True, text=True, check=True).stdout.split()
+            return float(out[0]) * 8 / 1e9, int(out[1])
+        return self.measure(target, run)
+
+    def setup(self, reader, target, count):
+        out = subprocess.run([reader, "setup", str(self.port), str(target), str(count)] + self.login_args(),
+                             capture_output=True, text=True, check=True).stdout.split()
+        self.setups["reader"] += [float(x) for x in out]
+
+    def curl_setup(self, target):
+        proxy = f"socks5://{':'.join(self.login) + '@' if self.login else ''}127.0.0.1:{self.port}"
+        out = subprocess.run(["curl", "-s", "-o", "/dev/null", "-x", proxy, "-w", "%{time_starttransfer}",
+                              f"http://127.0.0.1:{target}/small"], capture_output=True, text=True, check=True).stdout
+        self.setups["curl"].append(float(out))
 
 
 async def hold_connections(socks, target_port, n):
@@ -90,12 +163,46 @@ def rss_kib(pid):
     return 0
 
 
+def load():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def report(groups, rounds):
+    """One table per exit: a line per measure, a column per row.  Transfers
+    are medians over the rounds with the paired ratio to direct in brackets;
+    set-ups are over all samples, with the ratio of the medians."""
+    for group, (target, rows) in groups.items():
+        direct = rows[0]
+        print(f" {group}:")
+        print(f"  {'':26s}" + "".join(f"{row.name:>22s}" for row in rows))
+        for label, _, _ in STREAMS + [("curl", 1, 1024)]:
+            cells = ""
+            for row in rows:
+                value = statistics.median(row.figures[label])
+                ratio = statistics.median(r / d for r, d in zip(row.figures[label], direct.figures[label]))
+                cells += f"{value:15.2f} ({ratio:4.2f})"
+            print(f"  {label + ', Gbit/s':26s}{cells}")
+        for client in ("reader", "curl"):
+            meds = [statistics.median(row.setups[client]) for row in rows]
+            p99s = [sorted(row.setups[client])[max(0, int(len(row.setups[client]) * 0.99) - 1)] for row in rows]
+            print(f"  {'set-up median, ' + client + ', ms':26s}"
+                  + "".join(f"{m * 1e3:15.3f} ({m / meds[0]:4.2f})" for m in meds))
+            print(f"  {'set-up p99, ' + client + ', ms':26s}"
+                  + "".join(f"{p * 1e3:15.3f} ({p / p99s[0]:4.2f})" for p in p99s))
+        print(f"  {'CPU s per GiB relayed':26s}"
+              + "".join(f"{row.cpu / (row.bytes / GIB):22.3f}" if row.pid and row.bytes else f"{'-':>22s}"
+                        for row in rows))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build")
-    ap.add_argument("--setups", type=int, default=300)
+    ap.add_argument("--setups", type=int, default=1000,
+                    help="set-up samples per row over all rounds with the reader; a fifth of that with curl")
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--connections", type=int, default=5000)
+    ap.add_argument("--peer-threads", type=int, default=4)
     args = ap.parse_args()
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
@@ -104,12 +211,15 @@ def main():
     procs = []
     try:
         peers = os.path.join(args.build, "qev-bench-peers")
+        reader = os.path.join(args.build, "qev-bench-reader")
         eport, tport, oport, tport2, dport = (free_port() for _ in range(5))
-        procs.append(subprocess.Popen([peers, str(eport), str(tport), "alice", "secret"], stdout=subprocess.DEVNULL))
-        procs.append(subprocess.Popen([peers, str(oport), str(tport2), "-", "-"], stdout=subprocess.DEVNULL))
+        threads = str(args.peer_threads)
+        procs.append(subprocess.Popen([peers, str(eport), str(tport), "alice", "secret", threads], stdout=subprocess.DEVNULL))
+        procs.append(subprocess.Popen([peers, str(oport), str(tport2), "-", "-", threads], stdout=subprocess.DEVNULL))
         for port in (eport, tport, oport, tport2):
             wait_port(port)
-        procs.append(dante(tmp, dport, upstream=oport))  # the peer: Dante chaining to the open exit
+        dante_proc = dante(tmp, dport, upstream=oport)  # the peer: Dante chaining to the open exit
+        procs.append(dante_proc)
         cores = {}
         for name, user, exit_port in (("login", "alice", eport), ("open", "", oport)):
             api, first = free_port(), free_port()
@@ -126,36 +236,36 @@ def main():
                             f"http://127.0.0.1:{api}/api/set_static_port_session"], check=True, capture_output=True)
             cores[name] = (core, first)
 
-        print(f"transfer of {BIG >> 20} MiB, then time to first byte of a small reply ({args.setups} runs)")
+        print(f"{os.cpu_count()} cores; load average at the start {load()}")
         groups = {
-            "exit with login": (tport, [("direct", eport, "alice:secret"), ("qev-proxy-core", cores["login"][1], None)]),
-            "exit without login": (tport2, [("direct", oport, None), ("qev-proxy-core", cores["open"][1], None),
-                                            ("Dante", dport, None)]),
+            "exit with login": (tport, [Row("direct", eport, ("alice", "secret")),
+                                        Row("qev-proxy-core", cores["login"][1], None, cores["login"][0].pid)]),
+            "exit without login": (tport2, [Row("direct", oport, None),
+                                            Row("qev-proxy-core", cores["open"][1], None, cores["open"][0].pid),
+                                            Row("Dante", dport, None, dante_proc.pid)]),
         }
-        # Rounds interleave the rows, so that a busy moment of the machine
-        # hits every row alike; the best transfer and all set-up samples count.
-        results = {}
-        for _ in range(args.rounds):
+        per_round = max(1, args.setups // args.rounds)
+        for number in range(args.rounds):
+            print(f"round {number + 1}: load average {load()}", flush=True)
             for group, (target, rows) in groups.items():
-                for name, port, login in rows:
-                    big, small = f"http://127.0.0.1:{target}/big", f"http://127.0.0.1:{target}/small"
-                    curl(port, small, "%{time_starttransfer}", login)  # warm up
-                    speed = curl(port, big, "%{speed_download}", login)
-                    samples = [curl(port, small, "%{time_starttransfer}", login)
-                               for _ in range(args.setups // args.rounds)]
-                    best, times = results.get((group, name), (0.0, []))
-                    results[(group, name)] = (max(best, speed), times + samples)
-        for group, (target, rows) in groups.items():
-            print(f" {group}:")
-            base = None
-            for name, port, login in rows:
-                speed, times = results[(group, name)]
-                times.sort()
-                med, p99 = statistics.median(times), times[int(len(times) * 0.99) - 1]
-                if base is None:
-                    base = (speed, med)
-                print(f"  {name:15s} {speed / 1e6:8.1f} MB/s {speed / base[0] * 100:6.1f}%   "
-                      f"set-up median {med * 1e3:6.3f} ms ({med / base[1]:.2f}x)  p99 {p99 * 1e3:6.3f} ms")
+                for row in rows:
+                    row.setup(reader, target, 3)  # warm up
+                    row.setups["reader"] = row.setups["reader"][:-3]
+                for label, streams, mib in STREAMS:
+                    for row in rows:
+                        row.figures.setdefault(label, []).append(row.stream(reader, target, streams, mib))
+                for row in rows:
+                    row.figures.setdefault("curl", []).append(row.curl(target))
+                # Set-up samples alternate between the rows in small batches
+                # (the reader) or one by one (curl).
+                for _ in range(10):
+                    for row in rows:
+                        row.setup(reader, target, max(1, per_round // 10))
+                for _ in range(per_round // 5):
+                    for row in rows:
+                        row.curl_setup(target)
+        report(groups, args.rounds)
+        print(f"load average at the end of the transfers {load()}")
 
         core, first = cores["login"]
         before = rss_kib(core.pid)
@@ -164,7 +274,7 @@ def main():
         time.sleep(1)
         after = rss_kib(core.pid)
         print(f"{len(writers)} connections through one port: core RSS {before} KiB -> {after} KiB, "
-              f"{(after - before) * 1024 / len(writers) / 1024:.2f} KiB per connection")
+              f"{(after - before) / len(writers):.2f} KiB per connection")
         for w in writers:
             w.close()
         loop.close()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QevS5Proxy
 
 // The application frame: the home page, the modal dialogs over it and the
 // feedback overlay above everything.  Escape closes the topmost dialog or

@@ -1,5 +1,8 @@
+#include "common/config.h"
 #include "common/macro.h"
 #include "my_app.h"
+#include "quit_signals.h"
+#include "utils/credential_store.h"
 #include "utils/launch_at_login.h"
 #include "utils/window_utils.h"
 
@@ -7,6 +10,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickStyle>
+
+#include <csignal>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -16,6 +22,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QString::fromUtf8(Macro::kAppVersion));
     QGuiApplication::setOrganizationName(QStringLiteral("QEV"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // A desktop session's logout or a `kill` ends the program the way
+    // closing the window does: through the event loop, so the proxy core is
+    // stopped and the settings are written before it exits.
+    QuitSignals::install({SIGTERM, SIGINT, SIGHUP});
 
     // Launch at login: only the name and the executable are recorded here.
     LaunchAtLogin::shared().setup(QGuiApplication::applicationName(),
@@ -25,7 +35,15 @@ int main(int argc, char *argv[])
     // The window is prepared while the frame is being built and shown when
     // the root view has made it.
     WindowUtil::setWindowSize(&root.engine());
-    if (!root.build())
+    // The stored login's secrets are read once, before anything needs them;
+    // then the frame is built.
+    std::optional<bool> built;
+    CredentialStore::shared().load(config::loginSecretKey()).then([&root, &built] {
+        built = root.build();
+        if (!*built)
+            QCoreApplication::exit(1);
+    });
+    if (built == false)
         return 1;
     return app.exec();
 }

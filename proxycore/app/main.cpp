@@ -3,25 +3,17 @@
 // standard input, serves until standard input closes or SIGTERM/SIGINT
 // arrives, and then closes every port.
 #include "proxy_core.h"
+#include "quit_signals.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-}
-
 // Length of the first whole JSON object in `text`, or -1 while it is not
 // complete yet.
 qsizetype objectEnd(const QByteArray &text)
@@ -56,12 +48,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("qev-proxy-core"));
     ProxyCore::raiseFileLimit();
 
-    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0)
+    if (!QuitSignals::install({SIGTERM, SIGINT}))
         return 1;
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
 
     std::unique_ptr<ProxyCore> core;
     int exitCode = 0;

@@ -1,11 +1,25 @@
 #include "chunk_buffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #ifdef __linux__
+
+std::size_t ChunkPool::wantedCapacity()
+{
+    static const std::size_t wanted = [] {
+        std::size_t largest = 0;
+        std::ifstream("/proc/sys/fs/pipe-max-size") >> largest;
+        if (largest == 0)
+            return kDefaultCapacity;
+        return std::min(kWantedCapacity, largest);
+    }();
+    return wanted;
+}
 
 ChunkPool::~ChunkPool()
 {
@@ -27,6 +41,14 @@ bool ChunkPool::take(Storage &out)
         return false;
     out.readEnd = fds[0];
     out.writeEnd = fds[1];
+    // A larger pipe takes more per splice(2): fewer calls and wake-ups per
+    // byte.  Growing fails when the user's pipe allowance is used up; the
+    // pipe then keeps the size the kernel gave it.
+    const std::size_t wanted = wantedCapacity();
+    if (wanted > kDefaultCapacity)
+        ::fcntl(out.writeEnd, F_SETPIPE_SZ, int(wanted));
+    const int size = ::fcntl(out.writeEnd, F_GETPIPE_SZ);
+    out.capacity = size > 0 ? std::size_t(size) : kDefaultCapacity;
     return true;
 }
 
@@ -45,12 +67,17 @@ void ChunkPool::give(Storage &storage, bool dirty)
 
 bool ChunkBuffer::hasStorage() const { return m_storage.readEnd >= 0; }
 
+std::size_t ChunkBuffer::room() const
+{
+    return hasStorage() ? m_storage.capacity - m_pending : ChunkPool::kDefaultCapacity;
+}
+
 ssize_t ChunkBuffer::fillFrom(int fd)
 {
     if (!hasStorage() && !m_pool.take(m_storage))
         return -EMFILE;
     const ssize_t n = ::splice(fd, nullptr, m_storage.writeEnd, nullptr,
-                               ChunkPool::kCapacity - m_pending, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+                               m_storage.capacity - m_pending, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
     if (n < 0)
         return -errno;
     m_pending += std::size_t(n);
@@ -71,6 +98,9 @@ ssize_t ChunkBuffer::drainTo(int fd)
 
 ChunkPool::~ChunkPool() = default;
 
+// Heap blocks stay at the default size: they are memory of this process.
+std::size_t ChunkPool::wantedCapacity() { return kDefaultCapacity; }
+
 bool ChunkPool::take(Storage &out)
 {
     if (!m_free.empty()) {
@@ -78,7 +108,8 @@ bool ChunkPool::take(Storage &out)
         m_free.pop_back();
         return true;
     }
-    out.bytes.reset(new (std::nothrow) char[kCapacity]);
+    out.capacity = wantedCapacity();
+    out.bytes.reset(new (std::nothrow) char[out.capacity]);
     return bool(out.bytes);
 }
 
@@ -91,6 +122,13 @@ void ChunkPool::give(Storage &storage, bool)
 
 bool ChunkBuffer::hasStorage() const { return bool(m_storage.bytes); }
 
+std::size_t ChunkBuffer::room() const
+{
+    if (!hasStorage())
+        return ChunkPool::kDefaultCapacity;
+    return m_pending == 0 ? m_storage.capacity : m_storage.capacity - m_offset - m_pending;
+}
+
 ssize_t ChunkBuffer::fillFrom(int fd)
 {
     if (!hasStorage() && !m_pool.take(m_storage))
@@ -98,7 +136,7 @@ ssize_t ChunkBuffer::fillFrom(int fd)
     if (m_pending == 0)
         m_offset = 0;
     const std::size_t end = m_offset + m_pending;
-    const ssize_t n = ::recv(fd, m_storage.bytes.get() + end, ChunkPool::kCapacity - end, 0);
+    const ssize_t n = ::recv(fd, m_storage.bytes.get() + end, m_storage.capacity - end, 0);
     if (n < 0)
         return -errno;
     m_pending += std::size_t(n);

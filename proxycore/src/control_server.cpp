@@ -1,6 +1,7 @@
 #include "control_server.h"
 
 #include "address_guard.h"
+#include "body_limit.h"
 #include "core_log.h"
 #include "extraction.h"
 #include "form_fields.h"
@@ -30,13 +31,35 @@ bool fromOwnMachine(const QHttpServerRequest &request)
 } // namespace
 
 ControlServer::ControlServer(const CoreConfig &config, RelayEngine &engine)
-    : m_config(config), m_binder(m_config, engine),
+    : m_config(config), m_binder(m_config, engine), m_guard(m_config),
       m_extraction(std::make_unique<Extraction>(m_binder, m_requestSocket)), m_check(std::make_unique<PortCheck>(m_config))
 {
-    auto local = [this](QHttpServerResponse (ControlServer::*handler)(const QHttpServerRequest &)) {
-        return [this, handler](const QHttpServerRequest &request) {
-            return fromOwnMachine(request) ? (this->*handler)(request) : HttpReply::forbidden();
+    using Methods = RequestGuard::Methods;
+    using Handler = std::function<QHttpServerResponse(const QHttpServerRequest &)>;
+    using LateHandler = std::function<void(const QHttpServerRequest &, QHttpServerResponder &&)>;
+    // An endpoint that answers at once, and one that answers later.
+    auto now = [this](Methods methods, Handler handler) {
+        return [this, methods, handler = std::move(handler)](const QHttpServerRequest &request) -> QHttpServerResponse {
+            if (std::optional<QHttpServerResponse> refusal = admit(request, methods))
+                return std::move(*refusal);
+            return handler(request);
         };
+    };
+    auto later = [this](Methods methods, LateHandler handler) {
+        return [this, methods, handler = std::move(handler)](const QHttpServerRequest &request,
+                                                              QHttpServerResponder &&responder) {
+            if (std::optional<QHttpServerResponse> refusal = admit(request, methods)) {
+                HttpReply::send(responder, *refusal);
+                return;
+            }
+            handler(request, std::move(responder));
+        };
+    };
+    // The client's own endpoints: POST from this machine.
+    auto local = [this, now](QHttpServerResponse (ControlServer::*handler)(const QHttpServerRequest &)) {
+        return now(Methods::PostOnly, [this, handler](const QHttpServerRequest &request) {
+            return fromOwnMachine(request) ? (this->*handler)(request) : HttpReply::forbidden();
+        });
     };
     m_http.route("/api/set_port_session", local(&ControlServer::setPortSession));
     m_http.route("/api/set_static_port_session", local(&ControlServer::setStaticPortSession));
@@ -44,17 +67,34 @@ ControlServer::ControlServer(const CoreConfig &config, RelayEngine &engine)
     m_http.route("/api/del_port_session", local(&ControlServer::delPortSession));
     m_http.route("/api/freed_proxy_port", local(&ControlServer::freedProxyPort));
     m_http.route("/api/check_port_status",
-                 [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                 later(Methods::PostOnly, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
                      if (!fromOwnMachine(request)) {
                          HttpReply::send(responder, HttpReply::forbidden());
                          return;
                      }
                      checkPortStatus(request, std::move(responder));
-                 });
-    m_extraction->route(m_http);
+                 }));
+    m_http.route("/api/batch_get_ip",
+                 later(Methods::Any, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                     m_extraction->batchGetIp(request, std::move(responder));
+                 }));
+    m_http.route("/api/free_port",
+                 now(Methods::Any, [this](const QHttpServerRequest &request) { return m_extraction->freePort(request); }));
+    m_http.route("/api/free_all_port",
+                 now(Methods::Any, [this](const QHttpServerRequest &) { return m_extraction->freeAllPort(); }));
+    m_http.setMissingHandler([this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
+        BodyLimit::requestHandled(m_requestSocket);
+        responder.write(QHttpServerResponder::StatusCode::NotFound);
+    });
 }
 
 ControlServer::~ControlServer() = default;
+
+std::optional<QHttpServerResponse> ControlServer::admit(const QHttpServerRequest &request, RequestGuard::Methods methods)
+{
+    BodyLimit::requestHandled(m_requestSocket);
+    return m_guard.refusal(request, methods);
+}
 
 bool ControlServer::listen(QString *error)
 {

@@ -2,6 +2,7 @@
 
 #include "core_config.h"
 #include "port_binder.h"
+#include "request_guard.h"
 
 #include <QHttpServer>
 #include <QObject>
@@ -17,8 +18,10 @@ class RelayEngine;
 // The control API on the core's address and on 127.0.0.1.  Lives on the
 // core's control thread.
 //
-// The binding, release and check endpoints serve only this machine; the
-// extraction link and the two free links serve the LAN as well.
+// The binding, release and check endpoints take POST and serve only this
+// machine; the extraction link and the two free links serve the LAN as
+// well.  No endpoint serves a web page of another site (RequestGuard), and
+// no request body passes BodyLimit::kMaxBodyBytes.
 class ControlServer : public QObject
 {
     Q_OBJECT
@@ -31,6 +34,9 @@ public:
     bool listen(QString *error);
 
 private:
+    // The refusal that comes before an endpoint, none when it may run.
+    std::optional<QHttpServerResponse> admit(const QHttpServerRequest &request, RequestGuard::Methods methods);
+
     QHttpServerResponse setPortSession(const QHttpServerRequest &request);
     QHttpServerResponse setStaticPortSession(const QHttpServerRequest &request);
     QHttpServerResponse batchSetPortSession(const QHttpServerRequest &request);
@@ -40,6 +46,7 @@ private:
 
     const CoreConfig &m_config; // the core's, which outlives the server
     PortBinder m_binder;
+    RequestGuard m_guard;
     QHttpServer m_http;
     QPointer<QTcpSocket> m_requestSocket; // the socket of the request being handled
     std::unique_ptr<Extraction> m_extraction;

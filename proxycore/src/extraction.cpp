@@ -31,15 +31,6 @@ Extraction::Extraction(PortBinder &binder, const QPointer<QTcpSocket> &requestSo
 {
 }
 
-void Extraction::route(QHttpServer &http)
-{
-    http.route("/api/batch_get_ip", [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        batchGetIp(request, std::move(responder));
-    });
-    http.route("/api/free_port", [this](const QHttpServerRequest &request) { return freePort(request); });
-    http.route("/api/free_all_port", [this] { return freeAllPort(); });
-}
-
 ordered_json Extraction::record(const ProxyLine &line, quint16 port, qint64 bindTime, bool traffic)
 {
     ordered_json out{{"sn", line.sn.toStdString()},

@@ -12,7 +12,8 @@
 
 class PortBinder;
 
-// The extraction link and the two free links, open to the LAN:
+// The extraction link and the two free links, open to the LAN (the control
+// server routes them):
 //   GET /api/batch_get_ip   fetch lines, bind them to ports counted up from
 //                           `port`, answer the local addresses, report the
 //                           bound lines by UDP to the client
@@ -23,7 +24,9 @@ public:
     // `requestSocket` names the socket of the request being handled.
     Extraction(PortBinder &binder, const QPointer<QTcpSocket> &requestSocket);
 
-    void route(QHttpServer &http);
+    void batchGetIp(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    QHttpServerResponse freePort(const QHttpServerRequest &request);
+    QHttpServerResponse freeAllPort();
 
     // The extracted-line record the client reads from a UDP report.
     static nlohmann::ordered_json record(const ProxyLine &line, quint16 port, qint64 bindTime, bool traffic);
@@ -32,10 +35,6 @@ public:
     static std::vector<QByteArray> reports(const std::vector<nlohmann::ordered_json> &records);
 
 private:
-    void batchGetIp(const QHttpServerRequest &request, QHttpServerResponder &&responder);
-    QHttpServerResponse freePort(const QHttpServerRequest &request);
-    QHttpServerResponse freeAllPort();
-
     PortBinder &m_binder;
     const QPointer<QTcpSocket> &m_requestSocket;
     LineSource m_lines;

@@ -27,13 +27,27 @@ QHttpServerResponse text(const QByteArray &body, QHttpServerResponse::StatusCode
 
 void send(QHttpServerResponder &responder, const QHttpServerResponse &response)
 {
-    responder.write(response.data(), response.mimeType(), response.statusCode());
+    response.write(std::move(responder));
 }
 
-QHttpServerResponse forbidden()
+QHttpServerResponse forbidden(const QString &reason)
 {
-    return json(envelope(403, QStringLiteral("only this machine may use this endpoint")),
-                QHttpServerResponse::StatusCode::Forbidden);
+    return json(envelope(403, reason), QHttpServerResponse::StatusCode::Forbidden);
+}
+
+QHttpServerResponse postOnly()
+{
+    QHttpServerResponse response = json(envelope(405, QStringLiteral("this endpoint takes POST only")),
+                                        QHttpServerResponse::StatusCode::MethodNotAllowed);
+    response.setHeader(QByteArrayLiteral("Allow"), QByteArrayLiteral("POST"));
+    return response;
+}
+
+QByteArray tooLarge(qint64 limit)
+{
+    const QByteArray body = jsonBytes(envelope(413, QStringLiteral("a request body may hold at most %1 bytes").arg(limit)));
+    return QByteArrayLiteral("HTTP/1.1 413 Payload Too Large\r\nContent-Type: application/json\r\nContent-Length: ")
+           + QByteArray::number(body.size()) + QByteArrayLiteral("\r\nConnection: close\r\n\r\n") + body;
 }
 
 } // namespace HttpReply

@@ -1,5 +1,6 @@
 #include "late_reply.h"
 
+#include "body_limit.h"
 #include "http_reply.h"
 
 void LateReply::send(const QHttpServerResponse &response) const
@@ -12,6 +13,7 @@ QTcpSocket *RequestSocketServer::nextPendingConnection()
 {
     QTcpSocket *socket = QTcpServer::nextPendingConnection();
     if (socket) {
+        BodyLimit::watch(socket, parent());
         *m_current = socket;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { *m_current = socket; });
     }

@@ -29,8 +29,9 @@ private:
 };
 
 // A listener for the control API that tells which socket the request being
-// handled came on.  Its connections report their data first (before the HTTP
-// server reads it), which is when a handler runs.
+// handled came on, and bounds what each request may send (BodyLimit).  Its
+// connections report their data first (before the HTTP server, its parent,
+// reads it), which is when a handler runs.
 class RequestSocketServer : public QTcpServer
 {
 public:

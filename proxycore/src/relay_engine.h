@@ -5,21 +5,30 @@
 
 #include <asio.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 class RelayPort;
+class RelaySession;
+struct PortState;
 
-// The data plane: one Asio thread that owns every bound port, its listeners
-// and its connections.  The public calls may come from any other thread;
-// each runs on the relay thread and returns when it has taken effect there.
+// The data plane: a small pool of reactor threads, each with its own Asio
+// context and pipes.  The first one also owns every bound port and its
+// listeners; each accepted connection goes to the reactor that carries the
+// fewest connections and stays there.  The public calls may come from any
+// thread but a reactor's; each returns when it has taken effect there.
 class RelayEngine
 {
 public:
@@ -28,6 +37,38 @@ public:
         std::chrono::seconds idleTimeout{300};
         std::chrono::seconds handshakeTimeout{15};
         bool exitPipelining = true;
+        // Reactor threads; 0 chooses from the machine's cores.
+        unsigned threads = 0;
+    };
+
+    // One reactor thread: its context, its pool of pipes and the connections
+    // it carries.  `sessions` and `pool` are touched on this thread only.
+    class Reactor
+    {
+    public:
+        Reactor(RelayEngine &engine, unsigned index);
+        // The pool and the set outlive the context, whose last handlers may
+        // hold connections that hand their pipes back and forget themselves.
+        ChunkPool pool;
+        std::unordered_set<RelaySession *> sessions;
+        // Connections given to this reactor and not yet closed; read by the
+        // first reactor when it spreads new connections.
+        std::atomic<std::size_t> load{0};
+        asio::io_context io;
+
+        // Runs `work` on this reactor's thread and returns its result.
+        template <typename F>
+        auto run(F &&work) -> decltype(work());
+        void forget(RelaySession *session);
+
+    private:
+        friend class RelayEngine;
+        void sweepIdle();
+
+        RelayEngine &m_engine;
+        asio::executor_work_guard<asio::io_context::executor_type> m_work;
+        asio::steady_timer m_sweep;
+        std::thread m_thread;
     };
 
     explicit RelayEngine(Options options);
@@ -41,33 +82,60 @@ public:
     // to the new exit.  Empty on success, else the reason.
     std::string bind(std::uint16_t port, const std::vector<std::string> &addresses,
                      const ExitEndpoint &exit);
-    // Closes the port's listeners and its connections.  Returns once the
-    // listeners are closed; releasing a free port does nothing.
+    // Closes the port's listeners and its connections.  Returns once both
+    // are closed; releasing a free port does nothing.
     void release(std::uint16_t port);
     void releaseAll();
 
     std::optional<ExitEndpoint> exitOf(std::uint16_t port);
     std::vector<std::uint16_t> boundPorts();
     std::size_t connectionCount();
+    std::size_t reactorCount() const { return m_reactors.size(); }
 
-    // For the relay thread's own objects.
-    asio::io_context &io() { return m_io; }
+    // For the relay's own objects.
+    // The context of the first reactor, where the ports live.
+    asio::io_context &io() { return m_reactors.front()->io; }
     const Options &options() const { return m_options; }
-    ChunkPool &chunkPool() { return m_chunks; }
+    // On the first reactor: hands a connection accepted on `port` to the
+    // least busy reactor, which starts its session.
+    void adopt(asio::ip::tcp::socket socket, std::shared_ptr<const PortState> port,
+               std::shared_ptr<const ExitEndpoint> exit);
     bool pipeliningAllowed(const std::string &exitAddress) const;
-    void forbidPipelining(const std::string &exitAddress) { m_noPipelining.insert(exitAddress); }
+    void forbidPipelining(const std::string &exitAddress);
 
 private:
     template <typename F>
-    auto onRelayThread(F &&work) -> decltype(work());
-    void sweepIdle();
+    auto onPortThread(F &&work) -> decltype(work())
+    {
+        return m_reactors.front()->run(std::forward<F>(work));
+    }
+    // Closes, on every reactor, the connections of the ports in `closed`.
+    void closeSessions(const std::vector<std::shared_ptr<const PortState>> &closed);
+    Reactor &leastBusy();
 
     Options m_options;
-    ChunkPool m_chunks; // outlives the connections, which hand their pipes back
-    asio::io_context m_io;
-    asio::executor_work_guard<asio::io_context::executor_type> m_work;
-    asio::steady_timer m_sweep;
-    std::map<std::uint16_t, std::shared_ptr<RelayPort>> m_ports;
+    // Fixed once constructed; the first reactor is the port thread.
+    std::vector<std::unique_ptr<Reactor>> m_reactors;
+    std::map<std::uint16_t, std::shared_ptr<RelayPort>> m_ports; // on the port thread
+    mutable std::mutex m_pipeliningLock;
     std::set<std::string> m_noPipelining;
-    std::thread m_thread;
 };
+
+template <typename F>
+auto RelayEngine::Reactor::run(F &&work) -> decltype(work())
+{
+    using Result = decltype(work());
+    if (io.get_executor().running_in_this_thread())
+        return work();
+    auto promise = std::make_shared<std::promise<Result>>();
+    auto future = promise->get_future();
+    asio::post(io, [promise, &work] {
+        if constexpr (std::is_void_v<Result>) {
+            work();
+            promise->set_value();
+        } else {
+            promise->set_value(work());
+        }
+    });
+    return future.get();
+}

@@ -1,7 +1,6 @@
 #include "relay_port.h"
 
 #include "relay_engine.h"
-#include "relay_session.h"
 
 namespace {
 // Pause before accepting again when descriptors or memory ran out.
@@ -15,7 +14,8 @@ std::string ExitEndpoint::address() const
 }
 
 RelayPort::RelayPort(RelayEngine &engine, std::uint16_t port, ExitEndpoint exit)
-    : m_engine(engine), m_port(port), m_exit(std::make_shared<const ExitEndpoint>(std::move(exit)))
+    : m_engine(engine), m_state(std::make_shared<PortState>(port)),
+      m_exit(std::make_shared<const ExitEndpoint>(std::move(exit)))
 {
 }
 
@@ -29,7 +29,7 @@ std::string RelayPort::listen(const std::vector<std::string> &addresses)
         if (ec)
             return "bad listen address " + text;
         auto listener = std::make_unique<Listener>(m_engine.io());
-        const asio::ip::tcp::endpoint endpoint(address, m_port);
+        const asio::ip::tcp::endpoint endpoint(address, m_state->number);
         asio::ip::tcp::acceptor &a = listener->acceptor;
         a.open(endpoint.protocol(), ec);
         if (!ec)
@@ -40,7 +40,7 @@ std::string RelayPort::listen(const std::vector<std::string> &addresses)
             a.listen(asio::socket_base::max_listen_connections, ec);
         if (ec) {
             close();
-            return "cannot listen on " + text + ":" + std::to_string(m_port) + ": " + ec.message();
+            return "cannot listen on " + text + ":" + std::to_string(m_state->number) + ": " + ec.message();
         }
         m_listeners.push_back(std::move(listener));
     }
@@ -57,10 +57,7 @@ void RelayPort::accept(Listener &listener)
             if (m_closed || ec == asio::error::operation_aborted)
                 return;
             if (!ec) {
-                auto session = std::make_shared<RelaySession>(m_engine, shared_from_this(),
-                                                              std::move(socket), m_exit);
-                m_sessions.insert(session.get());
-                session->start();
+                m_engine.adopt(std::move(socket), m_state, m_exit);
                 accept(listener);
                 return;
             }
@@ -84,21 +81,10 @@ void RelayPort::close()
     if (m_closed)
         return;
     m_closed = true;
+    m_state->open = false;
     for (auto &listener : m_listeners) {
         asio::error_code ignored;
         listener->acceptor.close(ignored);
         listener->retry.cancel();
     }
-    // Closing a session makes it forget itself; walk a copy.
-    const std::vector<RelaySession *> sessions(m_sessions.begin(), m_sessions.end());
-    for (RelaySession *session : sessions)
-        session->close();
-}
-
-void RelayPort::closeIdle(std::chrono::steady_clock::time_point before)
-{
-    const std::vector<RelaySession *> sessions(m_sessions.begin(), m_sessions.end());
-    for (RelaySession *session : sessions)
-        if (session->relaying() && session->lastActive() < before)
-            session->close();
 }

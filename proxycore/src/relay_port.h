@@ -4,19 +4,26 @@
 
 #include <asio.hpp>
 
-#include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class RelayEngine;
-class RelaySession;
 
-// One bound local port: its listeners (one per address), the exit that new
-// connections go to, and the connections it accepted.  Lives on the relay
-// thread.
+// What the connections of a port know of it: they belong to it until it is
+// closed.
+struct PortState
+{
+    explicit PortState(std::uint16_t number) : number(number) {}
+    const std::uint16_t number;
+    std::atomic<bool> open{true};
+};
+
+// One bound local port: its listeners (one per address) and the exit that
+// new connections go to.  Lives on the engine's port thread; its accepted
+// connections go to the engine's reactors.
 class RelayPort : public std::enable_shared_from_this<RelayPort>
 {
 public:
@@ -27,13 +34,10 @@ public:
     std::string listen(const std::vector<std::string> &addresses);
     void setExit(ExitEndpoint exit) { m_exit = std::make_shared<const ExitEndpoint>(std::move(exit)); }
     const ExitEndpoint &exit() const { return *m_exit; }
-    // Closes the listeners and every connection.
+    const std::shared_ptr<PortState> &state() const { return m_state; }
+    // Closes the listeners and marks the port closed; the engine closes its
+    // connections.
     void close();
-    // Closes connections that moved no byte since `before`.
-    void closeIdle(std::chrono::steady_clock::time_point before);
-    std::size_t connectionCount() const { return m_sessions.size(); }
-
-    void forget(RelaySession *session) { m_sessions.erase(session); }
 
 private:
     struct Listener
@@ -45,9 +49,8 @@ private:
     void accept(Listener &listener);
 
     RelayEngine &m_engine;
-    std::uint16_t m_port;
+    std::shared_ptr<PortState> m_state;
     std::shared_ptr<const ExitEndpoint> m_exit;
     std::vector<std::unique_ptr<Listener>> m_listeners;
-    std::unordered_set<RelaySession *> m_sessions;
     bool m_closed = false;
 };

@@ -21,10 +21,11 @@ public:
 };
 
 // One direction of a relayed connection: bytes from `from` to `to` until
-// `from` ends, then a half-close of `to`.  Back-pressure: nothing more is read
-// from `from` while the buffer holds bytes that `to` has not taken, so a
-// direction never holds more than one buffer (ChunkPool::kCapacity, in the
-// kernel on Linux).
+// `from` ends, then a half-close of `to`.  Each turn moves bytes until a
+// socket would block (or a turn's budget is spent), then waits in the
+// reactor.  Back-pressure: a direction never holds more than one buffer (a
+// pipe, in the kernel, on Linux); while the buffer is full nothing more is
+// read from `from`.
 class RelayPump
 {
 public:
@@ -46,7 +47,7 @@ public:
 
 private:
     void step();
-    void waitFor(Socket &socket, Socket::wait_type type);
+    void waitFor(Socket &socket, Socket::wait_type type, std::size_t moved);
     void finish(bool clean);
 
     Socket &m_from;

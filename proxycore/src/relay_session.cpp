@@ -1,6 +1,5 @@
 #include "relay_session.h"
 
-#include "relay_engine.h"
 #include "relay_port.h"
 
 #include <cstring>
@@ -23,16 +22,16 @@ void consume(std::array<std::uint8_t, N> &buffer, std::size_t &length, std::size
 void append(Bytes &out, const Bytes &more) { out.insert(out.end(), more.begin(), more.end()); }
 } // namespace
 
-RelaySession::RelaySession(RelayEngine &engine, std::shared_ptr<RelayPort> port, Socket local,
+RelaySession::RelaySession(RelayEngine &engine, RelayEngine::Reactor &reactor,
+                           std::shared_ptr<const PortState> port, Socket local,
                            std::shared_ptr<const ExitEndpoint> exit)
-    : m_engine(engine), m_port(std::move(port)), m_local(std::move(local)),
-      m_exitSocket(engine.io()), m_exit(std::move(exit)),
-      m_up(m_local, m_exitSocket, engine.chunkPool(), *this),
-      m_down(m_exitSocket, m_local, engine.chunkPool(), *this), m_lastActive(Clock::now())
+    : m_engine(engine), m_reactor(reactor), m_port(std::move(port)), m_local(std::move(local)),
+      m_exitSocket(reactor.io), m_exit(std::move(exit)), m_up(m_local, m_exitSocket, reactor.pool, *this),
+      m_down(m_exitSocket, m_local, reactor.pool, *this), m_lastActive(Clock::now())
 {
 }
 
-RelaySession::~RelaySession() { m_port->forget(this); }
+RelaySession::~RelaySession() { m_reactor.forget(this); }
 
 void RelaySession::start()
 {
@@ -43,7 +42,7 @@ void RelaySession::start()
         close();
         return;
     }
-    m_handshake = std::make_unique<Handshake>(m_engine.io());
+    m_handshake = std::make_unique<Handshake>(m_reactor.io);
     m_handshake->deadline = Clock::now() + m_engine.options().handshakeTimeout;
     m_handshake->pipelined = m_engine.options().exitPipelining
                              && m_engine.pipeliningAllowed(m_exit->address());
@@ -57,6 +56,7 @@ void RelaySession::close()
     if (m_closed)
         return;
     m_closed = true;
+    m_reactor.forget(this);
     m_handshake.reset();
     m_up.stop();
     m_down.stop();

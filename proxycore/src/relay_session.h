@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exit_endpoint.h"
+#include "relay_engine.h"
 #include "relay_pump.h"
 #include "socks5_codec.h"
 
@@ -11,11 +12,11 @@
 #include <memory>
 #include <optional>
 
-class RelayEngine;
-class RelayPort;
+struct PortState;
 
 // One connection of a local program: SOCKS5 server towards the program,
-// SOCKS5 client with login towards the exit, then two pumps.
+// SOCKS5 client with login towards the exit, then two pumps.  It lives on
+// one reactor thread of the engine from start to end.
 //
 // The exit is dialled the moment the program connects, and its greeting,
 // login and CONNECT go out without waiting for each answer (pipelining), so
@@ -28,8 +29,8 @@ public:
     using Socket = asio::ip::tcp::socket;
     using Clock = std::chrono::steady_clock;
 
-    RelaySession(RelayEngine &engine, std::shared_ptr<RelayPort> port, Socket local,
-                 std::shared_ptr<const ExitEndpoint> exit);
+    RelaySession(RelayEngine &engine, RelayEngine::Reactor &reactor, std::shared_ptr<const PortState> port,
+                 Socket local, std::shared_ptr<const ExitEndpoint> exit);
     ~RelaySession() override;
 
     void start();
@@ -37,6 +38,7 @@ public:
     // The handshake is over and bytes flow.
     bool relaying() const { return !m_handshake && !m_closed; }
     Clock::time_point lastActive() const { return m_lastActive; }
+    const PortState *portState() const { return m_port.get(); }
 
     void pumpMoved() override { m_lastActive = Clock::now(); }
     void pumpFinished(bool clean) override;
@@ -80,7 +82,8 @@ private:
     void failLocal(std::uint8_t code);
 
     RelayEngine &m_engine;
-    std::shared_ptr<RelayPort> m_port;
+    RelayEngine::Reactor &m_reactor;
+    std::shared_ptr<const PortState> m_port;
     Socket m_local;
     Socket m_exitSocket;
     std::shared_ptr<const ExitEndpoint> m_exit;

@@ -1,13 +1,43 @@
 #include "common/config.h"
 
+#include "common/app_settings.h"
 #include "common/json_fields.h"
 #include "utils/credential_store.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSettings>
 
 using json_fields::Json;
 
 namespace config {
+
+namespace {
+AppSettings &appSettings()
+{
+    // Owned by the application, whose end writes what is still pending.
+    static QPointer<AppSettings> shared;
+    if (!shared)
+        shared = new AppSettings(QCoreApplication::instance());
+    return *shared;
+}
+} // namespace
+
+QSettings &settings() { return appSettings(); }
+
+void storeValue(const QString &key, const QVariant &value)
+{
+    appSettings().setValue(key, value);
+    appSettings().changed();
+}
+
+void removeValue(const QString &key)
+{
+    appSettings().remove(key);
+    appSettings().changed();
+}
+
+void writeSettingsNow() { appSettings().writeNow(); }
 
 namespace {
 
@@ -26,7 +56,7 @@ std::optional<M> readModel(const char *name)
 template <typename M>
 void saveModel(const char *name, const M &model)
 {
-    QSettings().setValue(key(name), json_fields::dump(model.toJson()));
+    storeValue(key(name), json_fields::dump(model.toJson()));
 }
 
 // The secrets of a login's JSON form, moved out of it.
@@ -47,8 +77,23 @@ Json takeSecrets(Json &login)
     return secrets;
 }
 
+// The user name of a login's JSON form, which its secrets name as their
+// owner; empty when it has none.
+std::string ownerOf(const Json &login)
+{
+    const auto info = login.find("info");
+    if (info == login.end() || !info->is_object())
+        return {};
+    const auto name = info->find("username");
+    return name != info->end() && name->is_string() ? name->get<std::string>() : std::string();
+}
+
 void putSecrets(Json &login, const Json &secrets)
 {
+    // Secrets of another account (as after a crash between storing a login
+    // and its secrets) are not this login's.
+    if (const auto owner = secrets.find("owner"); owner != secrets.end() && *owner != ownerOf(login))
+        return;
     if (const auto pwd = secrets.find("pwd"); pwd != secrets.end()) {
         if (const auto info = login.find("info"); info != login.end() && info->is_object())
             (*info)["pwd"] = *pwd;
@@ -63,10 +108,10 @@ std::optional<SettingLanguageModel> getLanguageModel() { return readModel<Settin
 void saveLanguageModel(const SettingLanguageModel &model) { saveModel(kLanguageModel, model); }
 
 std::optional<QString> getStorageUUID() { return readText(kUuid); }
-void saveUUID(const QString &uuid) { QSettings().setValue(key(kUuid), uuid); }
+void saveUUID(const QString &uuid) { storeValue(key(kUuid), uuid); }
 
 int getEXNum() { return storedInt(key(kExNum)).value_or(100); }
-void saveEXNum(int count) { QSettings().setValue(key(kExNum), count); }
+void saveEXNum(int count) { storeValue(key(kExNum), count); }
 
 std::optional<LoginModel> getLoginModel()
 {
@@ -85,47 +130,54 @@ void saveLoginModel(const std::optional<LoginModel> &model)
 {
     CredentialStore &store = CredentialStore::shared();
     if (!model) {
-        QSettings().remove(key(kLoginModel));
+        removeValue(key(kLoginModel));
         store.remove(loginSecretKey());
         return;
     }
+    // The record and its secrets change together, with nothing run in
+    // between: every reader sees the old login or the new one whole.
     Json login = model->toJson();
-    const Json secrets = takeSecrets(login);
-    if (secrets.empty())
+    Json secrets = takeSecrets(login);
+    storeValue(key(kLoginModel), json_fields::dump(login));
+    if (secrets.empty()) {
         store.remove(loginSecretKey());
-    else
-        store.write(loginSecretKey(), json_fields::dump(secrets));
-    QSettings().setValue(key(kLoginModel), json_fields::dump(login));
+        return;
+    }
+    secrets["owner"] = ownerOf(login);
+    store.write(loginSecretKey(), json_fields::dump(secrets));
 }
 
 // Named after the preference file, so that two preference stores (two
 // configuration folders, or tests side by side) never share their secrets.
-QString loginSecretKey() { return QSettings().fileName() + QStringLiteral("#") + key(kLoginModel); }
+QString loginSecretKey() { return settings().fileName() + QStringLiteral("#") + key(kLoginModel); }
 
-bool getIsLogin() { return QSettings().value(key(kIsLogin), false).toBool() && getLoginModel().has_value(); }
-void saveIsLogin(bool isLogin) { QSettings().setValue(key(kIsLogin), isLogin); }
+bool getIsLogin() { return settings().value(key(kIsLogin), false).toBool() && getLoginModel().has_value(); }
+void saveIsLogin(bool isLogin) { storeValue(key(kIsLogin), isLogin); }
 
-QString getBeginPort() { return QSettings().value(key(kBeginPort), QString()).toString(); }
-void saveBeginPort(const QString &port) { QSettings().setValue(key(kBeginPort), port); }
-QString getPortNum() { return QSettings().value(key(kPortNum), QStringLiteral("0")).toString(); }
-void savePortNum(const QString &count) { QSettings().setValue(key(kPortNum), count); }
+QString getBeginPort() { return settings().value(key(kBeginPort), QString()).toString(); }
+void saveBeginPort(const QString &port) { storeValue(key(kBeginPort), port); }
+QString getPortNum() { return settings().value(key(kPortNum), QStringLiteral("0")).toString(); }
+void savePortNum(const QString &count) { storeValue(key(kPortNum), count); }
 
 std::optional<AutoRefreshModel> getAutoRefreshModel() { return readModel<AutoRefreshModel>(kAutoRefreshModel); }
 void saveAutoRefreshModel(const AutoRefreshModel &model) { saveModel(kAutoRefreshModel, model); }
 
 std::optional<QString> getLimitCountry() { return readText(kLimitCountry); }
-void saveLimitCountry(const QString &countries) { QSettings().setValue(key(kLimitCountry), countries); }
+void saveLimitCountry(const QString &countries) { storeValue(key(kLimitCountry), countries); }
+
+std::optional<QString> getFreezeTime() { return readText(kFreezeTime); }
+void saveFreezeTime(const QString &hours) { QSettings().setValue(key(kFreezeTime), hours); }
 
 std::optional<QString> storedText(const QString &key)
 {
-    const QVariant stored = QSettings().value(key);
+    const QVariant stored = settings().value(key);
     return stored.isValid() ? std::optional(stored.toString()) : std::nullopt;
 }
 
 std::optional<int> storedInt(const QString &key)
 {
     bool ok = false;
-    const int value = QSettings().value(key).toInt(&ok);
+    const int value = settings().value(key).toInt(&ok);
     return ok ? std::optional(value) : std::nullopt;
 }
 

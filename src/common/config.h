@@ -6,13 +6,28 @@
 
 #include <QString>
 
+class QSettings;
+class QVariant;
+
 #include <optional>
 
 // The preference accessors.  Every value lives in the platform's preference
-// store (QSettings); each accessor reads it afresh.  The account's password
-// and session id live in the system credential store instead, so the
-// preference LoginModel holds the login without them.
+// store, read and written through one settings object that lives as long as
+// the application (so that a burst of writes rewrites the preference file
+// once, and a crash never leaves it half written).  The account's password and session id live in the system
+// credential store instead, so the preference LoginModel holds the login
+// without them.
 namespace config {
+
+// The application's settings object; for the user-interface thread.  It
+// writes the preference file a moment after a change, off this thread.
+QSettings &settings();
+// Stores a value under `key` in that object; none removes the key.
+void storeValue(const QString &key, const QVariant &value);
+void removeValue(const QString &key);
+// Writes every pending change to the preference file now (tests and
+// benchmarks that read the file, or must not meet a write in progress).
+void writeSettingsNow();
 
 // Preference keys.
 inline constexpr auto kLanguageModel = "LanguageModel";
@@ -24,6 +39,7 @@ inline constexpr auto kBeginPort = "BeginPort";
 inline constexpr auto kPortNum = "PortNum";
 inline constexpr auto kAutoRefreshModel = "AutoRefreshModel";
 inline constexpr auto kLimitCountry = "Limit Country";
+inline constexpr auto kFreezeTime = "FreezeTime";
 
 // The saved language; none when unset or unreadable.
 std::optional<SettingLanguageModel> getLanguageModel();
@@ -67,6 +83,10 @@ void saveAutoRefreshModel(const AutoRefreshModel &model);
 // unset.
 std::optional<QString> getLimitCountry();
 void saveLimitCountry(const QString &countries);
+
+// The line freeze time in hours, as typed; none when unset.
+std::optional<QString> getFreezeTime();
+void saveFreezeTime(const QString &hours);
 
 // A stored value as text or as a decimal integer; none when unset (or, for
 // the integer, when it is not one).

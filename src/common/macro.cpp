@@ -1,18 +1,20 @@
 #include "common/macro.h"
 
+#include "common/config.h"
+
 #include <QSettings>
 
 namespace {
 QString textSetting(const char *key, const char *fixed)
 {
-    const QString value = QSettings().value(QLatin1String(key)).toString();
+    const QString value = config::settings().value(QLatin1String(key)).toString();
     return value.isEmpty() ? QString::fromLatin1(fixed) : value;
 }
 
 int intSetting(const char *key, int fixed)
 {
     bool ok = false;
-    const int value = QSettings().value(QLatin1String(key)).toInt(&ok);
+    const int value = config::settings().value(QLatin1String(key)).toInt(&ok);
     return ok && value > 0 ? value : fixed;
 }
 } // namespace

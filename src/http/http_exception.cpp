@@ -2,10 +2,10 @@
 
 #include "lang/translation_mgr.h"
 
-HttpError::Failure HttpError::classify(QNetworkReply::NetworkError error, bool timedOut)
+HttpError::Failure HttpError::classify(QNetworkReply::NetworkError error, bool timedOut, bool whileSending)
 {
     if (timedOut)
-        return Failure::TimedOut;
+        return whileSending ? Failure::Other : Failure::TimedOut;
     switch (error) {
     case QNetworkReply::OperationCanceledError:
         return Failure::Cancelled;

@@ -24,8 +24,10 @@ class HttpError
 public:
     enum class Failure { BadResponse, TimedOut, Cancelled, Other };
 
-    // The failure kind of a reply that ended without a usable answer.
-    static Failure classify(QNetworkReply::NetworkError error, bool timedOut);
+    // The failure kind of a reply that ended without a usable answer;
+    // `timedOut` when our time-out ended it, `whileSending` when that came
+    // while part of the request was still unsent (a send time-out).
+    static Failure classify(QNetworkReply::NetworkError error, bool timedOut, bool whileSending = false);
     // The code and the translated message of a failure.
     static NetError handleException(Failure failure);
 };

@@ -2,6 +2,7 @@
 
 #include "common/macro.h"
 #include "form_fields.h"
+#include "utils/logger_utils.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -54,20 +55,27 @@ QCoro::Task<std::optional<ReplyBody>> HttpRequest::request(QString path, FormPar
     QNetworkReply *reply = manager().post(req, encodeForm(params));
     inFlight().insert(reply);
 
-    // Connect and receive time-outs: the call fails when nothing moves for
-    // the time-out, measured on our own timer so that it stays apart from a
-    // cancel.
+    // Connect, send and receive time-outs: the call fails when nothing moves
+    // for the time-out, measured on our own timer so that it stays apart
+    // from a cancel.  A time-out while part of the body is still unsent is
+    // a send time-out.
     bool timedOut = false;
+    bool sending = false;
+    bool sendTimedOut = false;
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(Macro::requestTimeoutMs());
-    QObject::connect(&idle, &QTimer::timeout, reply, [&timedOut, reply] {
+    QObject::connect(&idle, &QTimer::timeout, reply, [&timedOut, &sending, &sendTimedOut, reply] {
         timedOut = true;
+        sendTimedOut = sending;
         reply->abort();
     });
     auto restart = [&idle] { idle.start(); };
     QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, restart);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, restart);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, [&idle, &sending](qint64 sent, qint64 total) {
+        sending = sent > 0 && sent < total;
+        idle.start();
+    });
     idle.start();
 
     co_await reply;
@@ -85,10 +93,16 @@ QCoro::Task<std::optional<ReplyBody>> HttpRequest::request(QString path, FormPar
             onSuccess(body);
         co_return body;
     }
-    const NetError error = HttpError::handleException(HttpError::classify(reply->error(), timedOut));
+    const NetError error = HttpError::handleException(HttpError::classify(reply->error(), timedOut, sendTimedOut));
+    logFailure(path, error.code, error.msg);
     if (onError)
         onError(error.code, error.msg);
     co_return std::nullopt;
+}
+
+void HttpRequest::logFailure(const QString &path, int code, const QString &msg)
+{
+    Logger::write(QStringLiteral("request failed: %1, code %2, %3").arg(path).arg(code).arg(msg), true);
 }
 
 void HttpRequest::cancelAll()

@@ -52,4 +52,8 @@ public:
 
     // Ends every call in flight with code 1005.
     static void cancelAll();
+
+    // The console line of a failed call: its path, code and message, never
+    // its form or headers.
+    static void logFailure(const QString &path, int code, const QString &msg);
 };

@@ -7,17 +7,36 @@
 #include <QCoroTimer>
 
 #include <chrono>
+#include <utility>
 
 using Json = Request::Json;
 
 namespace {
-void failWithToast(const Request::Fail &fail, int code, const QString &msg)
+// Whether the reply being dispatched has made its failure report; none
+// outside a dispatch.
+bool *g_replyReported = nullptr;
+
+// One reply's dispatch: it reports a failure at most once.
+struct ReplyDispatch
 {
-    if (!fail)
-        return;
-    fail(code, msg);
-    FeedbackOverlay::instance().showError(msg);
+    ReplyDispatch() = default;
+    ~ReplyDispatch() { g_replyReported = outer; }
+    ReplyDispatch(const ReplyDispatch &) = delete;
+    ReplyDispatch &operator=(const ReplyDispatch &) = delete;
+
+    bool reported = false;
+    bool *outer = std::exchange(g_replyReported, &reported);
+};
+
+// A failure the reply shows: its console line, then the caller is told.
+void failWithToast(const QString &path, const Request::Fail &fail, int code, const QString &msg)
+{
+    const QString text = Request::failureText(msg);
+    HttpRequest::logFailure(path, code, text);
+    Request::reportFailure(fail, code, text);
 }
+
+QString badResponseText() { return HttpError::handleException(HttpError::Failure::BadResponse).msg; }
 
 QString messageOf(const Json &envelope)
 {
@@ -29,12 +48,24 @@ QString messageOf(const Json &envelope)
     return it->is_null() ? QString() : QString::fromStdString(it->dump());
 }
 
+// A reply body that is a reply envelope: an object with an integer code.
+bool isEnvelope(const Json &body)
+{
+    const auto code = body.is_object() ? body.find("code") : body.end();
+    return body.is_object() && code != body.end() && code->is_number_integer();
+}
+
 Json retData(const Json &envelope)
 {
     const auto it = envelope.find("ret_data");
     return it == envelope.end() ? Json() : *it;
 }
 } // namespace
+
+QString Request::failureText(const QString &msg)
+{
+    return msg.isEmpty() ? TranslationMgr::instance().text(QStringLiteral("Server exception!")) : msg;
+}
 
 Json Request::payloadOf(const Json &envelope)
 {
@@ -45,21 +76,33 @@ Json Request::payloadOf(const Json &envelope)
     return it == envelope.end() ? Json() : *it;
 }
 
+void Request::reportFailure(const Fail &fail, int code, const QString &msg)
+{
+    if (!fail)
+        return;
+    if (g_replyReported) {
+        if (*g_replyReported)
+            return;
+        *g_replyReported = true;
+    }
+    fail(code, msg);
+    FeedbackOverlay::instance().showError(msg);
+}
+
 Json Request::handleData(const ReplyBody &reply, const QString &path, const Success &success, const Fail &fail)
 {
+    ReplyDispatch dispatch;
     auto succeed = [&](const Json &payload) {
         if (success)
             success(payload);
     };
     // A reply that is not an envelope is a bad response, never a success.
     const Json &envelope = reply.json;
-    const auto code = envelope.is_object() ? envelope.find("code") : envelope.end();
-    if (!envelope.is_object() || code == envelope.end() || !code->is_number_integer()) {
-        failWithToast(fail, NetCode::kBadResponse,
-                      TranslationMgr::instance().text(QStringLiteral("Network exception, please check your network!")));
+    if (!isEnvelope(envelope)) {
+        failWithToast(path, fail, NetCode::kBadResponse, badResponseText());
         return {};
     }
-    const int c = code->get<int>();
+    const int c = envelope["code"].get<int>();
     const QString msg = messageOf(envelope);
 
     if (path == u"/api/google_login_status" && c == 1) {
@@ -80,9 +123,13 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
         return payload;
     }
     if (path == u"/api/check_ip" && c == -1) {
+        // The refusal's message is this reply's one error toast, also when
+        // its payload is not what the caller reads.
+        dispatch.reported = true;
         const Json payload = retData(envelope);
         succeed(payload);
-        FeedbackOverlay::instance().showError(msg);
+        HttpRequest::logFailure(path, c, failureText(msg));
+        FeedbackOverlay::instance().showError(failureText(msg));
         return payload;
     }
     if (path == u"/api/get_flow_balance" && c == -1) {
@@ -105,12 +152,12 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
         Logger::write(QStringLiteral("谷歌登录不弹窗"));
         return {};
     }
-    failWithToast(fail, c, msg);
+    failWithToast(path, fail, c, msg);
     return {};
 }
 
 QCoro::Task<Json> Request::send(QString path, FormParams params, QString baseUrl, Success success, Fail fail,
-                                bool isLoading, int repeats)
+                                bool isLoading, int repeats, Repeat repeat)
 {
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     for (int attempt = 0;; ++attempt) {
@@ -120,14 +167,22 @@ QCoro::Task<Json> Request::send(QString path, FormParams params, QString baseUrl
         const std::optional<ReplyBody> reply = co_await HttpRequest::request(
             path, params, baseUrl, {}, [&failure](int code, const QString &msg) { failure = {code, msg}; });
         if (isLoading)
-            overlay.dismiss();
-        if (reply)
-            co_return handleData(*reply, path, success, fail);
-        if (failure.code == NetCode::kTimedOut && attempt < repeats) {
+            overlay.hideLoading();
+        const bool repeatable = reply ? repeat == Repeat::Failures && !isEnvelope(reply->json)
+                                      : failure.code == NetCode::kTimedOut
+                                            || (repeat == Repeat::Failures && failure.code != NetCode::kCancelled);
+        if (repeatable && attempt < repeats) {
+            // The transport has said why it failed; a broken reply is said
+            // here, since it is not decoded.
+            if (reply)
+                HttpRequest::logFailure(path, NetCode::kBadResponse, badResponseText());
             co_await QCoro::sleepFor(std::chrono::seconds(1 << attempt));
             continue;
         }
-        failWithToast(fail, failure.code, failure.msg);
+        if (reply)
+            co_return handleData(*reply, path, success, fail);
+        // The transport has written the console line already.
+        reportFailure(fail, failure.code, failure.msg);
         co_return Json();
     }
 }
@@ -136,12 +191,12 @@ QCoro::Task<Json> Request::post(QString path, FormParams params, QString baseUrl
                                 bool isLoading)
 {
     return send(std::move(path), std::move(params), std::move(baseUrl), std::move(success), std::move(fail),
-                isLoading, 0);
+                isLoading, 0, Repeat::TimeOuts);
 }
 
 QCoro::Task<Json> Request::postRepeating(QString path, FormParams params, QString baseUrl, Success success,
-                                         Fail fail, bool isLoading, int repeats)
+                                         Fail fail, bool isLoading, int repeats, Repeat repeat)
 {
     return send(std::move(path), std::move(params), std::move(baseUrl), std::move(success), std::move(fail),
-                isLoading, repeats);
+                isLoading, repeats, repeat);
 }

@@ -25,11 +25,18 @@ public:
     static QCoro::Task<Json> post(QString path, FormParams params, QString baseUrl, Success success,
                                   Fail fail = {}, bool isLoading = false);
 
-    // As post(), but a time-out (1004) repeats the same call, at most
+    // Which failures postRepeating() repeats: time-outs (1004) only, or
+    // every failure that is not the service's answer: time-outs, a server
+    // that cannot be reached (9999) and a reply that is no envelope (1000).
+    // A refusal (an envelope with a code) and a cancel are never repeated.
+    enum class Repeat { TimeOuts, Failures };
+
+    // As post(), but a failure of that kind repeats the same call, at most
     // `repeats` times, 1, 2, 4 … seconds apart; only the last failure
     // reaches the caller.
     static QCoro::Task<Json> postRepeating(QString path, FormParams params, QString baseUrl, Success success,
-                                           Fail fail = {}, bool isLoading = false, int repeats = 3);
+                                           Fail fail = {}, bool isLoading = false, int repeats = 3,
+                                           Repeat repeat = Repeat::TimeOuts);
 
     // Decodes one reply envelope and calls the matching callback.  Gives
     // what post() gives for it.
@@ -39,8 +46,16 @@ public:
     // The payload of a successful envelope: ret_data, or data when ret_data
     // is absent or null.
     static Json payloadOf(const Json &envelope);
+    // What a failure tells the user: its message, or a text of the tables
+    // when it came without one.
+    static QString failureText(const QString &msg);
+
+    // Reports a failure to a caller that gave `fail`, with its error toast.
+    // While a reply is dispatched, only its first report is made: each reply
+    // shows at most one error toast.
+    static void reportFailure(const Fail &fail, int code, const QString &msg);
 
 private:
     static QCoro::Task<Json> send(QString path, FormParams params, QString baseUrl, Success success, Fail fail,
-                                  bool isLoading, int repeats);
+                                  bool isLoading, int repeats, Repeat repeat);
 };

@@ -4,7 +4,6 @@
 #include "common/macro.h"
 #include "lang/translation_mgr.h"
 #include "utils/crypto_utils.h"
-#include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
 #include "utils/logger_utils.h"
 
@@ -23,11 +22,8 @@ const Request::Fail kToastOnly = [](int, const QString &) {};
 // reported as a bad response.
 void badPayload(const Request::Fail &fail)
 {
-    if (!fail)
-        return;
-    const QString msg = TranslationMgr::instance().text(QStringLiteral("Network exception, please check your network!"));
-    fail(NetCode::kBadResponse, msg);
-    FeedbackOverlay::instance().showError(msg);
+    Request::reportFailure(fail, NetCode::kBadResponse,
+                           TranslationMgr::instance().text(QStringLiteral("Network exception, please check your network!")));
 }
 
 template <typename M>
@@ -171,11 +167,11 @@ QString RequestRepository::scrambledAccountName()
 }
 
 QCoro::Task<> RequestRepository::login(QString username, QString password, Fail fail, Success<LoginModel> success,
-                                       int repeats)
+                                       int repeats, Request::Repeat repeat)
 {
     return finish(Request::postRepeating(QStringLiteral("/api/login"),
                                          {{"username", username}, {"password", password}}, clientApi(),
-                                         record<LoginModel>(std::move(success), fail), fail, true, repeats));
+                                         record<LoginModel>(std::move(success), fail), fail, true, repeats, repeat));
 }
 
 QCoro::Task<> RequestRepository::userRegister(QString email, QString password, QString code, QString captchaId,

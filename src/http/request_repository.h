@@ -73,7 +73,8 @@ public:
     static LineListQuery lineListQuery(const FilterModel &filter);
 
     // Account.
-    QCoro::Task<> login(QString username, QString password, Fail fail, Success<LoginModel> success, int repeats = 0);
+    QCoro::Task<> login(QString username, QString password, Fail fail, Success<LoginModel> success, int repeats = 0,
+                        Request::Repeat repeat = Request::Repeat::TimeOuts);
     QCoro::Task<> userRegister(QString email, QString password, QString code, QString captchaId,
                                Success<LoginModel> success);
     QCoro::Task<> GetPicCode(Success<Json> success);

@@ -4,7 +4,9 @@
 #include "my_app.h"
 #include "proxy_core.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
+
+#include <utility>
 
 S5ProxyPlugin &S5ProxyPlugin::instance()
 {
@@ -61,12 +63,30 @@ bool S5ProxyPlugin::isRunning() const
     return m_core != nullptr;
 }
 
+template <typename Work>
+auto S5ProxyPlugin::inTurn(Work work)
+{
+    // The next operation waits for a future of this one's own, so callers
+    // may attach what they like to the future they are given.
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> previous = std::exchange(m_last, done->future());
+    return previous.then(QtFuture::Launch::Async, [work = std::move(work), done]() mutable {
+        struct Finish
+        {
+            QPromise<void> &promise;
+            ~Finish() { promise.finish(); }
+        } finish{*done};
+        return work();
+    });
+}
+
 QFuture<bool> S5ProxyPlugin::startProxy(const StartArgs &args)
 {
-    return QtConcurrent::run([this, config = configFor(args)]() mutable { return startNow(std::move(config)); });
+    return inTurn([this, config = configFor(args)]() mutable { return startNow(std::move(config)); });
 }
 
 QFuture<void> S5ProxyPlugin::closeProxy()
 {
-    return QtConcurrent::run([this] { stopNow(); });
+    return inTurn([this] { stopNow(); });
 }

@@ -39,6 +39,8 @@ public:
 
     // Starts the core for these arguments (a running one is stopped first);
     // the future says whether it serves.  Callers may co_await it (QCoro).
+    // Starts and stops reach the core in the order they are called (from
+    // one thread, the user-interface thread).
     QFuture<bool> startProxy(const StartArgs &args);
     // Stops the core; nothing happens when none runs.
     QFuture<void> closeProxy();
@@ -52,7 +54,13 @@ private:
     ~S5ProxyPlugin() override;
     bool startNow(CoreConfig config);
     void stopNow();
+    // Runs `work` on a worker thread once the operation asked for before it
+    // has ended.
+    template <typename Work>
+    auto inTurn(Work work);
 
     mutable std::mutex m_mutex;
     std::unique_ptr<ProxyCore> m_core;
+    // Ends with the start or stop asked for last.
+    QFuture<void> m_last = QtFuture::makeReadyFuture();
 };

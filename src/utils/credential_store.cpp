@@ -3,9 +3,14 @@
 #include "common/macro.h"
 #include "utils/logger_utils.h"
 
-#include <QEventLoop>
+#include <QPromise>
+
+#include <QCoroFuture>
+#include <QCoroSignal>
 
 #include <qt6keychain/keychain.h>
+
+#include <utility>
 
 namespace {
 
@@ -17,22 +22,6 @@ void prepare(QKeychain::Job &job, const QString &key)
     job.setKey(key);
 }
 
-// Runs one keychain job to its end.
-QKeychain::Error run(QKeychain::Job &job, const QString &key)
-{
-    prepare(job, key);
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    job.start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return job.error();
-}
-
 } // namespace
 
 bool CredentialStore::plainFileFallback()
@@ -42,7 +31,10 @@ bool CredentialStore::plainFileFallback()
     return job.insecureFallback();
 }
 
-CredentialStore::CredentialStore(QString service) : m_service(std::move(service)) {}
+CredentialStore::CredentialStore(QString service)
+    : m_service(std::move(service)), m_last(QtFuture::makeReadyFuture())
+{
+}
 
 CredentialStore &CredentialStore::shared()
 {
@@ -50,30 +42,61 @@ CredentialStore &CredentialStore::shared()
     return store;
 }
 
-std::optional<QString> CredentialStore::read(const QString &key)
+QCoro::Task<> CredentialStore::runInTurn(QKeychain::Job &job, QString key)
 {
-    if (const auto known = m_known.constFind(key); known != m_known.cend())
-        return *known;
+    QPromise<void> turn;
+    turn.start();
+    const QFuture<void> previous = std::exchange(m_last, turn.future());
+    co_await previous;
+    prepare(job, key);
+    // A job that fails at once finishes inside start().
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &job, [&finished] { finished = true; });
+    job.start();
+    if (!finished)
+        co_await qCoro(&job, &QKeychain::Job::finished);
+    turn.finish();
+}
+
+QCoro::Task<> CredentialStore::load(QString key)
+{
+    if (m_known.contains(key))
+        co_return;
     QKeychain::ReadPasswordJob job(m_service);
-    const QKeychain::Error error = run(job, key);
+    co_await runInTurn(job, key);
+    if (m_known.contains(key))
+        co_return;
+    const QKeychain::Error error = job.error();
     std::optional<QString> secret;
     if (error == QKeychain::NoError)
         secret = job.textData();
     else if (error != QKeychain::EntryNotFound)
         reportUnavailable(job);
     m_known.insert(key, secret);
-    return secret;
 }
 
-bool CredentialStore::write(const QString &key, const QString &secret)
+std::optional<QString> CredentialStore::read(const QString &key) const { return m_known.value(key); }
+
+QCoro::Task<bool> CredentialStore::write(QString key, QString secret)
 {
     m_known.insert(key, secret);
     QKeychain::WritePasswordJob job(m_service);
     job.setTextData(secret);
-    if (run(job, key) == QKeychain::NoError)
-        return true;
+    co_await runInTurn(job, key);
+    if (job.error() == QKeychain::NoError)
+        co_return true;
     reportUnavailable(job);
-    return false;
+    co_return false;
+}
+
+QCoro::Task<> CredentialStore::remove(QString key)
+{
+    m_known.insert(key, std::nullopt);
+    QKeychain::DeletePasswordJob job(m_service);
+    co_await runInTurn(job, key);
+    const QKeychain::Error error = job.error();
+    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
+        reportUnavailable(job);
 }
 
 void CredentialStore::reportUnavailable(const QKeychain::Job &job)
@@ -84,13 +107,4 @@ void CredentialStore::reportUnavailable(const QKeychain::Job &job)
     Logger::write(QStringLiteral("Credential store unavailable (%1): secrets are kept in memory for this run only")
                       .arg(job.errorString()),
                   true);
-}
-
-void CredentialStore::remove(const QString &key)
-{
-    m_known.insert(key, std::nullopt);
-    QKeychain::DeletePasswordJob job(m_service);
-    const QKeychain::Error error = run(job, key);
-    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
-        reportUnavailable(job);
 }

@@ -48,7 +48,12 @@ const QStringList &DialogStack::viewNames()
         QStringLiteral("HomeMessageView"), QStringLiteral("HomeNoteview"), QStringLiteral("HomeGrouptipview"),
         QStringLiteral("HomeTipview"), QStringLiteral("HomeUpdateView"), QStringLiteral("HomePartnerView"),
         // Pages of the page area.
-        QStringLiteral("IspProxyRightView"), QStringLiteral("StaticIPsRightView"), QStringLiteral("SettingRightView")};
+        QStringLiteral("IspProxyRightView"), QStringLiteral("StaticIPsRightView"), QStringLiteral("SettingRightView"),
+        // The rotating page's list-type pages, by list type, and its bottom
+        // bar.
+        QStringLiteral("IspProxyListWidget"), QStringLiteral("IspProxyTodayListWidget"),
+        QStringLiteral("IspProxyFavoriteListView"), QStringLiteral("IspproxyAutoproxyWidget"),
+        QStringLiteral("ApiProxyWidget"), QStringLiteral("IspProxyBottomWidget")};
     return names;
 }
 

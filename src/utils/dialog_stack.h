@@ -70,6 +70,8 @@ signals:
     void topChanged();
 
 private:
-    using QObject::QObject;
+    // Not default-constructible from outside: QML must take the one
+    // instance through create(), not build a second stack of its own.
+    explicit DialogStack(QObject *parent = nullptr) : QObject(parent) {}
     GadgetListModel<DialogEntry> m_dialogs;
 };

@@ -6,7 +6,7 @@ FeedbackOverlay::FeedbackOverlay(QObject *parent) : QObject(parent)
 {
     m_toastTimer.setSingleShot(true);
     m_toastTimer.setInterval(toastMilliseconds());
-    connect(&m_toastTimer, &QTimer::timeout, this, &FeedbackOverlay::dismiss);
+    connect(&m_toastTimer, &QTimer::timeout, this, &FeedbackOverlay::toastEnded);
 }
 
 FeedbackOverlay &FeedbackOverlay::instance()
@@ -27,24 +27,57 @@ void FeedbackOverlay::showInfo(const QString &text) { display(Info, text); }
 void FeedbackOverlay::showError(const QString &text) { display(Error, text); }
 void FeedbackOverlay::showToast(const QString &text) { display(Plain, text); }
 
+void FeedbackOverlay::hideLoading()
+{
+    m_loadingWanted = false;
+    if (m_kind != Loading)
+        return;
+    if (m_toastTimer.isActive())
+        show(m_toastKind, m_toastText);
+    else
+        show(None, {});
+}
+
 void FeedbackOverlay::dismiss()
 {
+    m_loadingWanted = false;
     m_toastTimer.stop();
-    if (m_kind == None)
+    m_toastKind = None;
+    m_toastText.clear();
+    show(None, {});
+}
+
+void FeedbackOverlay::toastEnded()
+{
+    m_toastKind = None;
+    m_toastText.clear();
+    if (m_kind == Loading)
         return;
-    m_kind = None;
-    m_text.clear();
-    emit changed();
+    if (m_loadingWanted)
+        show(Loading, m_loadingText);
+    else
+        show(None, {});
 }
 
 void FeedbackOverlay::display(Kind kind, const QString &text)
 {
+    if (kind == Loading) {
+        m_loadingWanted = true;
+        m_loadingText = text;
+    } else {
+        m_toastKind = kind;
+        m_toastText = text;
+        m_toastTimer.start();
+    }
+    show(kind, text);
+    emit displayed(kind, text);
+}
+
+void FeedbackOverlay::show(Kind kind, const QString &text)
+{
+    if (m_kind == kind && m_text == text)
+        return;
     m_kind = kind;
     m_text = text;
-    if (kind == Loading)
-        m_toastTimer.stop();
-    else
-        m_toastTimer.start();
     emit changed();
-    emit displayed(kind, text);
 }

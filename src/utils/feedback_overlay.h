@@ -11,7 +11,11 @@ class QJSEngine;
 // The one global feedback overlay: a loading indicator and short toasts of
 // four kinds.  The root view draws it above everything; while it shows, it
 // takes all pointer input and cannot be tapped away.  A toast hides itself
-// after two seconds; the loading indicator stays until dismissed or replaced.
+// after two seconds; the loading indicator stays until it is hidden.  One
+// thing shows at a time, the latest, but neither takes the other away: a
+// toast that the indicator covered comes back for the rest of its two
+// seconds when the indicator is hidden, and the indicator of a request that
+// still runs comes back when a toast shown over it ends.
 class FeedbackOverlay : public QObject
 {
     Q_OBJECT
@@ -50,6 +54,9 @@ public:
     Q_INVOKABLE void showInfo(const QString &text);
     Q_INVOKABLE void showError(const QString &text);
     Q_INVOKABLE void showToast(const QString &text);
+    // The request that showed the indicator has ended; a toast stays.
+    Q_INVOKABLE void hideLoading();
+    // Hides everything at once.
     Q_INVOKABLE void dismiss();
 
 signals:
@@ -60,8 +67,16 @@ signals:
 private:
     explicit FeedbackOverlay(QObject *parent = nullptr);
     void display(Kind kind, const QString &text);
+    void show(Kind kind, const QString &text);
+    void toastEnded();
 
     Kind m_kind = None;
     QString m_text;
+    // Whether a request wants the indicator, and the toast whose two
+    // seconds run (shown, or covered by the indicator).
+    bool m_loadingWanted = false;
+    QString m_loadingText;
+    Kind m_toastKind = None;
+    QString m_toastText;
     QTimer m_toastTimer;
 };

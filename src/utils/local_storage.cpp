@@ -4,7 +4,10 @@
 #include "utils/public_methods.h"
 
 #include <QDateTime>
-#include <QSettings>
+#include <QHash>
+
+#include <functional>
+#include <utility>
 
 using json_fields::Json;
 
@@ -23,17 +26,170 @@ std::optional<Json> storedJson(const QString &name, bool (Json::*isShape)() cons
     return json;
 }
 
+// The same text: the store hands back the text it was given, so most checks
+// end at the first comparison.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// What the program keeps of a model is its JSON form: the display fields
+// (such as the invalid list's stamp) are not stored, so the lists held in
+// memory do not keep them either.
+bool hasDisplayFields(const TodayListModel &m)
+{
+    return m.apiTag || m.trafficTag || m.isFavorite || m.invalidStamped || !m.invalidTime.isEmpty();
+}
+bool hasDisplayFields(const StaticIPModel &m) { return !m.latency.isEmpty() || !m.bindPort.isEmpty(); }
+bool hasDisplayFields(const PortForwardModel &m)
+{
+    return (m.todayListModel && hasDisplayFields(*m.todayListModel))
+           || (m.staticIPModel && hasDisplayFields(*m.staticIPModel));
+}
+
+void dropDisplayFields(TodayListModel &m)
+{
+    m.apiTag = m.trafficTag = m.isFavorite = false;
+    m.invalidTime.clear();
+    m.invalidStamped = false;
+}
+void dropDisplayFields(StaticIPModel &m)
+{
+    m.latency.clear();
+    m.bindPort.clear();
+}
+void dropDisplayFields(PortForwardModel &m)
+{
+    if (m.todayListModel)
+        dropDisplayFields(*m.todayListModel);
+    if (m.staticIPModel)
+        dropDisplayFields(*m.staticIPModel);
+}
+
+template <typename M>
+QList<M> storedForm(QList<M> list)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (hasDisplayFields(std::as_const(list).at(i)))
+            dropDisplayFields(list[i]);
+    }
+    return list;
+}
+
+// One stored list as held in memory: the text the store holds for it (none
+// when unset), its entries (none when that text is no JSON array) and, once
+// written, each entry's JSON text.  The entries may run ahead of the text
+// while a WriteBatch holds the write back.
+template <typename M>
+struct HeldList
+{
+    bool read = false;
+    std::optional<QString> text;
+    std::optional<QList<M>> list;
+    QList<QString> entryTexts;
+};
+
+// The JSON texts of `list`, taking over those of the entries `held` already
+// wrote.  The lists change by entries put first, entries dropped at the end
+// and entries changed in place, so the old entries are looked for shifted by
+// the number put first.
+template <typename M>
+QList<QString> entryTextsOf(const QList<M> &list, const QList<M> &held, const QList<QString> &heldTexts)
+{
+    qsizetype shift = -1;
+    if (!held.isEmpty() && heldTexts.size() == held.size()) {
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (list.at(i) == held.first()) {
+                shift = i;
+                break;
+            }
+        }
+    }
+    QList<QString> texts;
+    texts.reserve(list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const qsizetype old = i - shift;
+        if (shift >= 0 && old >= 0 && old < held.size() && list.at(i) == held.at(old))
+            texts.append(heldTexts.at(old));
+        else
+            texts.append(json_fields::dump(list.at(i).toJson()));
+    }
+    return texts;
+}
+
+template <typename M>
+QHash<QString, HeldList<M>> &heldLists()
+{
+    static QHash<QString, HeldList<M>> held;
+    return held;
+}
+
+// Writes held back by WriteBatch: the key and how to write it.
+int g_batchDepth = 0;
+QHash<QString, std::function<void()>> &pendingWrites()
+{
+    static QHash<QString, std::function<void()>> pending;
+    return pending;
+}
+
+template <typename M>
+HeldList<M> &held(const QString &name)
+{
+    HeldList<M> &entry = heldLists<M>()[name];
+    const std::optional<QString> text = config::storedText(name);
+    const bool current =
+        entry.read && entry.text.has_value() == text.has_value() && (!text || sameText(*text, *entry.text));
+    if (!current) {
+        // Unread, or changed in the store by another writer.
+        pendingWrites().remove(name);
+        const std::optional<Json> array = text ? json_fields::parse(*text) : std::nullopt;
+        entry.read = true;
+        entry.text = text;
+        entry.list = array && array->is_array() ? std::optional(json_fields::readList<M>(*array)) : std::nullopt;
+        entry.entryTexts.clear();
+    }
+    return entry;
+}
+
 template <typename M>
 std::optional<QList<M>> storedList(const QString &name)
 {
-    const std::optional<Json> array = storedJson(name, &Json::is_array);
-    return array ? std::optional(json_fields::readList<M>(*array)) : std::nullopt;
+    return held<M>(name).list;
+}
+
+template <typename M>
+void writeHeld(const QString &name)
+{
+    HeldList<M> &entry = heldLists<M>()[name];
+    // The array's JSON text, as a whole-list dump writes it.
+    qsizetype size = 2 + entry.entryTexts.size();
+    for (const QString &part : std::as_const(entry.entryTexts))
+        size += part.size();
+    QString text;
+    text.reserve(size);
+    text += u'[';
+    for (qsizetype i = 0; i < entry.entryTexts.size(); ++i) {
+        if (i > 0)
+            text += u',';
+        text += entry.entryTexts.at(i);
+    }
+    text += u']';
+    config::storeValue(name, text);
+    entry.text = text;
 }
 
 template <typename M>
 void storeList(const QString &name, const QList<M> &list)
 {
-    QSettings().setValue(name, json_fields::dump(json_fields::writeList(list)));
+    HeldList<M> &entry = held<M>(name);
+    QList<M> stored = storedForm(list);
+    entry.entryTexts = entryTextsOf(stored, entry.list.value_or(QList<M>()), entry.entryTexts);
+    entry.list = std::move(stored);
+    if (g_batchDepth > 0) {
+        pendingWrites().insert(name, [name] { writeHeld<M>(name); });
+        return;
+    }
+    writeHeld<M>(name);
 }
 
 template <typename M>
@@ -118,6 +274,17 @@ QString apiTodayKey() { return apiTodayKey(config::accountName()); }
 } // namespace
 
 qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+
+WriteBatch::WriteBatch() { ++g_batchDepth; }
+
+WriteBatch::~WriteBatch()
+{
+    if (--g_batchDepth > 0)
+        return;
+    const QHash<QString, std::function<void()>> pending = std::exchange(pendingWrites(), {});
+    for (const std::function<void()> &write : pending)
+        write();
+}
 
 QList<PortForwardModel> getPortForwardList()
 {
@@ -218,10 +385,11 @@ QList<PortForwardModel> freePortForward(const QString &port)
 
 std::optional<QList<TodayListModel>> getTodayList(qint64 now) { return youngEntries(todayKey(), now); }
 
-void addTodayList(const TodayListModel &entry)
+void addTodayList(const TodayListModel &entry, qint64 now)
 {
     const QString name = todayKey();
     QList<TodayListModel> list = storedEntries(name);
+    public_methods::removeMoreThan24(list, now);
     list.prepend(entry);
     storeList(name, list);
 }
@@ -230,10 +398,11 @@ void updateTodayList(const QList<TodayListModel> &list) { storeList(todayKey(), 
 
 std::optional<QList<TodayListModel>> getAPITodayList(qint64 now) { return youngEntries(apiTodayKey(), now); }
 
-void addAPITodayList(const TodayListModel &entry, std::optional<int> port)
+void addAPITodayList(const TodayListModel &entry, std::optional<int> port, qint64 now)
 {
     const QString name = apiTodayKey();
     QList<TodayListModel> list = storedEntries(name);
+    public_methods::removeMoreThan24(list, now);
     for (TodayListModel &older : list) {
         if (older.port == port) {
             older.BindPort = QString();
@@ -277,22 +446,25 @@ void addApiHistoryList(const QList<TodayListModel> &list)
     QList<TodayListModel> history = storedEntries(key(kApiHistoryList));
     for (const TodayListModel &entry : list)
         history.prepend(entry);
-    storeList(key(kApiHistoryList), history);
+    updateApiHistoryList(history);
 }
 
-void updateApiHistoryList(const QList<TodayListModel> &list) { storeList(key(kApiHistoryList), list); }
+void updateApiHistoryList(const QList<TodayListModel> &list)
+{
+    storeList(key(kApiHistoryList), list.size() > kApiHistoryLimit ? list.first(kApiHistoryLimit) : list);
+}
 
 std::optional<QList<CountryModel>> getAreaJsonList() { return storedList<CountryModel>(key(kAreaJson)); }
 
-void saveAreaJson(const Json &countries) { QSettings().setValue(key(kAreaJson), json_fields::dump(countries)); }
+void saveAreaJson(const Json &countries) { config::storeValue(key(kAreaJson), json_fields::dump(countries)); }
 
 std::optional<CountryTable<IspModel>> getIspJsonMap() { return storedCountryTable<IspModel>(key(kIspJson)); }
 
-void saveIspJson(const Json &ispMap) { QSettings().setValue(key(kIspJson), json_fields::dump(ispMap)); }
+void saveIspJson(const Json &ispMap) { config::storeValue(key(kIspJson), json_fields::dump(ispMap)); }
 
 std::optional<CountryTable<PostalModel>> getPostalJsonMap() { return storedCountryTable<PostalModel>(key(kPostalJson)); }
 
-void LocaAddDefualDM(int mode) { QSettings().setValue(key(kDefualDM), mode); }
+void LocaAddDefualDM(int mode) { config::storeValue(key(kDefualDM), mode); }
 
 int LocaGetDefualDM() { return config::storedInt(key(kDefualDM)).value_or(0); }
 

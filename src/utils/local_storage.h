@@ -16,10 +16,14 @@
 // the account's today list and API today list, the API history and the
 // cached location tables; and the default billing mode.
 //
-// Each operation reads the stored JSON, changes it and writes it back in one
-// step on the user-interface thread, so operations apply in the order they
-// are called.  A stored record that cannot be read is skipped and the rest
-// kept; a stored text that is not JSON of the expected shape reads as unset.
+// Each operation changes a list and writes it back in one step on the
+// user-interface thread, so operations apply in the order they are called.
+// The lists are parsed once and held in memory as long as the store holds
+// the text they were read from or written as; a write goes through to the
+// settings object at once (which writes the preference file a moment later,
+// off this thread, config::settings).  A stored record that cannot be read
+// is skipped and the rest kept; a stored text that is not JSON of the
+// expected shape reads as unset.
 namespace local_storage {
 
 // Preference keys.  The today list and the API today list are per account:
@@ -39,6 +43,19 @@ using CountryTable = QList<std::pair<QString, QList<T>>>;
 
 // Now, in whole Unix seconds: the clock of the age limits.
 qint64 nowSeconds();
+
+// While one lives, the stored lists changed are written once, when the last
+// one ends, instead of at every change: for the work of one UDP report, one
+// batch binding or one re-binding of the saved ports.  Readers see every
+// change at once.
+class WriteBatch
+{
+public:
+    WriteBatch();
+    ~WriteBatch();
+    WriteBatch(const WriteBatch &) = delete;
+    WriteBatch &operator=(const WriteBatch &) = delete;
+};
 
 // --- Port table ---------------------------------------------------------
 // The port range is read from BeginPort and PortNum, "30000" and "50" when
@@ -79,19 +96,20 @@ QList<PortForwardModel> freePortForward(const QString &port);
 
 // --- Extracted-line lists -------------------------------------------------
 // The readers keep the entries bound less than a day (86400 s) before `now`;
-// an entry whose bind time is not decimal counts as older.
+// an entry whose bind time is not decimal counts as older.  Adding to a
+// today list drops its entries bound more than a day before `now`.
 
 // The account's today list; none when nothing is stored.
 std::optional<QList<TodayListModel>> getTodayList(qint64 now = nowSeconds());
 // Puts the entry first.
-void addTodayList(const TodayListModel &entry);
+void addTodayList(const TodayListModel &entry, qint64 now = nowSeconds());
 void updateTodayList(const QList<TodayListModel> &list);
 
 // The account's API today list; none when nothing is stored.
 std::optional<QList<TodayListModel>> getAPITodayList(qint64 now = nowSeconds());
 // Unbinds the older entries of `port` (empty BindPort, port 0, not bound;
 // none matches none), then puts the entry first.
-void addAPITodayList(const TodayListModel &entry, std::optional<int> port);
+void addAPITodayList(const TodayListModel &entry, std::optional<int> port, qint64 now = nowSeconds());
 void updateAPITodayList(const QList<TodayListModel> &list);
 // After a release in the core: every entry of that account's API today
 // list takes type 1, and the entries of `port` (of every port when none)
@@ -101,7 +119,10 @@ void unbindAPITodayList(const QString &account, const std::optional<QString> &po
 // stores what remains as the account's API today list.
 void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now = nowSeconds());
 
-// The API history, the same for every account; none when nothing is stored.
+// The API history, the same for every account, newest first and at most
+// kApiHistoryLimit entries: the oldest go when more come.
+inline constexpr int kApiHistoryLimit = 5000;
+// None when nothing is stored.
 std::optional<QList<TodayListModel>> getApiHistoryList();
 // Puts each entry first, in list order: [A, B] onto [X] gives [B, A, X].
 void addApiHistoryList(const QList<TodayListModel> &list);

@@ -190,4 +190,10 @@ QCoro::Task<Json> getDataByIsolate(Json ispMap, AsnList asn)
 QString getPackageBuildNum() { return QString::fromUtf8(Macro::kBuildNumber); }
 QString getPackageVersionNum() { return QString::fromUtf8(Macro::kAppVersion); }
 
+bool expiresSoon(qint64 expiry, std::optional<qint64> nowSecs)
+{
+    const qint64 now = nowSecs.value_or(QDateTime::currentSecsSinceEpoch());
+    return expiry >= now && expiry - now <= kExpiringSoonSeconds;
+}
+
 } // namespace public_methods

@@ -80,4 +80,11 @@ QCoro::Task<nlohmann::ordered_json> getDataByIsolate(nlohmann::ordered_json ispM
 QString getPackageBuildNum();
 QString getPackageVersionNum();
 
+// How far ahead a static IP counts as expiring soon.
+inline constexpr qint64 kExpiringSoonSeconds = 7 * 86400;
+
+// True when `expiry` (Unix seconds) has not passed at `nowSecs` (the
+// current second when none) and comes within kExpiringSoonSeconds of it.
+bool expiresSoon(qint64 expiry, std::optional<qint64> nowSecs = std::nullopt);
+
 } // namespace public_methods

@@ -19,6 +19,15 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 const QString kTag = QStringLiteral("----[socket utils]----");
+// How much of a report the console shows.
+constexpr qsizetype kLoggedReportChars = 300;
+
+QString clipped(const QString &text)
+{
+    if (text.size() <= kLoggedReportChars)
+        return text;
+    return text.left(kLoggedReportChars) + QStringLiteral("… (%1 characters)").arg(text.size());
+}
 
 // The records of a report, or none when the datagram is not a report of
 // newly bound lines (code other than the integer 0, no records, or a record
@@ -85,7 +94,8 @@ void SocketUDPUtils::waitUDPMsg()
     if (isListening())
         return;
     auto *socket = new QUdpSocket(this);
-    if (!socket->bind(QHostAddress::AnyIPv4, quint16(port()))) {
+    // The core reports from this machine: nothing else needs to reach it.
+    if (!socket->bind(QHostAddress::LocalHost, quint16(port()))) {
         Logger::write(kTag + QStringLiteral("socket出现错误，error=") + socket->errorString(), true);
         FeedbackOverlay::instance().showError(socket->errorString());
         delete socket;
@@ -130,13 +140,17 @@ void SocketUDPUtils::handleReport(const QByteArray &datagram)
     const std::optional<Json> report = json_fields::parse(text);
     if (!report)
         return;
-    Logger::write(kTag + QStringLiteral("jsonDecode: ") + json_fields::dump(*report));
+    Logger::write(kTag + QStringLiteral("jsonDecode: ") + clipped(json_fields::dump(*report)));
     const std::optional<QList<TodayListModel>> lines = reportedLines(*report);
     if (!lines)
         return;
     const QString now = QString::number(QDateTime::currentSecsSinceEpoch());
-    addApiHistoryItems(*lines, now);
-    addTodayListItems(*lines, now);
+    {
+        // Each list is written once for the whole report.
+        const local_storage::WriteBatch batch;
+        addApiHistoryItems(*lines, now);
+        addTodayListItems(*lines, now);
+    }
     eventBus().fire(ApiHistoryListEvent{});
     emit reportStored(int(lines->size()));
 }

@@ -8,7 +8,8 @@ class QUdpSocket;
 // Listens for the local proxy core's reports: each datagram is a JSON
 // object {code, data: [extracted-line records]}.  Reported lines go into the
 // account's API history and API today list, and one ApiHistoryListEvent is
-// fired.  Only datagrams from this machine are taken.
+// fired.  It listens on 127.0.0.1 only, and takes datagrams from this
+// machine only.
 class SocketUDPUtils : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "common/config.h"
 #include "lang/translation_mgr.h"
+#include "utils/country_names.h"
 #include "utils/feedback_overlay.h"
 #include "utils/public_methods.h"
 
@@ -9,6 +10,8 @@
 #include <QGuiApplication>
 
 QString ViewHelpers::countryFlag(const QString &code) { return public_methods::GetCountryFlagWithStirng(code); }
+
+QString ViewHelpers::countryName(const QString &code) { return country_names::englishName(code); }
 
 QString ViewHelpers::breakWord(const QString &text) { return public_methods::breakWord(text); }
 

@@ -20,6 +20,9 @@ public:
 
     // A country code as its flag ("us" → the US flag).
     Q_INVOKABLE static QString countryFlag(const QString &code);
+    // The English name of a country from its two-letter code; "" for a
+    // code that is not assigned.
+    Q_INVOKABLE static QString countryName(const QString &code);
     // The text with a zero-width break after every character.
     Q_INVOKABLE static QString breakWord(const QString &text);
     // "203.0.113.7" → "203.0.***.***".

@@ -34,29 +34,30 @@ Loader {
                        Qt.size(item.width, item.height))
     }
 
-    // The focus is nowhere in the window (it was in a layer that is gone).
+    // The focus is nowhere in the window, or left on the layer itself: it
+    // was in the layer's item, which is gone.
     function focusLost() {
         const focused = Window.activeFocusItem
-        return focused === null || focused === Window.contentItem
+        return focused === null || focused === Window.contentItem || focused === layer
     }
 
     x: placed.x
     y: placed.y
     active: shown
 
+    // The opener still has the focus when the layer has just been built.
+    onLoaded: {
+        reposition()
+        openedFromKeyboard = opener !== null && opener.visualFocus === true
+        if (openedFromKeyboard)
+            KitFocus.focusFirst(item, true)
+    }
     onActiveChanged: {
-        if (active) {
-            openedFromKeyboard = opener !== null && opener.visualFocus === true
+        if (active)
             return
-        }
         if (openedFromKeyboard && opener && focusLost())
             opener.forceActiveFocus(Qt.TabFocusReason)
         openedFromKeyboard = false
-    }
-    onLoaded: {
-        reposition()
-        if (openedFromKeyboard)
-            KitFocus.focusFirst(item, true)
     }
     onFallbackXChanged: reposition()
     onFallbackYChanged: reposition()

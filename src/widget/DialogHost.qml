@@ -25,6 +25,7 @@ Item {
             Component.onCompleted: {
                 focusBefore = Window.activeFocusItem
                 focusBeforeVisible = focusBefore !== null && focusBefore.visualFocus === true
+                Qt.callLater(() => KitFocus.focusFirst(dialogView.item, dialog.focusBeforeVisible))
             }
             Component.onDestruction: {
                 if (focusBefore)
@@ -57,7 +58,6 @@ Item {
                 width: model.dialogWidth
                 height: model.dialogHeight
                 source: model.source
-                onLoaded: KitFocus.focusFirst(item, dialog.focusBeforeVisible)
             }
 
             Connections {

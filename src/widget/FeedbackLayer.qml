@@ -21,8 +21,13 @@ FocusScope {
             focusBeforeReason = focusBefore && focusBefore.visualFocus === true ? Qt.TabFocusReason
                                                                               : Qt.OtherFocusReason
             layer.forceActiveFocus()
-        } else if (focusBefore) {
-            focusBefore.forceActiveFocus(focusBeforeReason)
+        } else {
+            // The hidden layer lets the focus go first: handing it back to
+            // the window's root item (where it was before a toast at start)
+            // would leave it here, and the layer eats every key.
+            layer.focus = false
+            if (focusBefore)
+                focusBefore.forceActiveFocus(focusBeforeReason)
             focusBefore = null
         }
     }

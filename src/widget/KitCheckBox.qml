@@ -1,28 +1,32 @@
 import QtQuick
+import QtQuick.Templates as T
 import QevS5Proxy
 
-// A check box: a tick picture and its translated `text`.  Click, Space and
-// Return toggle it; `toggled()` (and `activated()`) follow, with `checked`
+// A check box: a tick picture and its translated `text`.  A click, Space and
+// Return toggle it; `toggled()` and `clicked()` follow, with `checked`
 // already the new state.  The pictures default to the list pages' tick and
 // may be given per view (checkedIconName, uncheckedIconName).
-KitButtonBase {
+T.CheckBox {
     id: control
 
     property string checkedIconName: Theme.dark ? "images/darktodylist_select.png" : "images/todylist_select.png"
     property string uncheckedIconName: Theme.dark ? "images/darktodylist_unselect.png" : "images/todylist_unselect.png"
     property real iconSize: 14
+    property alias hoverHolder: support.hoverHolder
 
-    checkable: true
-    ringRadius: Theme.radiusSmall
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    padding: 0
+    spacing: 6
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: Math.max(iconSize, implicitContentHeight) + topPadding + bottomPadding
+    font.pixelSize: Theme.fontSmall
+    Keys.forwardTo: support
+    Accessible.name: text
 
-    Accessible.role: Accessible.CheckBox
-    Accessible.checkable: true
-    Accessible.checked: checked
-
+    indicator: null
     contentItem: Row {
-        spacing: 6
+        spacing: control.spacing
         AppImage {
             objectName: control.objectName + "_icon"
             anchors.verticalCenter: parent.verticalCenter
@@ -37,5 +41,10 @@ KitButtonBase {
             font.pixelSize: control.font.pixelSize
             text: control.text
         }
+    }
+
+    KitControlSupport {
+        id: support
+        ringRadius: Theme.radiusSmall
     }
 }

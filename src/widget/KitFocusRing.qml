@@ -3,8 +3,8 @@ import QevS5Proxy
 
 // The focus ring of a kit control: a line just outside the control, shown
 // while the control has the keyboard focus it was given from the keyboard
-// (Tab, Shift+Tab, a shortcut), not after a click.  The control places it
-// as its own child.
+// (Tab, Shift+Tab, a shortcut), not after a click.  Its parent covers the
+// control (KitControlSupport, a field's background).
 Rectangle {
     id: ring
     // The control whose focus the ring shows.

@@ -1,23 +1,30 @@
 import QtQuick
+import QtQuick.Templates as T
 import QevS5Proxy
 
 // A sortable column header of a table: its translated `text` and two small
 // arrows, the upper one lit while the column is sorted ascending, the lower
 // one while it is sorted descending.  Activating it asks for the next order
 // (the view's sort view model decides which).  On the accessibility bus it
-// is a column header; the sort order is its description.
-KitButtonBase {
+// is a push button named by its text (the templates of Qt 6.4 offer no
+// column-header role), with the sort order as its description.
+T.Button {
     id: control
 
     property bool ascending: false
     property bool descending: false
     property int alignment: Text.AlignLeft
+    property alias hoverHolder: support.hoverHolder
 
-    ringRadius: Theme.radiusSmall
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    padding: 0
     implicitHeight: Theme.controlHeight
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    font.pixelSize: Theme.fontSmall
+    Keys.forwardTo: support
+    Accessible.name: text
 
-    Accessible.role: Accessible.ColumnHeader
     Accessible.description: ascending ? qsTr("Ascending") : descending ? qsTr("Descending") : ""
 
     contentItem: Item {
@@ -54,5 +61,10 @@ KitButtonBase {
                 name: control.descending ? "images/down_blue.png" : Theme.dark ? "images/darkdown_gray.png" : "images/down_gray.png"
             }
         }
+    }
+
+    KitControlSupport {
+        id: support
+        ringRadius: Theme.radiusSmall
     }
 }

@@ -1,11 +1,13 @@
 import QtQuick
+import QtQuick.Templates as T
 import QevS5Proxy
 
 // A link: its translated `text`, with an optional icon before it, that opens
 // a page or a dialog.  The text is drawn in `color`, in `hoverColor` under
 // the pointer (underlined when `underlineOnHover`), and the icon switches to
-// `hoverIconName`.  On the accessibility bus it is a link.
-KitButtonBase {
+// `hoverIconName`.  On the accessibility bus it is a push button named by
+// its text (the templates of Qt 6.4 offer no link role).
+T.Button {
     id: control
 
     property string iconName: ""
@@ -14,18 +16,22 @@ KitButtonBase {
     property color color: Theme.secondaryText
     property color hoverColor: Theme.text
     property bool underlineOnHover: false
+    property alias hoverHolder: support.hoverHolder
 
     readonly property bool hasIcon: iconName !== ""
 
-    ringRadius: Theme.radiusSmall
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    padding: 0
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
-    implicitHeight: Math.max(hasIcon ? iconSize : 0, implicitContentHeight) + topPadding + bottomPadding
-
-    Accessible.role: Accessible.Link
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    font.pixelSize: Theme.fontSmall
+    Keys.forwardTo: support
+    Accessible.name: text
 
     contentItem: Item {
         implicitWidth: (control.hasIcon ? control.iconSize + 10 : 0) + label.implicitWidth
-        implicitHeight: label.implicitHeight
+        implicitHeight: Math.max(control.hasIcon ? control.iconSize : 0, label.implicitHeight)
 
         AppImage {
             id: icon
@@ -48,5 +54,10 @@ KitButtonBase {
             font.underline: control.underlineOnHover && control.hovered
             text: control.text
         }
+    }
+
+    KitControlSupport {
+        id: support
+        ringRadius: Theme.radiusSmall
     }
 }

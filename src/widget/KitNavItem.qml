@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QevS5Proxy
 
 // A navigation item: an icon and a label on a row that chooses a page.  The
@@ -7,7 +8,7 @@ import QevS5Proxy
 // bus it is a page tab, checked while selected.  A label too long for the
 // row shrinks its font to fit when `shrinkToFit`, else it is cut with its
 // tool tip.
-KitButtonBase {
+T.TabButton {
     id: control
 
     property string iconName: ""
@@ -17,12 +18,20 @@ KitButtonBase {
     property color rowColor: "transparent"
     property bool selected: false
     property bool shrinkToFit: false
+    property alias hoverHolder: support.hoverHolder
 
+    // The selection is the view's: a click does not check the item itself.
+    checkable: false
+    autoExclusive: false
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
     implicitHeight: Theme.rowHeight
+    padding: 0
     leftPadding: 14
     rightPadding: 10
+    Keys.forwardTo: support
+    Accessible.name: text
 
-    Accessible.role: Accessible.PageTab
     Accessible.checkable: true
     Accessible.checked: selected
 
@@ -53,5 +62,9 @@ KitButtonBase {
     background: Rectangle {
         radius: Theme.radius
         color: control.rowColor
+    }
+
+    KitControlSupport {
+        id: support
     }
 }

@@ -35,11 +35,25 @@ QtObject {
     // Small red notes ("10% Commission") on their pale box.
     readonly property color badgeText: "#ff3b30"
     readonly property color badgeBackground: dark ? "#3dff3b30" : "#ffecec"
+    readonly property color badgeBorder: "#4dff3b30"
     // The veil under a full-window panel and under a modal dialog.
     readonly property color panelVeil: "#4c000000"
     readonly property color dialogVeil: "#80000000"
     // The ring around the control that has the keyboard focus.
     readonly property color focusRing: dark ? "#8eaaff" : "#2b59e6"
+
+    // Tables of lines: the rows' zebra shades by the parity of their index
+    // (the first row is even), the shade of a line that is not online and
+    // the tint over a row under the pointer; cell texts, the column titles
+    // above them, and the two status colours ("True" and "False", counts).
+    readonly property color rowEven: dark ? "#7f353535" : "#7fe5ecf6"
+    readonly property color rowOdd: dark ? "#7f303030" : "#7ff7f9fb"
+    readonly property color rowOffline: "#0aff3b30"
+    readonly property color rowHover: dark ? "#14ffffff" : "#144d79fa"
+    readonly property color cellText: dark ? "#ffffff" : "#de000000"
+    readonly property color headerText: dark ? "#66ffffff" : "#66000000"
+    readonly property color positive: "#1fb25a"
+    readonly property color negative: "#ff3b30"
 
     // --- Type scale (pixel sizes)
 

@@ -7,11 +7,18 @@
 #include "utils/event_bus.h"
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
+#include "utils/public_methods.h"
 #include "utils/socket_udp_utils.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUdpSocket>
+
+#include <sys/stat.h>
 
 using Json = nlohmann::ordered_json;
 
@@ -30,6 +37,42 @@ QByteArray report(const Json &data, const Json &code = 0)
 {
     return QByteArray::fromStdString(Json{{"code", code}, {"data", data}}.dump());
 }
+
+// `count` records of the addresses 10.1.x.y, from `first` on.
+Json records(int first, int count)
+{
+    Json data = Json::array();
+    for (int i = first; i < first + count; ++i)
+        data.push_back(record(QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250).toLatin1().constData(),
+                              40000 + i % 100));
+    return data;
+}
+
+// The stored history as an earlier run left it: `count` entries, written
+// straight into the preference store.
+void storeHistory(int count)
+{
+    Json history = Json::array();
+    for (int i = 0; i < count; ++i) {
+        Json entry = records(100000 + i, 1).front();
+        entry["bind_time"] = "1700000000";
+        history.push_back(entry);
+    }
+    QSettings().setValue(QLatin1String(local_storage::kApiHistoryList), QString::fromStdString(history.dump()));
+}
+
+// Which file the preference file is now, and when it was written.
+QString fileState(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("none");
+    return QStringLiteral("%1/%2/%3.%4")
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec);
+}
 } // namespace
 
 class TstUdpReports : public QObject
@@ -43,8 +86,13 @@ private slots:
     void reportsThatChangeNothing_data();
     void reportsThatChangeNothing();
     void samePortUnbindsTheOlderEntry();
+    void listensOnLoopbackOnly();
+    void longReportIsLoggedCut();
     void listeningTwiceKeepsOneSocketAndDoneIsSafe();
     void takenPortIsReported();
+    void historyKeepsTheNewestEntries();
+    void aReportWritesThePreferenceFileAfterIt();
+    void storedListsSurviveAKilledWriter();
 
 private:
     void send(const QByteArray &datagram);
@@ -144,6 +192,53 @@ void TstUdpReports::samePortUnbindsTheOlderEntry()
     QCOMPARE(older.isBind, std::optional<bool>(false));
 }
 
+void TstUdpReports::listensOnLoopbackOnly()
+{
+    SocketUDPUtils &udp = SocketUDPUtils::instance();
+    udp.waitUDPMsg();
+    QCOMPARE(udp.findChildren<QUdpSocket *>().size(), 1);
+    QCOMPARE(udp.findChild<QUdpSocket *>()->localAddress(), QHostAddress(QHostAddress::LocalHost));
+
+    // Another machine on the LAN reaches this one at its LAN address only.
+    const std::optional<QString> lan = public_methods::getDeviceIP();
+    QSignalSpy stored(&udp, &SocketUDPUtils::reportStored);
+    if (lan) {
+        QUdpSocket neighbour;
+        neighbour.writeDatagram(report(Json::array({record("10.1.1.1", 40001)})), QHostAddress(*lan),
+                                quint16(udp.port()));
+    }
+    send(report(Json::array({record("10.2.2.2", 40002)})));
+    QTRY_VERIFY(!stored.isEmpty());
+    QTest::qWait(100); // a datagram to the LAN address would have come by now
+    QCOMPARE(stored.count(), 1);
+    const auto history = local_storage::getApiHistoryList();
+    QVERIFY(history && history->size() == 1);
+    QCOMPARE(history->at(0).ip, QStringLiteral("10.2.2.2"));
+    if (!lan)
+        QSKIP("this machine has no LAN address to send to");
+}
+
+void TstUdpReports::longReportIsLoggedCut()
+{
+    Json records = Json::array();
+    for (int i = 0; i < 100; ++i)
+        records.push_back(record(("10.3.0." + std::to_string(i)).c_str(), 40000 + i));
+    const QByteArray datagram = report(records);
+    QVERIFY(datagram.size() > 10000);
+    const qev::test::ConsoleLines console;
+    SocketUDPUtils &udp = SocketUDPUtils::instance();
+    udp.waitUDPMsg();
+    QSignalSpy stored(&udp, &SocketUDPUtils::reportStored);
+    send(datagram);
+    QTRY_COMPARE(stored.count(), 1);
+    QCOMPARE(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size(), 100);
+    QTRY_VERIFY(!console.containing(QStringLiteral("jsonDecode: ")).isEmpty());
+    for (const QString &line : console.containing(QStringLiteral("jsonDecode: "))) {
+        QVERIFY2(line.size() <= 400, qPrintable(QString::number(line.size())));
+        QVERIFY(line.contains(uR"({"code":0,"data":[{"bind_time":"1")"));
+    }
+}
+
 void TstUdpReports::listeningTwiceKeepsOneSocketAndDoneIsSafe()
 {
     SocketUDPUtils &udp = SocketUDPUtils::instance();
@@ -165,6 +260,68 @@ void TstUdpReports::takenPortIsReported()
     QVERIFY(!SocketUDPUtils::instance().isListening());
     QCOMPARE(toasts.count(), 1);
     QCOMPARE(toasts.first().at(0).value<FeedbackOverlay::Kind>(), FeedbackOverlay::Error);
+}
+
+void TstUdpReports::historyKeepsTheNewestEntries()
+{
+    storeHistory(5000);
+    SocketUDPUtils::instance().handleReport(report(records(0, 3)));
+    const QList<TodayListModel> history = local_storage::getApiHistoryList().value_or(QList<TodayListModel>());
+    // At most 5,000 entries: the report's, last record first, then the
+    // newest of the stored ones.
+    QCOMPARE(history.size(), 5000);
+    QCOMPARE(history.at(0).ip, QStringLiteral("10.1.0.2"));
+    QCOMPARE(history.at(2).ip, QStringLiteral("10.1.0.0"));
+    QCOMPARE(history.at(3).ip, QStringLiteral("10.1.%1.%2").arg(100000 / 250).arg(100000 % 250));
+    QCOMPARE(history.constLast().ip, QStringLiteral("10.1.%1.%2").arg(104996 / 250).arg(104996 % 250));
+}
+
+void TstUdpReports::aReportWritesThePreferenceFileAfterIt()
+{
+    storeHistory(1000);
+    const QString path = QSettings().fileName();
+    QSettings().sync();
+    const QString before = fileState(path);
+
+    // The report's store work leaves the file alone (every list written to
+    // the file anew for each record is what makes reports slow) ...
+    SocketUDPUtils::instance().handleReport(report(records(0, 100)));
+    QCOMPARE(fileState(path), before);
+    QCOMPARE(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size(), 1100);
+
+    // ... and the next turn of the event loop writes it, with the report.
+    QTRY_VERIFY(fileState(path) != before);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    QVERIFY(stored.contains("sn-10.1.0.99"));
+    QVERIFY(stored.contains("kAPITodayList"));
+}
+
+void TstUdpReports::storedListsSurviveAKilledWriter()
+{
+    const QString writerPath = QCoreApplication::applicationDirPath() + QStringLiteral("/qev-report-writer");
+    for (int run = 0; run < 3; ++run) {
+        QTemporaryDir folder;
+        QProcess writer;
+        writer.start(writerPath, {folder.path()});
+        QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += writer.readAllStandardOutput()).contains("ready\n"), 30000);
+        const QString path = QString::fromLocal8Bit(out.left(out.indexOf('\n')));
+        // Killed in the middle of its writes.
+        QTest::qWait(100 + QRandomGenerator::global()->bounded(400));
+        writer.kill();
+        QVERIFY(writer.waitForFinished(5000));
+
+        // Read as the next run reads it: every list is whole.
+        QSettings stored(path, QSettings::IniFormat);
+        for (const char *name : {local_storage::kApiHistoryList, local_storage::kAPITodayList,
+                                 local_storage::kTodayListData, local_storage::kPortForwardListData}) {
+            const std::optional<Json> list = json_fields::parse(stored.value(QLatin1String(name)).toString());
+            QVERIFY2(list && list->is_array() && !list->empty(), name);
+        }
+    }
 }
 
 QEV_TEST_MAIN(TstUdpReports)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "fake_service.h"
+#include "task_wait.h"
 #include "test_env.h"
+#include "toast_log.h"
 
 #include "common/config.h"
 #include "common/macro.h"
 #include "common/program_values.h"
 #include "controller_inject.h"
+#include "http/http_request.h"
 #include "http/request_repository.h"
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/home_controller.h"
@@ -28,6 +31,7 @@ namespace controller_test {
 using qev::test::FakeReply;
 using qev::test::FakeService;
 using qev::test::ReceivedRequest;
+using qev::test::ToastLog;
 using Json = nlohmann::ordered_json;
 
 // What every test starts from: empty settings and no stored login, no
@@ -82,6 +86,9 @@ struct World
         SocketUDPUtils::instance().onSocketDone();
         S5ProxyPlugin::instance().closeProxy().waitForFinished();
         Inject::clear();
+        // Requests still waiting end here, not in the next test.
+        HttpRequest::cancelAll();
+        QCoreApplication::processEvents();
         fake.reset();
     }
     // A controller through its whole start-up.
@@ -112,22 +119,8 @@ struct World
     }
 };
 
-// The value of a task once it has finished.
-template <typename T>
-std::optional<T> resultOf(QCoro::Task<T> task, int timeoutMs = 15000)
-{
-    std::optional<T> result;
-    task.then([&](const T &r) { result.emplace(r); });
-    (void)QTest::qWaitFor([&] { return result.has_value(); }, timeoutMs);
-    return result;
-}
-
-inline bool finished(QCoro::Task<> task, int timeoutMs = 15000)
-{
-    bool done = false;
-    task.then([&] { done = true; });
-    return QTest::qWaitFor([&] { return done; }, timeoutMs);
-}
+using qev::test::finished;
+using qev::test::resultOf;
 
 // How many dialogs of that view are open.
 inline int openDialogs(const QString &name)
@@ -138,32 +131,6 @@ inline int openDialogs(const QString &name)
         n += dialogs->get(row).value<DialogEntry>().name == name;
     return n;
 }
-
-// The toasts shown while it lives.
-class ToastLog
-{
-public:
-    ToastLog() : m_spy(&FeedbackOverlay::instance(), &FeedbackOverlay::displayed) {}
-
-    int count(FeedbackOverlay::Kind kind, const QString &text = {}) const
-    {
-        int n = 0;
-        for (const QList<QVariant> &shown : m_spy)
-            n += shown.at(0).value<FeedbackOverlay::Kind>() == kind && (text.isEmpty() || shown.at(1) == text);
-        return n;
-    }
-    // The last toast's text (not the loading indicator's).
-    QString lastText() const
-    {
-        for (auto it = m_spy.crbegin(); it != m_spy.crend(); ++it)
-            if (it->at(0).value<FeedbackOverlay::Kind>() != FeedbackOverlay::Loading)
-                return it->at(1).toString();
-        return {};
-    }
-
-private:
-    QSignalSpy m_spy;
-};
 
 // A today-list entry bound `ageSeconds` ago.
 inline TodayListModel todayEntry(const QString &ip, const QString &country, qint64 ageSeconds = 60)

@@ -17,6 +17,7 @@ private slots:
     void cleanup();
     void billingModes_data();
     void billingModes();
+    void lateBalanceOfAnotherModeIsNotShown();
     void balanceRefreshes();
     void balanceFailures_data();
     void balanceFailures();
@@ -107,6 +108,27 @@ void TstControllerBalance::billingModes()
     QCOMPARE(m_world.fake->received(QStringLiteral("/api/get_today_info")).constFirst().field(QStringLiteral("type")),
              todayType);
     QVERIFY(!bothAtOnce);
+}
+
+void TstControllerBalance::lateBalanceOfAnotherModeIsNotShown()
+{
+    HomePageController *c = m_world.signedIn();
+    m_world.fake->setBalances(37, 2500);
+    QCOMPARE(resultOf(c->getFlowNumber()), std::optional<qint64>(2500));
+
+    // The stored default (IP billing) is applied; traffic billing is picked
+    // in the balance-kind menu while the IP count is on its way.
+    m_world.fake->setReply(QStringLiteral("/api/get_ip_balance"), FakeReply::hang());
+    bool applied = false;
+    c->ChekBM().then([&] { applied = true; });
+    QTRY_COMPARE(m_world.fake->heldCount(QStringLiteral("/api/get_ip_balance")), 1);
+    c->chooseBalanceKind(false);
+    QCOMPARE(c->shownBalance(), 2500);
+    m_world.fake->answerHeld(QStringLiteral("/api/get_ip_balance"), FakeReply::ok(Json{{"ip_num", 37}}));
+    QTRY_VERIFY(applied);
+    QCOMPARE(c->ipBalance(), 37);
+    QCOMPARE(c->shownBalance(), 2500);
+    QCOMPARE(c->balanceUnit(), QStringLiteral("G"));
 }
 
 void TstControllerBalance::balanceRefreshes()

@@ -665,6 +665,13 @@ void TstControllerLists::invalidList()
     QVERIFY2(stampForm.match(firstStamp).hasMatch(), qPrintable(firstStamp));
     QVERIFY(c->invalidIpList()->at(1).invalidStamped);
 
+    // A rebuild over the same today list (as after a batch binding) keeps
+    // the time each entry was found invalid.
+    QTest::qWait(1100);
+    c->rebuildInvalidList();
+    QCOMPARE(ipsOf(c->invalidIpList()), QStringList({"10.0.0.4", "10.0.0.1"}));
+    QCOMPARE(c->invalidIpList()->at(1).invalidTime, firstStamp);
+
     // A later load stamps the entry anew.
     QTest::qWait(1100);
     c->MgetTodayListRequest(0);

@@ -164,6 +164,10 @@ private slots:
     void failedReleaseKeepsTheBinding();
     void portCheck_data();
     void portCheck();
+    void onlyTheNewestPortCheckCounts_data();
+    void onlyTheNewestPortCheckCounts();
+    void repliesAfterTheControllerIsGoneChangeNothing_data();
+    void repliesAfterTheControllerIsGoneChangeNothing();
 
 private:
     // A signed-in controller with a free port range of this test and its
@@ -567,6 +571,7 @@ void TstControllerPorts::staticBindingResult()
         staticIp.ip = m_exit->server();
     const QList<PortForwardModel> before = c->portForwardList()->items();
     ToastLog toasts;
+    const qev::test::ConsoleLines console;
 
     const std::optional<std::optional<bool>> bound = resultOf(c->setStaticPortSession(port(0), staticIp, true));
     QVERIFY(bound);
@@ -576,8 +581,10 @@ void TstControllerPorts::staticBindingResult()
         QCOMPARE(entryOf(c->portForwardList()->items(), port(0))->type, 4);
     } else {
         QCOMPARE(c->portForwardList()->items(), before);
-        // A refusal shows the core's reason.
+        // A refusal shows the core's reason, and says it on the console.
         QCOMPARE(toasts.count(FeedbackOverlay::Info), result == 0 ? 1 : 0);
+        if (result == 0)
+            QTRY_COMPARE(console.containing(QStringLiteral("/api/set_static_port_session, code 1")).size(), 1);
     }
 }
 
@@ -836,6 +843,93 @@ void TstControllerPorts::portCheck()
         QTest::qWait(1000);
         QCOMPARE(m_world.fake->received(QStringLiteral("/api/check_port_status")).size(), 1);
     }
+}
+
+void TstControllerPorts::onlyTheNewestPortCheckCounts_data()
+{
+    QTest::addColumn<bool>("newestSucceeds");
+    QTest::newRow("the older test fails late") << true;
+    QTest::newRow("the older test succeeds late") << false;
+}
+
+void TstControllerPorts::onlyTheNewestPortCheckCounts()
+{
+    QFETCH(bool, newestSucceeds);
+    fakeAsCore();
+    const QString path = QStringLiteral("/api/check_port_status");
+    const FakeReply works = FakeReply::ok(Json{{"ip", "203.0.113.7"}});
+    const FakeReply fails = FakeReply::envelope(-1, QStringLiteral("port down"));
+    m_world.fake->setReply(path, FakeReply::hang());
+    c->Homecheakipiswork(port(0));
+    QTRY_COMPARE(m_world.fake->heldCount(path), 1);
+    c->Homecheakipiswork(port(1));
+    QTRY_COMPARE(m_world.fake->heldCount(path), 2);
+
+    m_world.fake->answerHeld(path, newestSucceeds ? works : fails, 1);
+    QTRY_VERIFY(!c->portChecking());
+    QCOMPARE(c->isCheckSuccess(), newestSucceeds);
+    const QString failure = c->portCheckFailure();
+    QCOMPARE(failure.isEmpty(), newestSucceeds);
+
+    // The older test's answer comes last and changes nothing.
+    m_world.fake->answerHeld(path, newestSucceeds ? fails : works);
+    QTest::qWait(300);
+    QVERIFY(!c->portChecking());
+    QCOMPARE(c->isCheckSuccess(), newestSucceeds);
+    QCOMPARE(c->portCheckFailure(), failure);
+}
+
+void TstControllerPorts::repliesAfterTheControllerIsGoneChangeNothing_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("single binding") << "single" << "/api/set_port_session";
+    QTest::newRow("static binding") << "static" << "/api/set_static_port_session";
+    QTest::newRow("batch binding") << "batch" << "/api/batch_set_port_session";
+    QTest::newRow("release") << "release" << "/api/del_port_session";
+    QTest::newRow("release all") << "release all" << "/api/freed_proxy_port";
+}
+
+void TstControllerPorts::repliesAfterTheControllerIsGoneChangeNothing()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, path);
+    fakeAsCore();
+    const QString exit = QStringLiteral("127.0.0.1:1");
+    local_storage::updatePortForwardList(1, port(0), QStringLiteral("198.51.100.9"), QStringLiteral("Leeds"),
+                                         QStringLiteral("GB"));
+    m_world.fake->setReply(path, FakeReply::hang());
+    if (operation == u"single") {
+        c->MiansetPortSession(port(1), SetPortType::fromProxyList, {}, londonLine(CryptoUtils::tavrinEncrypto(exit)),
+                              {}, true);
+    } else if (operation == u"static") {
+        StaticIPModel ip;
+        ip.ip = exit;
+        ip.region = QStringLiteral("GB");
+        c->setStaticPortSession(port(1), ip, true);
+    } else if (operation == u"batch") {
+        m_world.fake->setReply(QStringLiteral("/i/get_line_list"), FakeReply::ok(batchLines(exit)));
+        c->BatchStarBind(m_begin, kPorts);
+    } else if (operation == u"release") {
+        c->freePort(port(0));
+    } else {
+        c->freeAllPort();
+    }
+    QTRY_COMPARE(m_world.fake->heldCount(path), 1);
+    const QList<PortForwardModel> table = local_storage::getPortForwardList();
+    const std::optional<QList<TodayListModel>> today = local_storage::getTodayList();
+    const std::optional<QList<TodayListModel>> api = local_storage::getAPITodayList();
+
+    // The core accepts after the controller is gone.
+    m_world.controller.reset();
+    c = nullptr;
+    m_world.fake->answerHeld(path, path == u"/api/set_port_session" ? scrambledAnswer(0, "success")
+                                                                      : FakeReply::ok(nullptr));
+    QTest::qWait(500);
+    QCOMPARE(local_storage::getPortForwardList(), table);
+    QCOMPARE(local_storage::getTodayList(), today);
+    QCOMPARE(local_storage::getAPITodayList(), api);
+    QVERIFY(!FeedbackOverlay::instance().loading());
 }
 
 QEV_TEST_MAIN(TstControllerPorts)

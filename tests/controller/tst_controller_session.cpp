@@ -10,9 +10,15 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QUrlQuery>
 
+#include <memory>
+
 using namespace controller_test;
+
+Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 
@@ -40,6 +46,32 @@ public slots:
 
 QString deviceOf(const QUrl &page) { return QUrlQuery(page).queryItemValue(QStringLiteral("device")); }
 
+// Keeps every thread of the global pool busy while it is held, so that work
+// handed to the pool (the core's start and stop) waits its turn.
+class BusyPool
+{
+public:
+    BusyPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        // The workers hold the semaphore themselves: one woken by the
+        // release may still be inside it when this object is gone.
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([release = m_release] { release->acquire(); });
+    }
+    ~BusyPool() { release(); }
+    BusyPool(const BusyPool &) = delete;
+    BusyPool &operator=(const BusyPool &) = delete;
+    void release()
+    {
+        m_release->release(m_threads);
+        m_threads = 0;
+    }
+
+private:
+    int m_threads;
+    std::shared_ptr<QSemaphore> m_release = std::make_shared<QSemaphore>();
+};
+
 // A proxy-list line of the fake account whose exit is `exit`.
 LineModel lineTo(const QString &exit, const QString &ip = QStringLiteral("198.51.100.10"))
 {
@@ -65,11 +97,16 @@ private slots:
     void passwordLogin_data();
     void passwordLogin();
     void restartSignsInAndBindsTheSavedPorts();
+    void reLoginAtStartRepeatsBrokenReplies();
+    void reLoginAgainOnTheNextRefresh_data();
+    void reLoginAgainOnTheNextRefresh();
     void browserLoginCompletes();
     void browserLoginEnds_data();
     void browserLoginEnds();
     void browserLoginAsksOneAtATime();
     void logoutEndsTheSession();
+    void logoutDuringTheStartLeavesNoCore();
+    void accountChangeDuringTheStartServesTheNewAccount();
     void loginRightAfterLogoutKeepsTheCore();
     void registrationSignsInLikeALogin();
     void giftCode();
@@ -206,6 +243,84 @@ void TstControllerSession::restartSignsInAndBindsTheSavedPorts()
     QVERIFY(!coretest::accepts(quint16(first + 1)));
 }
 
+void TstControllerSession::reLoginAtStartRepeatsBrokenReplies()
+{
+    // The service is down at start: the login and the balances answer with
+    // a broken page, until the third login.
+    storeLogin(*m_world.fake);
+    useFreeRange();
+    FakeService &fake = *m_world.fake;
+    int logins = 0;
+    fake.setHandler(QStringLiteral("/api/login"), [&](const ReceivedRequest &) {
+        return ++logins < 3 ? FakeReply::raw("<html>502 Bad Gateway</html>", 502, "text/html")
+                            : FakeReply::ok(fake.accountLogin().toJson());
+    });
+    for (const char *path : {"/api/get_ip_balance", "/api/get_flow_balance"}) {
+        fake.setHandler(QLatin1String(path), [&logins](const ReceivedRequest &request) {
+            if (logins < 3)
+                return FakeReply::raw("<html>502 Bad Gateway</html>", 502, "text/html");
+            return request.path == u"/api/get_ip_balance" ? FakeReply::ok({{"ip_num", 42}})
+                                                         : FakeReply::ok({{"flow", 2048}});
+        });
+    }
+
+    HomePageController *c = m_world.started();
+    QTRY_VERIFY(!fake.received(QStringLiteral("/api/get_ip_balance")).isEmpty());
+    QTRY_COMPARE(logins, 1);
+    // No reply gave a balance: the top bar has none to show.
+    QVERIFY(c->isLogin());
+    QVERIFY(!c->shownBalanceKnown());
+    QVERIFY(!c->proxyStarted);
+
+    // The request layer repeats the login after 1 and 2 seconds; the third
+    // signs in, the balance arrives and the core starts.
+    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QCOMPARE(logins, 3);
+    QTRY_VERIFY(c->shownBalanceKnown());
+    QCOMPARE(c->shownBalance(), 42);
+}
+
+void TstControllerSession::reLoginAgainOnTheNextRefresh_data()
+{
+    QTest::addColumn<FakeReply>("failure");
+    QTest::addColumn<bool>("repeated");
+    QTest::newRow("broken reply") << FakeReply::raw("<html>oops</html>", 500, "text/html") << true;
+    QTest::newRow("refused account") << FakeReply::envelope(1, "Incorrect account or password") << false;
+}
+
+void TstControllerSession::reLoginAgainOnTheNextRefresh()
+{
+    QFETCH(FakeReply, failure);
+    QFETCH(bool, repeated);
+    storeLogin(*m_world.fake);
+    useFreeRange();
+    FakeService &fake = *m_world.fake;
+    Json configuration = {{"flush_country", 1}, {"flush_today", 600}, {"effective_time", "21600"}};
+    fake.setReply(QStringLiteral("/api/config"), FakeReply::ok(configuration));
+    int logins = 0;
+    fake.setHandler(QStringLiteral("/api/login"), [&](const ReceivedRequest &) {
+        return ++logins < 2 ? failure : FakeReply::ok(fake.accountLogin().toJson());
+    });
+
+    // Without repeats of its own, the re-login waits for the next refresh.
+    auto controller = std::make_unique<HomePageController>();
+    HomePageController *c = controller.get();
+    c->reLoginRepeats = 0;
+    m_world.controller = std::move(controller);
+    c->onInit();
+    c->setLocalAddress(QStringLiteral("127.0.0.1"));
+    QTRY_COMPARE(logins, 1);
+    QTRY_VERIFY(c->countryRefreshTimer().isActive());
+    if (repeated) {
+        QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 10000);
+        QCOMPARE(logins, 2);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(fake.received(QStringLiteral("/i/get_area_list")).size() >= 2, 10000);
+        QCOMPARE(logins, 1); // a refused account is not asked again
+        QVERIFY(!c->proxyStarted);
+    }
+}
+
 void TstControllerSession::browserLoginCompletes()
 {
     BrowserCatcher browser;
@@ -334,8 +449,12 @@ void TstControllerSession::logoutEndsTheSession()
     // The core released the port, the table keeps no binding, and the
     // account's API today list stays, unbound.
     QTRY_VERIFY(!coretest::accepts(first));
-    for (const PortForwardModel &entry : c->portForwardList()->items())
-        QVERIFY(!entry.isBound());
+    // The port closes before the core's answer reaches the client.
+    const auto noneBound = [c] {
+        const QList<PortForwardModel> &table = c->portForwardList()->items();
+        return std::none_of(table.cbegin(), table.cend(), [](const PortForwardModel &e) { return e.isBound(); });
+    };
+    QTRY_VERIFY(noneBound());
     config::saveLoginModel(m_world.fake->accountLogin());
     const QList<TodayListModel> api = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
     config::saveLoginModel(std::nullopt);
@@ -349,6 +468,72 @@ void TstControllerSession::logoutEndsTheSession()
     QTRY_VERIFY_WITH_TIMEOUT(!S5ProxyPlugin::instance().isRunning(), 4000);
     QVERIFY(!coreAnswers());
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
+}
+
+void TstControllerSession::logoutDuringTheStartLeavesNoCore()
+{
+    QVERIFY(m_world.setUp(10000)); // the held balance must not time out
+    useFreeRange();
+    HomePageController *c = m_world.bare();
+    const QString balance = QStringLiteral("/api/get_ip_balance");
+    m_world.fake->setReply(balance, FakeReply::hang());
+    c->setEmailController(m_world.fake->username());
+    c->setPasswordController(m_world.fake->password());
+    c->login();
+    // The account's reload, the billing mode and the core's start each ask.
+    QTRY_COMPARE(m_world.fake->heldCount(balance), 3);
+
+    c->logout();
+    QTest::qWait(HomePageController::kCloseDelayMs + 500);
+    // The start's balance comes after the logout's stop.
+    m_world.fake->resetReplies();
+    for (int i = 0; i < 3; ++i)
+        m_world.fake->answerHeld(balance, FakeReply::ok(Json{{"ip_num", 100}}));
+    QTest::qWait(2000);
+    QVERIFY(!c->proxyStarted);
+    QVERIFY(!S5ProxyPlugin::instance().isRunning());
+    QVERIFY(!coreAnswers());
+    QVERIFY(!SocketUDPUtils::instance().isListening());
+}
+
+void TstControllerSession::accountChangeDuringTheStartServesTheNewAccount()
+{
+    coretest::HttpTarget target;
+    const quint16 first = useFreeRange();
+    HomePageController *c = m_world.bare();
+    c->portForwardList()->reset(local_storage::getPortForwardList());
+    const QString flow = QStringLiteral("/api/get_flow_balance");
+
+    // Account A signs in; its core's start waits for a busy worker.
+    auto pool = std::make_unique<BusyPool>();
+    c->setEmailController(m_world.fake->username());
+    c->setPasswordController(m_world.fake->password());
+    c->login();
+    // The reload's traffic balance, then the start's, which comes last.
+    QTRY_COMPARE(m_world.fake->received(flow).size(), 2);
+    QTest::qWait(500);
+
+    // A signs out and B signs in before A's core has started.
+    c->logout();
+    m_world.fake->setAccount(QStringLiteral("bea@qev.example"), QStringLiteral("bea-pass"));
+    coretest::Microsocks exitOfB(m_world.fake->username(), m_world.fake->password());
+    c->setEmailController(m_world.fake->username());
+    c->setPasswordController(m_world.fake->password());
+    c->login();
+    QTRY_COMPARE(c->loginModel().userName(), QStringLiteral("bea@qev.example"));
+    QTest::qWait(500);
+    pool.reset();
+
+    // The core that runs serves B: B's exit takes B's credentials only.
+    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QTest::qWait(HomePageController::kCloseDelayMs + 500);
+    QVERIFY(S5ProxyPlugin::instance().isRunning());
+    const std::optional<bool> bound = resultOf(c->MiansetPortSession(
+        QString::number(first), SetPortType::fromProxyList, std::nullopt, lineTo(exitOfB.server()), std::nullopt));
+    QCOMPARE(bound, std::optional(true));
+    const coretest::ProcessResult curl = coretest::curlThrough(first, target.url(QStringLiteral("/hello")));
+    QCOMPARE(curl.exitCode, 0);
+    QCOMPARE(curl.out, QByteArray("hello from target"));
 }
 
 void TstControllerSession::loginRightAfterLogoutKeepsTheCore()

@@ -12,6 +12,8 @@
 
 using namespace controller_test;
 
+Q_DECLARE_METATYPE(FakeReply)
+
 class TstControllerStartup : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,9 @@ private slots:
     void timedOutConfigurationIsRepeatedAndArrives();
     void locationRefreshStoresMatchedIsps();
     void qmlReadsTheSingleton();
+    void failureFeedback_data();
+    void failureFeedback();
+    void refusalAtStartStaysInSight();
 
 private:
     // A configuration reply with the given periods (an invalid value leaves
@@ -292,3 +297,52 @@ void TstControllerStartup::qmlReadsTheSingleton()
 
 QEV_TEST_MAIN(TstControllerStartup)
 #include "tst_controller_startup.moc"
+
+void TstControllerStartup::failureFeedback_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("refused") << FakeReply::envelope(-1, "IP check refused") << "IP check refused";
+    QTest::newRow("refused with data") << FakeReply::envelope(-1, "IP check refused", Json{{"ip", "203.0.113.7"}})
+                                       << "IP check refused";
+    QTest::newRow("failed with an empty msg") << FakeReply::envelope(5, "") << "Server exception!";
+    QTest::newRow("failed without msg") << FakeReply::raw(R"({"code":5})", 200, "application/json")
+                                        << "Server exception!";
+    QTest::newRow("broken reply") << FakeReply::raw("<html>", 502, "text/html")
+                                  << "Network exception, please check your network!";
+}
+
+void TstControllerStartup::failureFeedback()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(QString, toast);
+    m_world.fake->setReply(QStringLiteral("/api/check_ip"), reply);
+    HomePageController *c = m_world.bare();
+    ToastLog toasts;
+    c->checkIp(true);
+    QTRY_VERIFY(toasts.count(FeedbackOverlay::Error) > 0);
+    QCOMPARE(FeedbackOverlay::instance().kind(), FeedbackOverlay::Error);
+    QCOMPARE(FeedbackOverlay::instance().text(), toast);
+}
+
+void TstControllerStartup::refusalAtStartStaysInSight()
+{
+    // The public-IP check of the start is refused while the signed-in
+    // start-up shows its loading indicator.
+    m_world.fake->setReply(QStringLiteral("/api/check_ip"), FakeReply::envelope(-1, "IP check refused"));
+    storeLogin(*m_world.fake);
+    using Shown = QPair<FeedbackOverlay::Kind, QString>;
+    QList<Shown> shown;
+    FeedbackOverlay &overlay = FeedbackOverlay::instance();
+    QMetaObject::Connection follow = connect(&overlay, &FeedbackOverlay::changed, this, [&] {
+        shown.append({overlay.kind(), overlay.text()});
+    });
+    m_world.started();
+    const Shown refusal{FeedbackOverlay::Error, QStringLiteral("IP check refused")};
+    QTRY_VERIFY_WITH_TIMEOUT(shown.contains(refusal) && !overlay.shown(), 8000);
+    disconnect(follow);
+    // The refusal was the last thing on the screen before it went blank: no
+    // indicator took it away.
+    QVERIFY(shown.size() >= 2);
+    QCOMPARE(shown.at(shown.size() - 2), refusal);
+}

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "task_wait.h"
 #include "test_env.h"
 
 #include "pages/login/model/login_model.h"
+#include "utils/credential_store.h"
 
 #include <QDirIterator>
 #include <QFile>
+
+#include <optional>
 
 namespace data_test {
 
@@ -27,6 +31,18 @@ inline LoginModel sampleLogin(const QString &username = QStringLiteral("alice"))
     login.session_id = QStringLiteral("session-9d2e");
     login.pay_desk_url = QStringLiteral("https://pay.example");
     return login;
+}
+
+using qev::test::finished;
+using qev::test::resultOf;
+
+// What the next run of the program finds in the system store under `key`.
+inline std::optional<QString> nextRunReads(const QString &service, const QString &key)
+{
+    CredentialStore nextRun(service);
+    if (!finished(nextRun.load(key)))
+        return QStringLiteral("(no answer)");
+    return nextRun.read(key);
 }
 
 // The files under the test's private home, configuration and data folders

@@ -10,18 +10,14 @@
 using namespace data_test;
 
 namespace {
-QStringList g_lines;
-void collect(QtMsgType, const QMessageLogContext &, const QString &message) { g_lines << message; }
-
-// The console lines written while `step` runs.
+// The console lines written by `step` and what it started, once one came.
 QStringList linesOf(const std::function<void()> &step)
 {
-    g_lines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    const qev::test::ConsoleLines console;
     step();
+    (void)QTest::qWaitFor([&console] { return !console.lines().isEmpty(); }, 5000);
     QCoreApplication::processEvents();
-    qInstallMessageHandler(previous);
-    return g_lines;
+    return console.lines();
 }
 } // namespace
 
@@ -41,20 +37,20 @@ private slots:
 void TstCredentialFallback::secretsLastForThisRunOnly()
 {
     CredentialStore store(QStringLiteral("qev-fallback-test"));
-    bool taken = true;
-    const QStringList lines = linesOf([&] { taken = store.write(QStringLiteral("k"), QStringLiteral("s3cret-42")); });
-    QVERIFY(!taken);
+    std::optional<bool> taken;
+    const QStringList lines = linesOf([&] { taken = resultOf(store.write(QStringLiteral("k"), QStringLiteral("s3cret-42"))); });
+    QCOMPARE(taken, std::optional(false));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QStringLiteral("kept in memory for this run only")), qPrintable(lines.first()));
     QVERIFY(!lines.first().contains(QStringLiteral("s3cret")));
 
     QCOMPARE(store.read(QStringLiteral("k")), std::optional(QStringLiteral("s3cret-42")));
-    QVERIFY(!CredentialStore(QStringLiteral("qev-fallback-test")).read(QStringLiteral("k")));
+    QCOMPARE(nextRunReads(QStringLiteral("qev-fallback-test"), QStringLiteral("k")), std::nullopt);
     // The plain-file fallback of the keychain library stays off.
     QVERIFY(!CredentialStore::plainFileFallback());
     QCOMPARE(filesHolding(QStringLiteral("s3cret-42")), QStringList());
 
-    store.remove(QStringLiteral("k"));
+    QVERIFY(finished(store.remove(QStringLiteral("k"))));
     QVERIFY(!store.read(QStringLiteral("k")));
 }
 
@@ -80,7 +76,7 @@ void TstCredentialFallback::loginWorksForThisRunWithoutSecretsOnDisk()
     const std::optional<json_fields::Json> stored = json_fields::parse(QSettings().value("LoginModel").toString());
     QVERIFY(stored);
     QVERIFY(!LoginModel::fromJson(*stored));
-    QVERIFY(!CredentialStore(QString::fromUtf8(Macro::kAppName)).read(config::loginSecretKey()));
+    QCOMPARE(nextRunReads(QString::fromUtf8(Macro::kAppName), config::loginSecretKey()), std::nullopt);
 
     config::saveLoginModel(std::nullopt);
     QVERIFY(!config::getLoginModel());

@@ -5,7 +5,10 @@
 #include "utils/credential_store.h"
 
 #include <QSettings>
+#include <QTimer>
 #include <QUuid>
+
+using Json = nlohmann::ordered_json;
 
 using namespace data_test;
 
@@ -23,6 +26,8 @@ private slots:
 
     void secretsOutliveTheRun();
     void loginSecretsGoToTheSystemStore();
+    void storingALoginRunsNothingElse();
+    void secretsOfAnotherAccountAreNotTaken();
 
 private:
     // Entries of this run only, so that runs side by side never meet.
@@ -39,19 +44,35 @@ void TstCredentialStore::initTestCase()
 void TstCredentialStore::secretsOutliveTheRun()
 {
     CredentialStore store(m_service);
+    QVERIFY(finished(store.load(QStringLiteral("absent"))));
     QVERIFY(!store.read(QStringLiteral("absent")));
-    QVERIFY2(store.write(QStringLiteral("k"), QStringLiteral("s3cret-ü")), "the Secret Service did not take it");
+    const std::optional<bool> taken = resultOf(store.write(QStringLiteral("k"), QStringLiteral("s3cret-ü")));
+    QVERIFY2(taken == true, "the Secret Service did not take it");
     QCOMPARE(store.read(QStringLiteral("k")), std::optional(QStringLiteral("s3cret-ü")));
-    QCOMPARE(CredentialStore(m_service).read(QStringLiteral("k")), std::optional(QStringLiteral("s3cret-ü")));
+    QCOMPARE(nextRunReads(m_service, QStringLiteral("k")), std::optional(QStringLiteral("s3cret-ü")));
 
-    QVERIFY(store.write(QStringLiteral("k"), QStringLiteral("second")));
-    QCOMPARE(CredentialStore(m_service).read(QStringLiteral("k")), std::optional(QStringLiteral("second")));
-
+    // Changes reach the system store in the order they were made; each is
+    // known at once.
+    store.write(QStringLiteral("k"), QStringLiteral("second"));
     store.remove(QStringLiteral("k"));
+    const std::optional<bool> third = resultOf(store.write(QStringLiteral("k"), QStringLiteral("third")));
+    QCOMPARE(store.read(QStringLiteral("k")), std::optional(QStringLiteral("third")));
+    QCOMPARE(third, std::optional(true));
+    QCOMPARE(nextRunReads(m_service, QStringLiteral("k")), std::optional(QStringLiteral("third")));
+
+    QVERIFY(finished(store.remove(QStringLiteral("k"))));
     QVERIFY(!store.read(QStringLiteral("k")));
-    QVERIFY(!CredentialStore(m_service).read(QStringLiteral("k")));
-    store.remove(QStringLiteral("k")); // removing twice is harmless
+    QCOMPARE(nextRunReads(m_service, QStringLiteral("k")), std::nullopt);
+    QVERIFY(finished(store.remove(QStringLiteral("k")))); // removing twice is harmless
     QCOMPARE(filesHolding(QStringLiteral("s3cret")), QStringList());
+
+    // A load does not undo a change made while it waits.
+    CredentialStore later(m_service);
+    later.load(QStringLiteral("k"));
+    const std::optional<bool> fourth = resultOf(later.write(QStringLiteral("k"), QStringLiteral("fourth")));
+    QCOMPARE(fourth, std::optional(true));
+    QCOMPARE(later.read(QStringLiteral("k")), std::optional(QStringLiteral("fourth")));
+    QVERIFY(finished(later.remove(QStringLiteral("k"))));
 }
 
 void TstCredentialStore::loginSecretsGoToTheSystemStore()
@@ -61,17 +82,55 @@ void TstCredentialStore::loginSecretsGoToTheSystemStore()
     QCOMPARE(config::getLoginModel(), std::optional(login));
 
     // The next run finds the secrets in the system store.
-    CredentialStore nextRun(QString::fromUtf8(Macro::kAppName));
-    const std::optional<QString> secrets = nextRun.read(config::loginSecretKey());
-    QVERIFY(secrets);
+    const QString app = QString::fromUtf8(Macro::kAppName);
+    std::optional<QString> secrets;
+    QVERIFY(QTest::qWaitFor([&] {
+        secrets = nextRunReads(app, config::loginSecretKey());
+        return secrets.has_value();
+    }));
     QVERIFY(secrets->contains(login.info->pwd));
     QVERIFY(secrets->contains(*login.session_id));
     QCOMPARE(filesHolding(login.info->pwd), QStringList());
     QCOMPARE(filesHolding(*login.session_id), QStringList());
 
     config::saveLoginModel(std::nullopt);
-    QVERIFY(!CredentialStore(QString::fromUtf8(Macro::kAppName)).read(config::loginSecretKey()));
     QVERIFY(!config::getLoginModel());
+    QVERIFY(QTest::qWaitFor([&] { return !nextRunReads(app, config::loginSecretKey()); }));
+}
+
+void TstCredentialStore::storingALoginRunsNothingElse()
+{
+    const LoginModel alice = sampleLogin(QStringLiteral("alice"));
+    LoginModel bob = sampleLogin(QStringLiteral("bob"));
+    bob.session_id = QStringLiteral("session-of-bob");
+    bob.info->pwd = QStringLiteral("scrambled-pwd-of-bob");
+    config::saveLoginModel(alice);
+    config::saveIsLogin(true);
+
+    // Timers, replies and datagrams wait until the accessors are done; a
+    // reader then finds one account whole.
+    std::optional<std::optional<LoginModel>> seen;
+    QTimer::singleShot(0, [&] { seen = config::getLoginModel(); });
+    config::saveLoginModel(bob);
+    QCOMPARE(config::getLoginModel(), std::optional(bob));
+    QVERIFY(config::getIsLogin());
+    QVERIFY(!seen);
+    QTRY_VERIFY(seen);
+    QCOMPARE(*seen, std::optional(bob));
+}
+
+void TstCredentialStore::secretsOfAnotherAccountAreNotTaken()
+{
+    // A crash after the preference file took Bob's login but before the
+    // credential store took his secrets leaves Alice's secrets stored.
+    config::saveLoginModel(sampleLogin(QStringLiteral("alice")));
+    config::saveIsLogin(true);
+    Json bob = sampleLogin(QStringLiteral("bob")).toJson();
+    bob["info"].erase("pwd");
+    bob.erase("session_id");
+    QSettings().setValue(QStringLiteral("LoginModel"), QString::fromStdString(bob.dump()));
+    QVERIFY(!config::getLoginModel());
+    QVERIFY(!config::getIsLogin());
 }
 
 QEV_TEST_MAIN(TstCredentialStore)

@@ -285,14 +285,14 @@ void TstLocalStorage::todayListsArePerAccount()
     QVERIFY(!ls::getAPITodayList(kNow));
     QVERIFY(!ls::getApiHistoryList());
 
-    ls::addTodayList(line("anonymous"));
+    ls::addTodayList(line("anonymous"), kNow);
     QVERIFY(QSettings().contains("TodayListData"));
 
     config::saveLoginModel(sampleLogin(QStringLiteral("alice")));
     QVERIFY(!ls::getTodayList(kNow));
-    ls::addTodayList(line("a1"));
-    ls::addTodayList(line("a2"));
-    ls::addAPITodayList(line("api1"), std::nullopt);
+    ls::addTodayList(line("a1"), kNow);
+    ls::addTodayList(line("a2"), kNow);
+    ls::addAPITodayList(line("api1"), std::nullopt, kNow);
     ls::addApiHistoryList({line("h1")});
     QCOMPARE(sns(ls::getTodayList(kNow)), QStringList({"a2", "a1"}));
     QVERIFY(QSettings().contains("TodayListDataalice"));
@@ -319,7 +319,7 @@ void TstLocalStorage::todayListsArePerAccount()
 void TstLocalStorage::storedEntriesReadBackWhole()
 {
     const TodayListModel entry = line("whole", kNow, 40010);
-    ls::addTodayList(entry);
+    ls::addTodayList(entry, kNow);
     QCOMPARE(ls::getTodayList(kNow), std::optional(QList<TodayListModel>({entry})));
     const QString stored = QSettings().value("TodayListData").toString();
     QVERIFY(stored.contains(QStringLiteral(R"("ping,":"57")")));
@@ -354,9 +354,9 @@ void TstLocalStorage::cleanUpRemovesEntriesOlderThanADay()
 
 void TstLocalStorage::apiTodayListUnbindsTheOlderHolder()
 {
-    ls::addAPITodayList(line("old", kNow, 40010), 40010);
-    ls::addAPITodayList(line("other", kNow, 40011), 40011);
-    ls::addAPITodayList(line("new", kNow, 40010), 40010);
+    ls::addAPITodayList(line("old", kNow, 40010), 40010, kNow);
+    ls::addAPITodayList(line("other", kNow, 40011), 40011, kNow);
+    ls::addAPITodayList(line("new", kNow, 40010), 40010, kNow);
     const QList<TodayListModel> list = ls::getAPITodayList(kNow).value_or(QList<TodayListModel>());
     QCOMPARE(sns(list), QStringList({"new", "other", "old"}));
     QCOMPARE(list.at(0).BindPort, std::optional(QStringLiteral("40010")));
@@ -367,7 +367,7 @@ void TstLocalStorage::apiTodayListUnbindsTheOlderHolder()
 
     // An entry without a port unbinds the older ones without a port.
     ls::updateAPITodayList({line("portless")});
-    ls::addAPITodayList(line("next"), std::nullopt);
+    ls::addAPITodayList(line("next"), std::nullopt, kNow);
     const QList<TodayListModel> after = ls::getAPITodayList(kNow).value_or(QList<TodayListModel>());
     QCOMPARE(after.at(1).port, std::optional(0));
     QCOMPARE(after.at(1).BindPort, std::optional(QString(QLatin1String(""))));
@@ -385,14 +385,14 @@ void TstLocalStorage::badStoredRecordIsSkipped()
     QSettings().setValue("TodayListData", QStringLiteral(R"([{"sn":"no server"},%1,7])")
                                               .arg(json_fields::dump(line("good").toJson())));
     QCOMPARE(sns(ls::getTodayList(kNow)), QStringList({"good"}));
-    ls::addTodayList(line("added"));
+    ls::addTodayList(line("added"), kNow);
     QCOMPARE(sns(ls::getTodayList(kNow)), QStringList({"added", "good"}));
 
     // A stored text that is not a list reads as unset, and the next add
     // starts a new list.
     QSettings().setValue("kAPITodayList", "{not json");
     QVERIFY(!ls::getAPITodayList(kNow));
-    ls::addAPITodayList(line("fresh"), std::nullopt);
+    ls::addAPITodayList(line("fresh"), std::nullopt, kNow);
     QCOMPARE(sns(ls::getAPITodayList(kNow)), QStringList({"fresh"}));
 }
 

@@ -43,6 +43,7 @@ private slots:
     void maximiseToggles();
     void toastHidesAfterTwoSecondsAndBlocksInput();
     void loadingStaysUntilDismissed();
+    void toastAndIndicatorKeepEachOther();
     void dialogStackOpensByNameAndClosesTop();
 };
 
@@ -178,18 +179,56 @@ void TstFrame::loadingStaysUntilDismissed()
     QVERIFY(!overlay.shown());
 }
 
+void TstFrame::toastAndIndicatorKeepEachOther()
+{
+    FeedbackOverlay &overlay = FeedbackOverlay::instance();
+    // A toast covered by another request's indicator comes back when that
+    // request ends.
+    overlay.showError(QStringLiteral("IP check refused"));
+    overlay.showLoading();
+    QVERIFY(overlay.loading());
+    overlay.hideLoading();
+    QCOMPARE(overlay.kind(), FeedbackOverlay::Error);
+    QCOMPARE(overlay.text(), QStringLiteral("IP check refused"));
+
+    // A toast over the indicator is not taken away when its request ends.
+    overlay.showLoading();
+    overlay.showInfo(QStringLiteral("Port Set succeeded"));
+    overlay.hideLoading();
+    QCOMPARE(overlay.kind(), FeedbackOverlay::Info);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.shown(), 3000);
+
+    // The indicator of a request still running comes back after a toast.
+    overlay.showLoading();
+    overlay.showSuccess(QStringLiteral("Extract Ip Success"));
+    QVERIFY(!overlay.loading());
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.loading(), 3000);
+    overlay.hideLoading();
+    QVERIFY(!overlay.shown());
+
+    // dismiss() hides both at once.
+    overlay.showLoading();
+    overlay.showError(QStringLiteral("Connection timed out!"));
+    overlay.dismiss();
+    QVERIFY(!overlay.shown());
+    overlay.hideLoading();
+    QVERIFY(!overlay.shown());
+}
+
 void TstFrame::dialogStackOpensByNameAndClosesTop()
 {
     DialogStack &stack = DialogStack::instance();
     QVERIFY(!stack.open(QStringLiteral("NoSuchDialog"), 300, 200));
     QCOMPARE(stack.dialogs()->count(), 0);
-    // Any view of the client can be opened by its name.
-    QVERIFY(stack.open(QStringLiteral("FadingCircle"), 300, 200));
-    QVERIFY(stack.open(QStringLiteral("HomePage"), 500, 400));
-    QCOMPARE(stack.topName(), QStringLiteral("HomePage"));
-    QVERIFY(stack.isOpen(QStringLiteral("FadingCircle")));
+    // Only the views the window opens by name open, not just any view of
+    // the client.
+    QVERIFY(!stack.open(QStringLiteral("FadingCircle"), 300, 200));
+    QVERIFY(stack.open(QStringLiteral("LoginPage"), 300, 420));
+    QVERIFY(stack.open(QStringLiteral("HomeCdkView"), 270, 170));
+    QCOMPARE(stack.topName(), QStringLiteral("HomeCdkView"));
+    QVERIFY(stack.isOpen(QStringLiteral("LoginPage")));
     stack.closeTop();
-    QCOMPARE(stack.topName(), QStringLiteral("FadingCircle"));
+    QCOMPARE(stack.topName(), QStringLiteral("LoginPage"));
     stack.closeTop();
     stack.closeTop();
     QCOMPARE(stack.dialogs()->count(), 0);

@@ -29,11 +29,10 @@ class Holders : public QObject
     Q_OBJECT
     QEV_HOLDER(bool, isLogin, setIsLogin, false)
     QEV_HOLDER(QString, title, setTitle, QStringLiteral("start"))
+    QEV_READONLY_HOLDER(int, balance, setBalance, 7)
 };
 
 namespace {
-QStringList g_lines;
-void collect(QtMsgType, const QMessageLogContext &, const QString &message) { g_lines << message; }
 } // namespace
 
 class TstPatterns : public QObject
@@ -63,6 +62,16 @@ void TstPatterns::holderSignalsOnlyOnChange()
     QCOMPARE(h.property("isLogin").toBool(), true);
     QVERIFY(h.setProperty("title", QStringLiteral("other")));
     QCOMPARE(h.title(), QStringLiteral("other"));
+
+    // A read-only holder: readable and notified, written only by its setter.
+    QCOMPARE(h.property("balance").toInt(), 7);
+    QVERIFY(!h.metaObject()->property(h.metaObject()->indexOfProperty("balance")).isWritable());
+    QVERIFY(!h.setProperty("balance", 9));
+    QSignalSpy balance(&h, &Holders::balanceChanged);
+    h.setBalance(9);
+    h.setBalance(9);
+    QCOMPARE(balance.count(), 1);
+    QCOMPARE(h.property("balance").toInt(), 9);
 }
 
 void TstPatterns::listModelEdits()
@@ -164,15 +173,18 @@ void TstPatterns::eventBusDeliversLaterToItsType()
 void TstPatterns::loggerWritesAfterTheCurrentStep()
 {
     QCOMPARE(Logger::format(QStringLiteral("hello"), false), QStringLiteral("** hello. isError: [false]"));
-    g_lines.clear();
-    const auto previous = qInstallMessageHandler(collect);
-    Logger::write(QStringLiteral("hello"));
-    Logger::write(QStringLiteral("hello"), true);
-    const QStringList before = g_lines;
-    QCoreApplication::processEvents();
-    qInstallMessageHandler(previous);
+    QStringList before;
+    QStringList after;
+    {
+        const qev::test::ConsoleLines console;
+        Logger::write(QStringLiteral("hello"));
+        Logger::write(QStringLiteral("hello"), true);
+        before = console.lines();
+        QCoreApplication::processEvents();
+        after = console.lines();
+    }
     QVERIFY(before.isEmpty());
-    QCOMPARE(g_lines, QStringList({"** hello. isError: [false]", "** hello. isError: [true]"}));
+    QCOMPARE(after, QStringList({"** hello. isError: [false]", "** hello. isError: [true]"}));
 }
 
 QEV_TEST_MAIN(TstPatterns)

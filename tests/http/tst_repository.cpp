@@ -316,7 +316,10 @@ void TstRepository::favouriteEndpoints()
     QVERIFY(finished(m_repo.delCollectRequest("198.51.100.11", "sn", {})));
     QCOMPARE(last(QStringLiteral("/api/del_collect_ip")).formNames(), QStringList({"ip", "sn"}));
 
-    // A failing remark save: the indicator goes, nothing else shows.
+    // A failing remark save: the indicator goes, nothing else shows (the
+    // toast of the save before it is cleared first, as it outlives the
+    // indicator).
+    FeedbackOverlay::instance().dismiss();
     m_fake.setReply(QStringLiteral("/api/update_collect_ip"), FakeReply::envelope(9, "no"));
     QVERIFY(finished(m_repo.addCollectRemarkRequest("198.51.100.11", "x", "sn", {})));
     QVERIFY(!FeedbackOverlay::instance().shown());
@@ -357,6 +360,16 @@ void TstRepository::specialReplies()
     QVERIFY(finished(m_repo.login("a", "b", [&](int c, const QString &) { code = c; }, {})));
     QCOMPARE(code, 1000);
     QCOMPARE(m_errors, 1);
+
+    // A refused public-IP check without an address shows its own message,
+    // and nothing more.
+    m_errors = 0;
+    m_fake.setReply(QStringLiteral("/api/check_ip"), FakeReply::envelope(-1, "IP check refused"));
+    QString ip;
+    QVERIFY(finished(m_repo.checkIpRequest([](int, const QString &) {}, false, [&](const QString &i) { ip = i; })));
+    QCOMPARE(m_errors, 1);
+    QCOMPARE(FeedbackOverlay::instance().text(), QStringLiteral("IP check refused"));
+    QVERIFY(ip.isEmpty());
 }
 
 void TstRepository::noLoginSendsEmptyAccount()

@@ -77,6 +77,10 @@ private slots:
     void clientFailures();
     void cancelGives1005();
     void timeoutRepeatsAreBounded();
+    void failureRepeatsLeaveRefusalsAlone_data();
+    void failureRepeatsLeaveRefusalsAlone();
+    void failuresLeaveOneConsoleLine_data();
+    void failuresLeaveOneConsoleLine();
 
 private:
     FakeService m_fake;
@@ -209,6 +213,8 @@ void TstRequest::clientFailures_data()
     QTest::newRow("closed port") << "closed" << 9999 << "Unknown exception";
     QTest::newRow("never answers") << "hang" << 1004 << "Connection timed out!";
     QTest::newRow("silent server") << "accept-only" << 1004 << "Connection timed out!";
+    // A send time-out: the server takes the connection but no more bytes.
+    QTest::newRow("stalled upload") << "stalled upload" << 9999 << "Unknown exception";
 }
 
 void TstRequest::clientFailures()
@@ -220,6 +226,7 @@ void TstRequest::clientFailures()
     QString base = m_fake.baseUrl();
     QTcpServer silent; // accepts connections and never reads or writes
     QTcpSocket closed; // holds a port without listening: connections are refused
+    FormParams form;
     if (kind == u"closed") {
         QVERIFY(closed.bind(QHostAddress::LocalHost, 0));
         base = QStringLiteral("http://127.0.0.1:%1").arg(closed.localPort());
@@ -229,7 +236,13 @@ void TstRequest::clientFailures()
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         base = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
     }
-    const Outcome out = call(base, QStringLiteral("/api/slow"));
+    if (kind == u"stalled upload") {
+        // Nothing takes the connection from the system, which stops taking
+        // bytes once its buffers are full: far before 32 MB.
+        silent.pauseAccepting();
+        form = {{QStringLiteral("blob"), QString(32 * 1024 * 1024, u'a')}};
+    }
+    const Outcome out = call(base, QStringLiteral("/api/slow"), true, form);
     QCOMPARE(out.successes, 0);
     QCOMPARE(out.failCode, code);
     QCOMPARE(out.failMsg, msg);
@@ -303,6 +316,83 @@ void TstRequest::timeoutRepeatsAreBounded()
     QCOMPARE(failures, 1);
     QCOMPARE(m_fake.received(QStringLiteral("/api/config")).size(), 4);
     QCOMPARE(m_toasts->count(), 1);
+}
+
+void TstRequest::failureRepeatsLeaveRefusalsAlone_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("failCode");
+    QTest::newRow("broken page") << FakeReply::raw("<html>502</html>", 502, "text/html") << 2 << 1000;
+    QTest::newRow("refusal") << FakeReply::envelope(1, "Incorrect account or password") << 1 << 1;
+    QTest::newRow("refusal as a server error") << FakeReply::raw(R"({"code":7,"msg":"internal"})", 500, "application/json")
+                                               << 1 << 7;
+}
+
+void TstRequest::failureRepeatsLeaveRefusalsAlone()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(int, requests);
+    QFETCH(int, failCode);
+    m_fake.setReply(QStringLiteral("/api/login"), reply);
+    int code = 0;
+    int failures = 0;
+    bool done = false;
+    Request::postRepeating(QStringLiteral("/api/login"), {}, m_fake.baseUrl(), {},
+                           [&](int c, const QString &) {
+                               code = c;
+                               ++failures;
+                           },
+                           false, 1, Request::Repeat::Failures)
+        .then([&](const Json &) { done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QCOMPARE(m_fake.received(QStringLiteral("/api/login")).size(), requests);
+    QCOMPARE(failures, 1);
+    QCOMPARE(code, failCode);
+    QCOMPARE(m_toasts->count(), 1);
+}
+
+void TstRequest::failuresLeaveOneConsoleLine_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("withFail");
+    QTest::addColumn<QString>("line"); // what the line says after the path
+    QTest::newRow("refusal") << "refusal" << true << "code 5, Server says no";
+    QTest::newRow("refusal of a silent caller") << "refusal" << false << "code 5, Server says no";
+    QTest::newRow("broken reply") << "broken" << true << "code 1000, Network exception, please check your network!";
+    QTest::newRow("server not reachable") << "closed" << true << "code 9999, Unknown exception";
+    QTest::newRow("check ip refused") << "check ip" << true << "code -1, IP check refused";
+}
+
+void TstRequest::failuresLeaveOneConsoleLine()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, withFail);
+    QFETCH(QString, line);
+    const QString path = kind == u"check ip" ? QStringLiteral("/api/check_ip") : QStringLiteral("/api/login");
+    QString base = m_fake.baseUrl();
+    QTcpSocket closed; // holds a port without listening
+    if (kind == u"refusal")
+        m_fake.setReply(path, FakeReply::envelope(5, "Server says no"));
+    else if (kind == u"broken")
+        m_fake.setReply(path, FakeReply::raw("<html>oops</html>", 502, "text/html"));
+    else if (kind == u"check ip")
+        m_fake.setReply(path, FakeReply::envelope(-1, "IP check refused"));
+    if (kind == u"closed") {
+        QVERIFY(closed.bind(QHostAddress::LocalHost, 0));
+        base = QStringLiteral("http://127.0.0.1:%1").arg(closed.localPort());
+    }
+
+    const qev::test::ConsoleLines console;
+    const FormParams secrets{{"username", "alice@qev.example"}, {"password", "s3cret-pass"}};
+    QVERIFY(call(base, path, withFail, secrets).done);
+    QTRY_COMPARE(console.containing(path).size(), 1);
+    QTest::qWait(50); // a second line would follow at once
+    const QStringList lines = console.containing(path);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(path + QStringLiteral(", ") + line), qPrintable(lines.first()));
+    for (const QString &printed : console.lines())
+        QVERIFY(!printed.contains(u"s3cret-pass"));
 }
 
 QEV_TEST_MAIN(TstRequest)

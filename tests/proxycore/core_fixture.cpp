@@ -3,6 +3,7 @@
 #include "test_env.h"
 
 #include <QEventLoop>
+#include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -86,6 +87,25 @@ HttpTarget::HttpTarget()
     m_port = m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+LineListStub::LineListStub()
+{
+    m_server.route("/i/get_line_list", [this](const QHttpServerRequest &request) {
+        ++asked;
+        QByteArray body = request.body();
+        lastForm = QUrlQuery(QString::fromLatin1(body.replace('+', "%20")));
+        lastHeaders = request.headers();
+        return QHttpServerResponse(QByteArrayLiteral("application/json"), QByteArray::fromStdString(reply.dump()));
+    });
+    port = m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+nlohmann::ordered_json line(const std::string &ip, const QString &server)
+{
+    return {{"ip", ip},         {"country", "US"},           {"state", "NY"},
+            {"city", "NewYork"}, {"sn", "sn-" + ip},          {"server", server.toStdString()},
+            {"postal", "10001"}, {"isp", "Example Telecom"}, {"server_region", "us"}};
+}
+
 ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMs)
 {
     QProcess process;
@@ -121,6 +141,20 @@ HttpResult post(const QString &url, const QList<QPair<QString, QString>> &fields
 
 HttpResult get(const QString &url) { return await(manager().get(QNetworkRequest{QUrl(url)})); }
 
+HttpResult curl(const QStringList &arguments)
+{
+    // The status goes on a last line of its own after the body (000 when no
+    // reply came).
+    const ProcessResult result = run(QStringLiteral("curl"), QStringList{QStringLiteral("-sS"), QStringLiteral("--max-time"),
+                                                                         QStringLiteral("20"), QStringLiteral("-w"),
+                                                                         QStringLiteral("\n%{http_code}")}
+                                                                 + arguments);
+    const qsizetype cut = result.out.lastIndexOf('\n');
+    if (cut < 0)
+        return {};
+    return {result.out.mid(cut + 1).toInt(), result.out.left(cut)};
+}
+
 bool accepts(quint16 port)
 {
     QTcpSocket socket;
@@ -140,6 +174,13 @@ CoreConfig config(int portNum)
     c.innerIp = QStringLiteral("127.0.0.1");
     c.udpPort = qev::test::freeUdpPort();
     c.requestTimeout = std::chrono::seconds(10);
+    return c;
+}
+
+CoreConfig LinePeers::coreConfig(int portNum)
+{
+    CoreConfig c = config(portNum);
+    c.resourceApiBase = stub.base();
     return c;
 }
 

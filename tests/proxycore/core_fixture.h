@@ -7,6 +7,9 @@
 #include <QHttpServer>
 #include <QProcess>
 #include <QStringList>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -42,6 +45,26 @@ private:
     quint16 m_port = 0;
 };
 
+// A resource API: serves /i/get_line_list with the envelope the test sets,
+// and keeps the form and headers of the last request.
+class LineListStub
+{
+public:
+    LineListStub();
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+
+    nlohmann::ordered_json reply;
+    QUrlQuery lastForm;
+    QList<QPair<QByteArray, QByteArray>> lastHeaders;
+    int asked = 0;
+    quint16 port = 0;
+
+private:
+    QHttpServer m_server;
+};
+// A proxy line of the resource API with that IP and server.
+nlohmann::ordered_json line(const std::string &ip, const QString &server);
+
 struct ProcessResult
 {
     int exitCode = -1;
@@ -61,6 +84,8 @@ struct HttpResult
 };
 HttpResult post(const QString &url, const QList<QPair<QString, QString>> &fields);
 HttpResult get(const QString &url);
+// curl with these arguments: the status and the body of its reply.
+HttpResult curl(const QStringList &arguments);
 
 // True when something accepts TCP connections on 127.0.0.1:port.
 bool accepts(quint16 port);
@@ -70,6 +95,17 @@ quint16 freeRange(int count);
 
 // A config for the account alice/secret on 127.0.0.1 with free ports.
 CoreConfig config(int portNum = 5);
+// The peers of a core that extracts lines: the resource API, the exit its
+// lines point at, and an HTTP target behind the exit.
+struct LinePeers
+{
+    LineListStub stub;
+    Microsocks exit{QStringLiteral("alice"), QStringLiteral("secret")};
+    HttpTarget target;
+    // config(portNum) that asks the stub for its lines.
+    CoreConfig coreConfig(int portNum);
+};
+
 // A started core, or null after a failed test check.
 std::unique_ptr<ProxyCore> startCore(const CoreConfig &config);
 

@@ -5,51 +5,13 @@
 #include "test_env.h"
 #include "utils/crypto_utils.h"
 
-#include <QHttpServer>
-#include <QHttpServerRequest>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
-#include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 
 using namespace coretest;
 using nlohmann::ordered_json;
-
-namespace {
-// Serves /i/get_line_list with the envelope the test sets, and keeps the
-// form of the last request.
-class LineListStub
-{
-public:
-    LineListStub()
-    {
-        m_server.route("/i/get_line_list", [this](const QHttpServerRequest &request) {
-            QByteArray body = request.body();
-            lastForm = QUrlQuery(QString::fromLatin1(body.replace('+', "%20")));
-            lastHeaders = request.headers();
-            return QHttpServerResponse(QByteArrayLiteral("application/json"), QByteArray::fromStdString(reply.dump()));
-        });
-        port = m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
-
-    ordered_json reply;
-    QUrlQuery lastForm;
-    QList<QPair<QByteArray, QByteArray>> lastHeaders;
-    quint16 port = 0;
-
-private:
-    QHttpServer m_server;
-};
-
-ordered_json line(const std::string &ip, const QString &server)
-{
-    return {{"ip", ip},         {"country", "US"},           {"state", "NY"},
-            {"city", "NewYork"}, {"sn", "sn-" + ip},          {"server", server.toStdString()},
-            {"postal", "10001"}, {"isp", "Example Telecom"}, {"server_region", "us"}};
-}
-} // namespace
 
 class TstCoreExtraction : public QObject
 {
@@ -70,9 +32,7 @@ private:
         return get(QStringLiteral("http://127.0.0.1:%1/api/batch_get_ip?%2").arg(m_config.apiPort).arg(query));
     }
 
-    std::unique_ptr<LineListStub> m_stub;
-    std::unique_ptr<Microsocks> m_exit;
-    std::unique_ptr<HttpTarget> m_target;
+    std::unique_ptr<LinePeers> m_peers;
     std::unique_ptr<QUdpSocket> m_udp;
     CoreConfig m_config;
     std::unique_ptr<ProxyCore> m_core;
@@ -80,17 +40,14 @@ private:
 
 void TstCoreExtraction::init()
 {
-    m_stub = std::make_unique<LineListStub>();
-    m_exit = std::make_unique<Microsocks>(QStringLiteral("alice"), QStringLiteral("secret"));
-    m_target = std::make_unique<HttpTarget>();
+    m_peers = std::make_unique<LinePeers>();
     m_udp = std::make_unique<QUdpSocket>();
-    m_config = config(3);
+    m_config = m_peers->coreConfig(3);
     QVERIFY(m_udp->bind(QHostAddress::LocalHost, quint16(m_config.udpPort)));
-    m_config.resourceApiBase = m_stub->base();
-    m_stub->reply = {{"code", 0},
+    m_peers->stub.reply = {{"code", 0},
                      {"msg", "ok"},
-                     {"ret_data", ordered_json::array({line("203.0.113.1", m_exit->server()),
-                                                       line("203.0.113.2", CryptoUtils::tavrinEncrypto(m_exit->server()))})}};
+                     {"ret_data", ordered_json::array({line("203.0.113.1", m_peers->exit.server()),
+                                                       line("203.0.113.2", CryptoUtils::tavrinEncrypto(m_peers->exit.server()))})}};
     m_core = startCore(m_config);
     QVERIFY(m_core);
 }
@@ -99,9 +56,7 @@ void TstCoreExtraction::cleanup()
 {
     m_core.reset();
     m_udp.reset();
-    m_exit.reset();
-    m_stub.reset();
-    m_target.reset();
+    m_peers.reset();
 }
 
 void TstCoreExtraction::extractsTextAndJsonAndReports()
@@ -115,14 +70,14 @@ void TstCoreExtraction::extractsTextAndJsonAndReports()
 
     // The resource API was asked with the account, the filter, and as many
     // lines as ports are left in the range.
-    QCOMPARE(CryptoUtils::tavrinDecrypto(m_stub->lastForm.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded)),
+    QCOMPARE(CryptoUtils::tavrinDecrypto(m_peers->stub.lastForm.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded)),
              QStringLiteral("alice"));
-    QCOMPARE(CryptoUtils::tavrinDecrypto(m_stub->lastForm.queryItemValue(QStringLiteral("pwd"), QUrl::FullyDecoded)),
+    QCOMPARE(CryptoUtils::tavrinDecrypto(m_peers->stub.lastForm.queryItemValue(QStringLiteral("pwd"), QUrl::FullyDecoded)),
              QStringLiteral("secret"));
-    QCOMPARE(m_stub->lastForm.queryItemValue(QStringLiteral("country")), QStringLiteral("US"));
-    QCOMPARE(m_stub->lastForm.queryItemValue(QStringLiteral("state")), QString());
-    QCOMPARE(m_stub->lastForm.queryItemValue(QStringLiteral("num")), QStringLiteral("3"));
-    QVERIFY(m_stub->lastHeaders.contains({QByteArrayLiteral("union-id"), QByteArrayLiteral("device-1")}));
+    QCOMPARE(m_peers->stub.lastForm.queryItemValue(QStringLiteral("country")), QStringLiteral("US"));
+    QCOMPARE(m_peers->stub.lastForm.queryItemValue(QStringLiteral("state")), QString());
+    QCOMPARE(m_peers->stub.lastForm.queryItemValue(QStringLiteral("num")), QStringLiteral("3"));
+    QVERIFY(m_peers->stub.lastHeaders.contains({QByteArrayLiteral("union-id"), QByteArrayLiteral("device-1")}));
 
     // One report with both lines in the extracted-line form.
     QTRY_VERIFY(m_udp->hasPendingDatagrams());
@@ -140,7 +95,7 @@ void TstCoreExtraction::extractsTextAndJsonAndReports()
     QVERIFY(!m_udp->hasPendingDatagrams());
 
     // Both ports carry traffic.
-    QCOMPARE(curlThrough(quint16(first + 1), m_target->url(QStringLiteral("/hello"))).out, QByteArrayLiteral("hello from target"));
+    QCOMPARE(curlThrough(quint16(first + 1), m_peers->target.url(QStringLiteral("/hello"))).out, QByteArrayLiteral("hello from target"));
 
     // JSON, from the second port on, under traffic billing.
     const HttpResult json = extract(QStringLiteral("num=1&t=json&port=%1&auth=1").arg(first + 1));
@@ -173,9 +128,9 @@ void TstCoreExtraction::refusals()
     QFETCH(QString, envelope);
     QFETCH(QString, query);
     QFETCH(int, status);
-    m_stub->reply = ordered_json::parse(envelope.toStdString(), nullptr, false);
-    if (m_stub->reply.is_discarded())
-        m_stub->reply = envelope.toStdString();
+    m_peers->stub.reply = ordered_json::parse(envelope.toStdString(), nullptr, false);
+    if (m_peers->stub.reply.is_discarded())
+        m_peers->stub.reply = envelope.toStdString();
     const HttpResult result = extract(query);
     QCOMPARE(result.status, status);
     QVERIFY(!result.body.trimmed().isEmpty());

@@ -13,6 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+#include <vector>
+
 using namespace coretest;
 using nlohmann::ordered_json;
 
@@ -43,6 +46,7 @@ private slots:
     void batchSession();
     void freedProxyPortFreesAll();
     void halfCloseFlowsOn();
+    void parallelStreamsArriveWhole();
     void releaseClosesOpenConnections();
     void idleConnectionsAreClosed();
     void checkPortStatus();
@@ -238,27 +242,71 @@ void TstCoreRelay::halfCloseFlowsOn()
     QCOMPARE(answer, QByteArrayLiteral("got:100000"));
 }
 
+void TstCoreRelay::parallelStreamsArriveWhole()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    PlainExit exit("alice", "secret");
+    rawpeer::Target target(rawpeer::Target::Collect);
+    QCOMPARE(code(setPortSession(m_config.startPort, exit.server())), 0);
+    // Several streams at once, spread over the relay's threads, each many
+    // pipes' worth to a target that reads 4 KiB at a time: every byte gets
+    // through, and each end of stream is passed on.
+    constexpr int kStreams = 6;
+    const QByteArray payload(4 * 1024 * 1024, 'x');
+    std::vector<QByteArray> answers(kStreams);
+    std::vector<std::thread> streams;
+    for (int i = 0; i < kStreams; ++i) {
+        streams.emplace_back([&, i] {
+            const int fd = rawpeer::socksConnect(quint16(m_config.startPort), target.port(), nullptr, 30);
+            if (fd < 0)
+                return;
+            if (rawpeer::sendAll(fd, payload.constData(), std::size_t(payload.size()))) {
+                ::shutdown(fd, SHUT_WR);
+                rawpeer::readToEnd(fd, &answers[std::size_t(i)]);
+            }
+            ::close(fd);
+        });
+    }
+    for (std::thread &stream : streams)
+        stream.join();
+    for (const QByteArray &answer : answers)
+        QCOMPARE(answer, QByteArray("got:" + QByteArray::number(payload.size())));
+}
+
+void TstCoreRelay::releaseClosesOpenConnections()
+{
+    m_config.idleTimeout = std::chrono::seconds(300);
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    PlainExit exit("alice", "secret");
+    rawpeer::Target target(rawpeer::Target::Hold);
+    QCOMPARE(code(setPortSession(m_config.startPort, exit.server())), 0);
+    // Held connections are spread over the relay's threads; releasing the
+    // port closes every one of them before it answers.
+    QVERIFY(m_core->engine()->reactorCount() >= 2);
+    const int held = int(m_core->engine()->reactorCount()) * 2;
+    std::vector<int> fds;
+    for (int i = 0; i < held; ++i) {
+        fds.push_back(rawpeer::socksConnect(quint16(m_config.startPort), target.port(), nullptr, 20));
+        QVERIFY(fds.back() >= 0);
+    }
+    QTRY_COMPARE(m_core->engine()->connectionCount(), std::size_t(held));
+    post(api(QStringLiteral("/api/del_port_session")), {{QStringLiteral("port"), QString::number(m_config.startPort)}});
+    QCOMPARE(m_core->engine()->connectionCount(), std::size_t(0));
+    for (int fd : fds) {
+        QByteArray rest;
+        QVERIFY(rawpeer::readToEnd(fd, &rest)); // the end of the stream, not the time-out
+        ::close(fd);
+    }
+}
+
 int TstCoreRelay::openHeldConnection(const PlainExit &exit, const rawpeer::Target &target)
 {
     m_core = startCore(m_config);
     if (!m_core || code(setPortSession(m_config.startPort, exit.server())) != 0)
         return -1;
     return rawpeer::socksConnect(quint16(m_config.startPort), target.port(), nullptr, 20);
-}
-
-void TstCoreRelay::releaseClosesOpenConnections()
-{
-    m_config.idleTimeout = std::chrono::seconds(300);
-    PlainExit exit("alice", "secret");
-    rawpeer::Target target(rawpeer::Target::Hold);
-    const int fd = openHeldConnection(exit, target);
-    QVERIFY(fd >= 0);
-    QTRY_COMPARE(m_core->engine()->connectionCount(), std::size_t(1));
-    post(api(QStringLiteral("/api/del_port_session")), {{QStringLiteral("port"), QString::number(m_config.startPort)}});
-    QByteArray rest;
-    QVERIFY(rawpeer::readToEnd(fd, &rest)); // the end of the stream, not the time-out
-    ::close(fd);
-    QCOMPARE(m_core->engine()->connectionCount(), std::size_t(0));
 }
 
 void TstCoreRelay::idleConnectionsAreClosed()

@@ -1,8 +1,11 @@
-// The core's pure pieces: who may use the client-only endpoints, form
+// The core's pure pieces: who may use the client-only endpoints, which
+// names and origins are the core's own, the announced body length, form
 // decoding, server entries, SOCKS5 messages and the start object.
 #include "address_guard.h"
+#include "body_limit.h"
 #include "core_config.h"
 #include "form_fields.h"
+#include "request_guard.h"
 #include "server_address.h"
 #include "socks5_codec.h"
 #include "test_env.h"
@@ -17,6 +20,9 @@ class TstCoreUnits : public QObject
 private slots:
     void ownMachine_data();
     void ownMachine();
+    void ownNames_data();
+    void ownNames();
+    void announcedLength();
     void formFields();
     void serverAddress_data();
     void serverAddress();
@@ -52,6 +58,55 @@ void TstCoreUnits::ownMachine()
     const QList<QHostAddress> own{QHostAddress(QStringLiteral("192.168.1.20")), QHostAddress(QStringLiteral("fe80::1")),
                                   QHostAddress(QHostAddress::LocalHost)};
     QCOMPARE(AddressGuard::isOwnMachine(QHostAddress(peer), own), allowed);
+}
+
+void TstCoreUnits::ownNames_data()
+{
+    QTest::addColumn<QString>("innerIp");
+    QTest::addColumn<bool>("isOrigin"); // an Origin or Referer, else a Host
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("own");
+    const QString lan = QStringLiteral("192.0.2.2");
+    QTest::newRow("loopback") << lan << false << "127.0.0.1:10456" << true;
+    QTest::newRow("localhost") << lan << false << "LocalHost:10456" << true;
+    QTest::newRow("IPv6 loopback") << lan << false << "[::1]:10456" << true;
+    QTest::newRow("the LAN address served") << lan << false << "192.0.2.2:10456" << true;
+    QTest::newRow("another LAN address") << lan << false << "192.0.2.3:10456" << false;
+    QTest::newRow("no port") << lan << false << "127.0.0.1" << false;
+    QTest::newRow("another port") << lan << false << "127.0.0.1:10457" << false;
+    QTest::newRow("a name") << lan << false << "pages.example:10456" << false;
+    QTest::newRow("localhost with a dot") << lan << false << "localhost.:10456" << false;
+    QTest::newRow("with a user") << lan << false << "a@127.0.0.1:10456" << false;
+    QTest::newRow("empty") << lan << false << "" << false;
+    QTest::newRow("served on any, loopback") << "0.0.0.0" << false << "127.0.0.1:10456" << true;
+    QTest::newRow("served on any, not this machine") << "0.0.0.0" << false << "203.0.113.9:10456" << false;
+    QTest::newRow("own origin") << lan << true << "http://127.0.0.1:10456" << true;
+    QTest::newRow("own referer") << lan << true << "http://localhost:10456/api/batch_get_ip?num=1" << true;
+    QTest::newRow("origin over https") << lan << true << "https://127.0.0.1:10456" << false;
+    QTest::newRow("opaque origin") << lan << true << "null" << false;
+    QTest::newRow("origin of a look-alike name") << lan << true << "http://127.0.0.1.pages.example:10456" << false;
+    QTest::newRow("origin of a page") << lan << true << "http://pages.example" << false;
+}
+
+void TstCoreUnits::ownNames()
+{
+    QFETCH(QString, innerIp);
+    QFETCH(bool, isOrigin);
+    QFETCH(QString, value);
+    QFETCH(bool, own);
+    CoreConfig config;
+    config.apiPort = 10456;
+    config.innerIp = innerIp;
+    const RequestGuard guard(config);
+    QCOMPARE(isOrigin ? guard.isOwnOrigin(value.toLatin1()) : guard.isOwnHost(value.toLatin1()), own);
+}
+
+void TstCoreUnits::announcedLength()
+{
+    QCOMPARE(BodyLimit::announcedLength("POST / HTTP/1.1\r\ncontent-LENGTH:  42 \r\n\r\nContent-Length: 9"), 42);
+    QCOMPARE(BodyLimit::announcedLength("POST / HTTP/1.1\r\nHost: a\r\n"), -1);
+    QCOMPARE(BodyLimit::announcedLength("POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n"),
+             std::numeric_limits<qint64>::max());
 }
 
 void TstCoreUnits::formFields()

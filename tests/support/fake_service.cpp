@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace qev::test {
 
 using Json = nlohmann::ordered_json;
@@ -161,6 +163,22 @@ QList<ReceivedRequest> FakeService::received(const QString &path) const
 
 void FakeService::clearReceived() { m_received.clear(); }
 
+int FakeService::heldCount(const QString &path) const
+{
+    return int(std::count_if(m_hanging.cbegin(), m_hanging.cend(), [&](const auto &held) { return held.first == path; }));
+}
+
+void FakeService::answerHeld(const QString &path, const FakeReply &reply, int which)
+{
+    for (auto it = m_hanging.begin(); it != m_hanging.end(); ++it) {
+        if (it->first != path || which-- > 0)
+            continue;
+        it->second->write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.status));
+        m_hanging.erase(it);
+        return;
+    }
+}
+
 void FakeService::serve(const QHttpServerRequest &request, QHttpServerResponder &&responder)
 {
     ReceivedRequest received;
@@ -178,7 +196,7 @@ void FakeService::serve(const QHttpServerRequest &request, QHttpServerResponder 
     const FakeReply reply = handler ? handler(received)
                                     : FakeReply::envelope(404, QStringLiteral("no such path"));
     if (reply.never) {
-        m_hanging.push_back(std::make_unique<QHttpServerResponder>(std::move(responder)));
+        m_hanging.emplace_back(received.path, std::make_unique<QHttpServerResponder>(std::move(responder)));
         return;
     }
     responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.status));

@@ -114,6 +114,11 @@ public:
     QList<ReceivedRequest> received(const QString &path = {}) const;
     void clearReceived();
 
+    // Requests of `path` held by a hanging reply and not answered yet.
+    int heldCount(const QString &path) const;
+    // Answers the `which`-th of them (in the order they came) with `reply`.
+    void answerHeld(const QString &path, const FakeReply &reply, int which = 0);
+
 signals:
     void requestReceived(const QString &path);
 
@@ -127,7 +132,7 @@ private:
     QHash<QString, Handler> m_builtIn;
     QHash<QString, Handler> m_overrides;
     QList<ReceivedRequest> m_received;
-    std::vector<std::unique_ptr<QHttpServerResponder>> m_hanging;
+    std::vector<std::pair<QString, std::unique_ptr<QHttpServerResponder>>> m_hanging;
     QString m_exit = QStringLiteral("127.0.0.1:1080");
     QString m_username = QStringLiteral("demo@qev.example");
     QString m_password = QStringLiteral("demo-pass");

@@ -82,6 +82,34 @@ QString artifactPath(const QString &fileName)
     return dir + u'/' + fileName;
 }
 
+namespace {
+QStringList &collected()
+{
+    static QStringList lines;
+    return lines;
+}
+QtMessageHandler &previousHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+void collect(QtMsgType, const QMessageLogContext &, const QString &line) { collected().append(line); }
+} // namespace
+
+ConsoleLines::ConsoleLines()
+{
+    collected().clear();
+    previousHandler() = qInstallMessageHandler(collect);
+}
+
+ConsoleLines::~ConsoleLines() { qInstallMessageHandler(previousHandler()); }
+
+const QStringList &ConsoleLines::lines() const { return collected(); }
+
+QStringList ConsoleLines::containing(const QString &text) const { return collected().filter(text); }
+
+void ConsoleLines::clear() { collected().clear(); }
+
 QString saveWindowImage(QQuickWindow *window, const QString &fileName)
 {
     if (!window)

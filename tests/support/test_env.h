@@ -32,6 +32,21 @@ QByteArray pngBytes(const QImage &image);
 // Saves an image of the window's content; the file's path, or empty.
 QString saveWindowImage(QQuickWindow *window, const QString &fileName);
 
+// The console lines (every message) printed while it lives; one at a time.
+class ConsoleLines
+{
+public:
+    ConsoleLines();
+    ~ConsoleLines();
+    ConsoleLines(const ConsoleLines &) = delete;
+    ConsoleLines &operator=(const ConsoleLines &) = delete;
+
+    const QStringList &lines() const;
+    // The lines that contain `text`.
+    QStringList containing(const QString &text) const;
+    void clear();
+};
+
 } // namespace qev::test
 
 // A Qt Test main that runs the test object in the sandbox.

@@ -1,6 +1,7 @@
 // Text helpers, expiry, the ASN list and the background ISP matching.
 #include "test_env.h"
 
+#include "utils/country_names.h"
 #include "utils/isolate_utils.h"
 #include "utils/public_methods.h"
 
@@ -21,9 +22,18 @@ private slots:
     void breakWord();
     void countryFlag_data();
     void countryFlag();
+    void countryName_data();
+    void countryName();
     void correctInputIp_data();
     void correctInputIp();
     void proxyIsExpired();
+    void maskIp_data();
+    void maskIp();
+    void expiresSoon_data();
+    void expiresSoon();
+    void daysRemaining_data();
+    void daysRemaining();
+    void expiryTextIsLocal();
     void parseAsn();
     void packagedAsnListLoads();
     void mateNamesIspsLastLineWins();
@@ -65,6 +75,27 @@ void TstPublicMethods::countryFlag()
     QCOMPARE(pm::GetCountryFlagWithStirng(code), flag);
 }
 
+void TstPublicMethods::countryName_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("DE") << "DE" << "Germany";
+    QTest::newRow("lower case") << "us" << "United States";
+    QTest::newRow("first") << "AD" << "Andorra";
+    QTest::newRow("last") << "ZW" << "Zimbabwe";
+    QTest::newRow("non-ASCII name") << "CI" << QStringLiteral("C\u00f4te d'Ivoire");
+    QTest::newRow("not assigned") << "XX" << "";
+    QTest::newRow("three letters") << "USA" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TstPublicMethods::countryName()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QCOMPARE(country_names::englishName(code), name);
+}
+
 void TstPublicMethods::correctInputIp_data()
 {
     QTest::addColumn<QString>("typed");
@@ -89,6 +120,84 @@ void TstPublicMethods::proxyIsExpired()
     QVERIFY(pm::proxyIsExpired(now - 1));
     QVERIFY(!pm::proxyIsExpired(now + 5));
     QVERIFY(!pm::proxyIsExpired(std::nullopt));
+}
+
+void TstPublicMethods::maskIp_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("four parts") << "203.0.113.7" << "203.0.***.***";
+    QTest::newRow("three parts: two masked") << "10.1.2" << "10.1.***.***";
+    QTest::newRow("two parts unchanged") << "10.1" << "10.1";
+    QTest::newRow("no dot unchanged") << "localhost" << "localhost";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TstPublicMethods::maskIp()
+{
+    QFETCH(QString, ip);
+    QFETCH(QString, shown);
+    QCOMPARE(pm::maskIp(ip), shown);
+}
+
+void TstPublicMethods::expiresSoon_data()
+{
+    constexpr qint64 day = 86400;
+    QTest::addColumn<qint64>("fromNow");
+    QTest::addColumn<bool>("soon");
+    QTest::newRow("passed a second ago") << qint64(-1) << false;
+    QTest::newRow("this very second") << qint64(0) << true;
+    QTest::newRow("in ten hours") << qint64(10 * 3600) << true;
+    QTest::newRow("in exactly a week") << 7 * day << true;
+    QTest::newRow("a second past a week") << 7 * day + 1 << false;
+    QTest::newRow("in a month") << 30 * day << false;
+}
+
+void TstPublicMethods::expiresSoon()
+{
+    QFETCH(qint64, fromNow);
+    QFETCH(bool, soon);
+    const qint64 now = 1'700'000'000;
+    QCOMPARE(pm::expiresSoon(now + fromNow, now), soon);
+}
+
+void TstPublicMethods::daysRemaining_data()
+{
+    QTest::addColumn<qint64>("fromNowMs");
+    QTest::addColumn<qint64>("days");
+    constexpr qint64 hour = 3'600'000;
+    QTest::newRow("in 36 hours") << 36 * hour << qint64(1);
+    QTest::newRow("in 10 hours") << 10 * hour << qint64(0);
+    QTest::newRow("10 hours ago") << -10 * hour << qint64(0);
+    QTest::newRow("30 hours ago") << -30 * hour << qint64(-1);
+    QTest::newRow("a day less a millisecond ago") << -(24 * hour - 1) << qint64(0);
+    QTest::newRow("exactly a day ago") << -24 * hour << qint64(-1);
+}
+
+void TstPublicMethods::daysRemaining()
+{
+    QFETCH(qint64, fromNowMs);
+    QFETCH(qint64, days);
+    // An expiry on a whole second, the clock `fromNowMs` before it.
+    const qint64 expiry = 1'700'000'000;
+    QCOMPARE(pm::daysRemaining(expiry, expiry * 1000 - fromNowMs), days);
+}
+
+void TstPublicMethods::expiryTextIsLocal()
+{
+    const QByteArray zone = qgetenv("TZ");
+    // 2025-03-07 00:05:00 UTC.
+    const qint64 expiry = 1741305900;
+    qputenv("TZ", "UTC0");
+    QCOMPARE(pm::expiryText(expiry), QStringLiteral("2025-03-07 00:05"));
+    qputenv("TZ", "JST-9");
+    QCOMPARE(pm::expiryText(expiry), QStringLiteral("2025-03-07 09:05"));
+    qputenv("TZ", "EST5");
+    QCOMPARE(pm::expiryText(expiry), QStringLiteral("2025-03-06 19:05"));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
 }
 
 void TstPublicMethods::parseAsn()

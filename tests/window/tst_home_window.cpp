@@ -8,6 +8,7 @@
 #include "common/program_values.h"
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/home_controller.h"
+#include "utils/dialog_stack.h"
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
 
@@ -72,6 +73,9 @@ private:
         return layer && layer->property("item").value<QObject *>();
     }
     QPointF scenePos(const QString &objectName) const;
+    // The fake service's account stored and shown signed in, with these
+    // balances on the service.
+    void signInToTheService(qint64 ips, qint64 traffic);
 
     WindowFixture m_app;
     HomePageController *c = nullptr;
@@ -213,14 +217,22 @@ void TstHomeWindow::localAddressMenu()
 
 void TstHomeWindow::autoRefreshMenu()
 {
+    // The menu opens under the filter block's minutes box, at its right
+    // edge, and follows the box when the block grows.
     c->setFilterExpanded(false);
+    c->setShowAutoRefreshControl(true);
     c->showAutoRef();
     QQuickItem *menu = m_app.item(QStringLiteral("autoRefreshMenu"));
     QVERIFY(menu);
-    QCOMPARE(scenePos(QStringLiteral("autoRefreshMenu")), QPointF(1200 - 65 - 65, 220));
+    QQuickItem *box = m_app.item(QStringLiteral("autoRefreshMinutes"));
+    QVERIFY(box);
+    const auto boxCorner = [&] { return box->mapToScene(QPointF(box->width(), box->height())); };
+    QTRY_COMPARE(scenePos(QStringLiteral("autoRefreshMenu")),
+                 QPointF(boxCorner().x() - 65, boxCorner().y() + 4));
     QCOMPARE(menu->size(), QSizeF(65, 150));
+    const qreal collapsedTop = scenePos(QStringLiteral("autoRefreshMenu")).y();
     c->setFilterExpanded(true);
-    QCOMPARE(scenePos(QStringLiteral("autoRefreshMenu")).y(), 265.0);
+    QTRY_COMPARE(scenePos(QStringLiteral("autoRefreshMenu")).y(), collapsedTop + 46);
 
     const bool wasOn = c->autoRefreshModel().isAutoRefresh;
     QVERIFY(m_app.click(QStringLiteral("autoRefreshMenu_4")));
@@ -232,6 +244,7 @@ void TstHomeWindow::autoRefreshMenu()
     QCOMPARE(stored->isAutoRefresh, wasOn);
     QCOMPARE(c->autoRefreshModel().refreshTime, std::optional<int>(40));
     c->setFilterExpanded(false);
+    c->setShowAutoRefreshControl(false);
 }
 
 void TstHomeWindow::defaultBillingMenu()
@@ -291,13 +304,28 @@ void TstHomeWindow::languageMenuFollowsThePointer()
     QVERIFY(!built(QStringLiteral("languageMenu")));
 }
 
+void TstHomeWindow::signInToTheService(qint64 ips, qint64 traffic)
+{
+    LoginModel login;
+    LoginInfoModel info;
+    info.username = m_app.service().username();
+    info.email = m_app.service().username();
+    login.info = info;
+    login.session_id = qev::test::FakeService::sessionIdFor(info.username);
+    config::saveLoginModel(login);
+    config::saveIsLogin(true);
+    m_app.service().setBalances(ips, traffic);
+    m_app.showSignedIn(info.username, info.email);
+}
+
 void TstHomeWindow::balanceKindMenuSwitchesTheBillingMode()
 {
-    m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
+    signInToTheService(120, 2000);
     c->applyBillingMode(true);
-    c->setIpBalance(120);
-    c->setTrafficBalance(2000);
-    c->setShownBalance(120);
+    c->loadIpsNumber();
+    c->loadFlowNumber();
+    QTRY_COMPARE(c->shownBalance(), 120);
+    QTRY_COMPARE(c->trafficBalance(), 2000);
 
     QVERIFY(m_app.click(QStringLiteral("balancePanel")));
     QVERIFY(c->showBalanceKindMenu());
@@ -348,6 +376,8 @@ void TstHomeWindow::balanceKindMenuSwitchesTheBillingMode()
     QVERIFY(c->searchViewModel()->apiLinkController().endsWith(QLatin1String("auth=0")));
     // The run's choice is not the stored default.
     QCOMPARE(local_storage::LocaGetDefualDM(), 0);
+    config::saveIsLogin(false);
+    config::saveLoginModel(std::nullopt);
 }
 
 void TstHomeWindow::balanceKindMenuValues_data()
@@ -404,15 +434,17 @@ void TstHomeWindow::topBarBalance_data()
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<bool>("ipBilling");
     QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("known"); // a reply gave the balance
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("unit");
-    QTest::newRow("signed out, IP") << false << true << 5 << "IP Balance:" << "****" << "IPS";
-    QTest::newRow("signed out, traffic") << false << false << 5 << "Traffic Balance:" << "****" << "G";
-    QTest::newRow("IP 1500") << true << true << 1500 << "IP Balance:" << "1500" << "IPS";
-    QTest::newRow("traffic 0") << true << false << 0 << "Traffic Balance:" << "0.0" << "G";
-    QTest::newRow("traffic 2500") << true << false << 2500 << "Traffic Balance:" << "2.5" << "G";
-    QTest::newRow("traffic 1234") << true << false << 1234 << "Traffic Balance:" << "1.234" << "G";
+    QTest::newRow("signed out, IP") << false << true << 5 << true << "IP Balance:" << "****" << "IPS";
+    QTest::newRow("signed out, traffic") << false << false << 5 << true << "Traffic Balance:" << "****" << "G";
+    QTest::newRow("signed in, no balance yet") << true << true << 0 << false << "IP Balance:" << "****" << "IPS";
+    QTest::newRow("IP 1500") << true << true << 1500 << true << "IP Balance:" << "1500" << "IPS";
+    QTest::newRow("traffic 0") << true << false << 0 << true << "Traffic Balance:" << "0.0" << "G";
+    QTest::newRow("traffic 2500") << true << false << 2500 << true << "Traffic Balance:" << "2.5" << "G";
+    QTest::newRow("traffic 1234") << true << false << 1234 << true << "Traffic Balance:" << "1.234" << "G";
 }
 
 void TstHomeWindow::topBarBalance()
@@ -420,6 +452,7 @@ void TstHomeWindow::topBarBalance()
     QFETCH(bool, signedIn);
     QFETCH(bool, ipBilling);
     QFETCH(int, shown);
+    QFETCH(bool, known);
     QFETCH(QString, label);
     QFETCH(QString, value);
     QFETCH(QString, unit);
@@ -429,6 +462,7 @@ void TstHomeWindow::topBarBalance()
     c->setIsTrafficBilling(!ipBilling);
     c->setBalanceUnit(ipBilling ? QStringLiteral("IPS") : QStringLiteral("G"));
     c->setShownBalance(shown);
+    c->setShownBalanceKnown(known);
     QCOMPARE(text(QStringLiteral("balanceLabel")), label);
     QCOMPARE(text(QStringLiteral("balanceValue")), value);
     QCOMPARE(text(QStringLiteral("balanceUnit")), unit);
@@ -440,16 +474,7 @@ void TstHomeWindow::topBarBalance()
 
 void TstHomeWindow::topBarRefreshFetchesBothBalances()
 {
-    LoginModel login;
-    LoginInfoModel info;
-    info.username = m_app.service().username();
-    info.email = m_app.service().username();
-    login.info = info;
-    login.session_id = qev::test::FakeService::sessionIdFor(info.username);
-    config::saveLoginModel(login);
-    config::saveIsLogin(true);
-    m_app.service().setBalances(321, 4500);
-    m_app.showSignedIn(info.username, info.email);
+    signInToTheService(321, 4500);
     m_app.service().clearReceived();
 
     QSignalSpy toasts(&FeedbackOverlay::instance(), &FeedbackOverlay::displayed);
@@ -504,7 +529,7 @@ void TstHomeWindow::themeToggleRecolours()
 {
     m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
     QCOMPARE(colour(QStringLiteral("homePage")), QColor(0xf7, 0xf9, 0xfb));
-    QCOMPARE(colour(QStringLiteral("namedPage_IspProxyRightView")), QColor(Qt::white));
+    QCOMPARE(colour(QStringLiteral("ispProxyRightView")), QColor(Qt::white));
     QCOMPARE(picture(QStringLiteral("logo")), QStringLiteral("images/newlogos.png"));
 
     QVERIFY(m_app.click(QStringLiteral("themeToggle")));
@@ -514,7 +539,7 @@ void TstHomeWindow::themeToggleRecolours()
     m_app.moveTo(WindowFixture::emptyGround());
     QCOMPARE(picture(QStringLiteral("themeToggle_icon")), QStringLiteral("images/light.png"));
     QCOMPARE(colour(QStringLiteral("homePage")), QColor(0x1c, 0x1c, 0x1c));
-    QCOMPARE(colour(QStringLiteral("namedPage_IspProxyRightView")), QColor::fromRgba(0xFF282828));
+    QCOMPARE(colour(QStringLiteral("ispProxyRightView")), QColor::fromRgba(0xFF282828));
     QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
     QCOMPARE(colour(QStringLiteral("navItem_1_label")), QColor(Qt::white));
     QCOMPARE(picture(QStringLiteral("logo")), QStringLiteral("images/darknewlogos.png"));
@@ -537,11 +562,11 @@ void TstHomeWindow::themeToggleRecolours()
 
 void TstHomeWindow::leftNavigationChoosesThePage()
 {
-    QVERIFY(built(QStringLiteral("namedPage_IspProxyRightView")));
+    QVERIFY(built(QStringLiteral("ispProxyRightView")));
     QVERIFY(m_app.click(QStringLiteral("navItem_4")));
     QVERIFY(c->leftNavigationViewModel()->staticSelected());
-    QVERIFY(built(QStringLiteral("namedPage_StaticIPsRightView")));
-    QVERIFY(!built(QStringLiteral("namedPage_IspProxyRightView")));
+    QVERIFY(built(QStringLiteral("staticIPsPage")));
+    QVERIFY(!built(QStringLiteral("ispProxyRightView")));
     QVERIFY(!c->showTopBarBalance());
     QVERIFY(!m_app.item(QStringLiteral("balanceBox"))->isVisible());
     QVERIFY(!m_app.item(QStringLiteral("priceBanner"))->isVisible());
@@ -550,19 +575,19 @@ void TstHomeWindow::leftNavigationChoosesThePage()
     QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFFF7F9FB));
 
     QVERIFY(m_app.click(QStringLiteral("navItem_2")));
-    QVERIFY(built(QStringLiteral("namedPage_SettingRightView")));
-    QVERIFY(!built(QStringLiteral("namedPage_StaticIPsRightView")));
+    QVERIFY(built(QStringLiteral("settingsPage")));
+    QVERIFY(!built(QStringLiteral("staticIPsPage")));
     QVERIFY(c->showTopBarBalance());
     QVERIFY(m_app.item(QStringLiteral("balanceBox"))->isVisible());
 
     // The dark rows show what was chosen in the dark theme (nothing yet:
     // item 1), while the page follows the choice.
     c->setIsDark(true);
-    QVERIFY(built(QStringLiteral("namedPage_SettingRightView")));
+    QVERIFY(built(QStringLiteral("settingsPage")));
     QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
     QCOMPARE(rowColour(QStringLiteral("navItem_2")), QColor::fromRgba(0xFF1C1C1C));
     QVERIFY(m_app.click(QStringLiteral("navItem_1")));
-    QVERIFY(built(QStringLiteral("namedPage_IspProxyRightView")));
+    QVERIFY(built(QStringLiteral("ispProxyRightView")));
     QVERIFY(c->showTopBarBalance());
 }
 
@@ -633,6 +658,11 @@ void TstHomeWindow::personalCentreItems()
     QCOMPARE(c->cdkController(), QString());
     QVERIFY(!c->showPersonalCenter());
     QVERIFY(!c->redeemItemHover());
+    // The gift-code dialog is over the window; a tap beside it closes it.
+    QCOMPARE(DialogStack::instance().topName(), QStringLiteral("HomeCdkView"));
+    QTRY_VERIFY(m_app.item(QStringLiteral("dialog_HomeCdkView")));
+    m_app.clickAt(QPoint(300, 650));
+    QVERIFY(DialogStack::instance().topName().isEmpty());
 
     QVERIFY(m_app.click(QStringLiteral("userButton")));
     c->setShowLanguageMenu(true);

@@ -99,6 +99,7 @@ private slots:
     void portMenuListsThePortTable();
     void pressesOutsideCloseOneMenuAtATime();
     void popupFollowsTheHolder();
+    void keysMoveThroughTheMenus();
     void choosingAPortBindsItInTheCore();
     void rangeRowOpensTheBatchConfirmation();
     void windowImages();
@@ -311,6 +312,50 @@ void TstPortMenu::pressesOutsideCloseOneMenuAtATime()
     m_app.clickAt(WindowFixture::emptyGround());
     QTRY_VERIFY(!shown("portContextMenu"));
     QVERIFY(!c->ipMenuOpen());
+}
+
+void TstPortMenu::keysMoveThroughTheMenus()
+{
+    const auto focused = [this] {
+        QQuickItem *item = m_app.window()->activeFocusItem();
+        return item ? item->objectName() : QString();
+    };
+    const auto key = [this](Qt::Key k) {
+        QTest::keyClick(m_app.window(), k);
+        QTest::qWait(20);
+    };
+    open(QStringLiteral("line"), QPointF(300, 180));
+    QTRY_VERIFY(shown("portContextMenu"));
+    // The first row takes the keyboard; Down and Up move between the rows.
+    QTRY_COMPARE(focused(), QStringLiteral("portMenuForwardRow"));
+    key(Qt::Key_Down);
+    QCOMPARE(focused(), QStringLiteral("portMenuRangeRow"));
+    key(Qt::Key_Up);
+    QCOMPARE(focused(), QStringLiteral("portMenuForwardRow"));
+
+    // Return opens the port menu on its first port; Escape closes it alone
+    // and the focus is back on the row that opened it.
+    key(Qt::Key_Return);
+    QTRY_VERIFY(shown("portMenu"));
+    QTRY_COMPARE(focused(), QStringLiteral("portMenuItem_40000"));
+    key(Qt::Key_Down);
+    QCOMPARE(focused(), QStringLiteral("portMenuItem_40001"));
+    key(Qt::Key_Escape);
+    QTRY_VERIFY(!shown("portMenu"));
+    QVERIFY(shown("portContextMenu"));
+    QCOMPARE(focused(), QStringLiteral("portMenuForwardRow"));
+    key(Qt::Key_Escape);
+    QTRY_VERIFY(!shown("portContextMenu"));
+    QVERIFY(!c->ipMenuOpen());
+
+    // Space on the range row opens the batch confirmation.
+    open(QStringLiteral("line"), QPointF(300, 180));
+    QTRY_COMPARE(focused(), QStringLiteral("portMenuForwardRow"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Space);
+    QTRY_VERIFY(c->showBatchForwardTip());
+    QTRY_VERIFY(!shown("portContextMenu"));
+    c->setShowBatchForwardTip(false);
 }
 
 void TstPortMenu::popupFollowsTheHolder()

@@ -74,8 +74,13 @@ bool WindowFixture::start()
         return false;
     if (!QTest::qWaitFor([this] { return window() && window()->isExposed(); }, 5000))
         return false;
-    // The start-up asks for the advert among its first requests.
-    return QTest::qWaitFor([this] { return controller()->showActivePopup(); }, 5000);
+    // The start-up asks for the advert among its first requests, and ends
+    // with the login dialog, since nobody is signed in; reset() closes it.
+    const auto loginDialogOpen = [] {
+        return DialogStack::instance().isOpen(QString::fromLatin1(HomePageController::kLoginDialog));
+    };
+    return QTest::qWaitFor([this] { return controller()->showActivePopup(); }, 5000)
+           && QTest::qWaitFor(loginDialogOpen, 5000);
 }
 
 QQuickWindow *WindowFixture::window() const { return WindowUtil::window(); }
@@ -134,6 +139,18 @@ QPoint WindowFixture::centreOf(const QString &objectName) const
     return found->mapToScene(QPointF(found->width() / 2, found->height() / 2)).toPoint();
 }
 
+QString WindowFixture::textOf(const QString &objectName) const
+{
+    QQuickItem *found = item(objectName);
+    return found ? found->property("text").toString() : QStringLiteral("<no item %1>").arg(objectName);
+}
+
+bool WindowFixture::shows(const QString &objectName) const
+{
+    QQuickItem *found = item(objectName);
+    return found && found->isVisible();
+}
+
 std::optional<QPoint> WindowFixture::visibleCentre(const QString &objectName) const
 {
     QQuickItem *found = item(objectName);
@@ -169,6 +186,20 @@ void WindowFixture::moveTo(QPoint point)
 {
     QTest::mouseMove(window(), point);
     QTest::qWait(10);
+}
+
+bool WindowFixture::savePageInBothThemes(const QString &stem, int navItem)
+{
+    bool saved = true;
+    for (const bool dark : {false, true}) {
+        controller()->setIsDark(dark);
+        saved = click(QStringLiteral("navItem_%1").arg(navItem)) && saved;
+        QTest::qWait(100);
+        const QString name = stem + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+        saved = !saveWindowImage(window(), name).isEmpty() && saved;
+    }
+    controller()->setIsDark(false);
+    return saved;
 }
 
 void WindowFixture::showSignedIn(const QString &username, const QString &email, const QString &payDesk)

@@ -44,8 +44,8 @@ public:
     ~WindowFixture();
 
     // Starts the fake (with an advert picture and price banners to show),
-    // then the window; waits until it is exposed and the start-up requests
-    // have been answered.
+    // then the window; waits until it is exposed and the start-up has ended
+    // (the advert shown, the login dialog open).
     bool start();
 
     FakeService &service() { return m_service; }
@@ -60,6 +60,10 @@ public:
     QQuickItem *item(const QString &objectName) const;
     static QQuickItem *find(QQuickItem *root, const QString &objectName);
     QPoint centreOf(const QString &objectName) const;
+    // The named item's `text`, or a note that the window shows no such item.
+    QString textOf(const QString &objectName) const;
+    // Whether the window has the named item and it is visible.
+    bool shows(const QString &objectName) const;
     // A left click or a pointer move on the centre of the named item; false
     // when the window shows no such item.
     bool click(const QString &objectName);
@@ -68,6 +72,12 @@ public:
     void moveTo(QPoint point);
     // A point of the page area that no control covers.
     static QPoint emptyGround() { return {700, 420}; }
+
+    // Saves the window's image as <stem>-light.png and <stem>-dark.png with
+    // the page of left-column item `navItem` chosen in each theme (the
+    // column keeps one choice per theme), back in the light theme after;
+    // false when an image could not be saved.
+    bool savePageInBothThemes(const QString &stem, int navItem);
 
     // Signs in for the views' sake only: the holders a login fills.
     void showSignedIn(const QString &username, const QString &email, const QString &payDesk = {});

@@ -4,6 +4,7 @@
 #include "workspace_fixtures.h"
 
 #include "common/config.h"
+#include "pages/home/manager_utils/autoProxy_filter_utils.h"
 #include "pages/home/viewModel/home_search_viewModel.h"
 
 #include <QQmlComponent>
@@ -24,6 +25,9 @@ private slots:
     void refusedPickLeavesEverything();
     void stateOfAHiddenCountry();
     void loadsTheCachedTables();
+    void pickReadsTheVisibleRowNow();
+    void automaticSwitchingPicks_data();
+    void automaticSwitchingPicks();
     void viewsBindToTheLists();
 
 private:
@@ -179,6 +183,104 @@ void TstSearchViewModel::stateOfAHiddenCountry()
     QCOMPARE(model.countryController(), QStringLiteral("US"));
     QCOMPARE(model.cityModels()->count(), 0);
     QCOMPARE(joined(model.ispModels()->items(), &IspModel::name), QStringLiteral("Comcast,AT&T Telecom"));
+}
+
+// A dropdown row is picked by its index in the list as it stands at the
+// tap: after a narrowing, row 0 is the first narrowed entry.
+void TstSearchViewModel::pickReadsTheVisibleRowNow()
+{
+    HomeSearchViewModel model;
+    fill(model);
+    model.setShowCountryList(true);
+    model.editLocation(HomeSearchViewModel::Country, QStringLiteral("b"));
+    QCOMPARE(model.countryController(), QStringLiteral("b"));
+    QCOMPARE(joined(model.countryModels()->items(), &CountryModel::code), QStringLiteral("GB"));
+    QCOMPARE(model.pickAt(HomeSearchViewModel::Country, 0).value<CountryModel>().code, QStringLiteral("GB"));
+    QCOMPARE(model.countryController(), QStringLiteral("GB"));
+    QVERIFY(!model.showCountryList());
+
+    // ISPs and postal codes are picked by name; a row past the end picks
+    // nothing.
+    model.setShowIspList(true);
+    model.editLocation(HomeSearchViewModel::Isp, QStringLiteral("tel"));
+    QVERIFY(!model.pickAt(HomeSearchViewModel::Isp, 3).isValid());
+    QVERIFY(model.showIspList());
+    model.editLocation(HomeSearchViewModel::Country, QString());
+    model.selectCountry(QStringLiteral("US"));
+    model.editLocation(HomeSearchViewModel::Isp, QStringLiteral("tel"));
+    QCOMPARE(model.pickAt(HomeSearchViewModel::Isp, 0).value<IspModel>().code, QStringLiteral("a1"));
+    QCOMPARE(model.ispController(), QStringLiteral("AT&T Telecom"));
+    model.editLocation(HomeSearchViewModel::Postal, QStringLiteral("100"));
+    QCOMPARE(joined(model.postalModels()->items(), &PostalModel::name), QStringLiteral("10001"));
+    QVERIFY(!model.pickAt(HomeSearchViewModel::Postal, -1).isValid());
+    model.pickAt(HomeSearchViewModel::Postal, 0);
+    QCOMPARE(model.zipController(), QStringLiteral("10001"));
+
+    // The arrow flips its own flag alone; Clearfilters empties the seven
+    // texts and nothing else.
+    model.setShowStateList(true);
+    model.toggleList(HomeSearchViewModel::City);
+    model.toggleList(HomeSearchViewModel::State);
+    QVERIFY(model.showCityList() && !model.showStateList());
+    model.setStartIpController(QStringLiteral("1.2.3.4"));
+    model.clearLocationTexts();
+    for (const QString &text : {model.countryController(), model.stateController(), model.cityController(),
+                                model.ispController(), model.zipController(), model.startIpController(),
+                                model.endIpController()})
+        QCOMPARE(text, QString());
+    QCOMPARE(joined(model.postalModels()->items(), &PostalModel::name), QStringLiteral("10001"));
+    QVERIFY(model.showCityList());
+}
+
+// What a pick on the automatic-switching page leaves in its filter: a
+// location pick empties the ISP box, and the filter's ISP name with it, so
+// that switching back to that page brings back no ISP the box no longer
+// shows.
+void TstSearchViewModel::automaticSwitchingPicks_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("code");
+    // country|state|city|ispCode|ispName of the filter after the pick
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("country") << int(HomeSearchViewModel::Country) << "US" << "US||||";
+    QTest::newRow("state") << int(HomeSearchViewModel::State) << "BY" << "DE|BY||c1|";
+    QTest::newRow("city") << int(HomeSearchViewModel::City) << "LON" << "GB|ENG|LON|c1|";
+    QTest::newRow("isp") << int(HomeSearchViewModel::Isp) << "Deutsche TELEKOM" << "||x|dt|Deutsche TELEKOM";
+}
+
+void TstSearchViewModel::automaticSwitchingPicks()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, code);
+    HomeSearchViewModel model;
+    fill(model);
+    FilterModel saved;
+    saved.city = QStringLiteral("x");
+    saved.ispCode = QStringLiteral("c1");
+    saved.ispName = QStringLiteral("Comcast");
+    saved.zip = QStringLiteral("kept");
+    model.setIspController(QStringLiteral("Comcast"));
+
+    const auto rowOf = [&](const auto *list, auto field) {
+        for (int row = 0; row < list->count(); ++row)
+            if (list->at(row).*field == code)
+                return row;
+        return -1;
+    };
+    int row = -1;
+    switch (kind) {
+    case HomeSearchViewModel::Country: row = rowOf(model.countryModels(), &CountryModel::code); break;
+    case HomeSearchViewModel::State: row = rowOf(model.stateModels(), &StateModel::code); break;
+    case HomeSearchViewModel::City: row = rowOf(model.cityModels(), &CityModel::code); break;
+    default: row = rowOf(model.ispModels(), &IspModel::name); break;
+    }
+    const FilterModel after = AutoProxyFilterUtils::afterPick(saved, model, kind, model.pickAt(kind, row));
+    const QString got = QStringList{after.country.value_or(QString()), after.state.value_or(QString()),
+                                    after.city.value_or(QString()), after.ispCode.value_or(QString()),
+                                    after.ispName.value_or(QString())}
+                            .join(u'|');
+    QTEST(got, "filter");
+    QCOMPARE(after.zip, saved.zip);
 }
 
 void TstSearchViewModel::loadsTheCachedTables()

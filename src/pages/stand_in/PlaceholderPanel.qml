@@ -53,7 +53,7 @@ Item {
             iconHeight: 10
             iconName: Theme.dark ? "images/darkPortForwardList_close.png" : "images/PortForwardList_close.png"
             text: qsTr("Close")
-            onActivated: panel.closeRequested()
+            onClicked: panel.closeRequested()
         }
     }
 }

@@ -2,6 +2,7 @@
 // the client on one machine without the real service.
 #include "fake_service.h"
 
+#include "common/config.h"
 #include "common/macro.h"
 
 #include <QCommandLineParser>
@@ -12,6 +13,10 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // The client's names, so that the settings and the credential store
+    // written below are the client's own.
+    QCoreApplication::setOrganizationName(QStringLiteral("QEV"));
+    QCoreApplication::setApplicationName(QString::fromUtf8(Macro::kAppName));
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("A fake of the proxy service's client and resource APIs on 127.0.0.1."));
     cli.addHelpOption();
@@ -25,7 +30,10 @@ int main(int argc, char *argv[])
                                       QStringLiteral("password"), QStringLiteral("demo-pass"));
     const QCommandLineOption pointClient(QStringLiteral("point-client"),
                                          QStringLiteral("Write the client's settings so that it uses this fake."));
-    cli.addOptions({port, exit, user, password, pointClient});
+    const QCommandLineOption signIn(QStringLiteral("sign-in"),
+                                    QStringLiteral("With --point-client: store a login of the account, as an earlier "
+                                                   "run of the client would, so that the client signs in at start."));
+    cli.addOptions({port, exit, user, password, pointClient, signIn});
     cli.process(app);
 
     qev::test::FakeService fake;
@@ -40,10 +48,12 @@ int main(int argc, char *argv[])
     out << "fake service on " << fake.baseUrl() << "\n"
         << "account " << fake.username() << " (password given with --password)\n";
     if (cli.isSet(pointClient)) {
-        QSettings client(QStringLiteral("QEV"), QString::fromUtf8(Macro::kAppName));
-        client.setValue(QLatin1String(Macro::kClientApiKey), fake.baseUrl());
-        client.setValue(QLatin1String(Macro::kResourceApiKey), fake.baseUrl());
-        client.setValue(QLatin1String(Macro::kWebSiteKey), fake.baseUrl());
+        fake.pointClientHere();
+        if (cli.isSet(signIn)) {
+            config::saveLoginModel(fake.accountLogin());
+            config::saveIsLogin(true);
+        }
+        QSettings client;
         client.sync();
         out << "client settings point here: " << client.fileName() << "\n";
     }

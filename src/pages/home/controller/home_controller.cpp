@@ -11,11 +11,21 @@
 
 HomePageController::HomePageController(QObject *parent) : BaseGetController(parent)
 {
-    connect(&m_countryRefreshTimer, &QTimer::timeout, this, [this] {
+    // A re-login at start that met no answer is asked again with the next
+    // refresh.
+    auto reLoginIfPending = [this] {
+        if (m_reLoginPending)
+            reLogin();
+    };
+    connect(&m_countryRefreshTimer, &QTimer::timeout, this, [this, reLoginIfPending] {
+        reLoginIfPending();
         refreshLocationData();
         MaingetLineListRequest(proxyListFilter());
     });
-    connect(&m_todayRefreshTimer, &QTimer::timeout, this, [this] { MgetTodayListRequest(todayListMode()); });
+    connect(&m_todayRefreshTimer, &QTimer::timeout, this, [this, reLoginIfPending] {
+        reLoginIfPending();
+        MgetTodayListRequest(todayListMode());
+    });
     m_balanceRefreshTimer.setSingleShot(true);
     m_balanceRefreshTimer.setInterval(kBalanceRefreshDelayMs);
     connect(&m_balanceRefreshTimer, &QTimer::timeout, this, [this] {
@@ -39,9 +49,17 @@ HomePageController::HomePageController(QObject *parent) : BaseGetController(pare
         if (m_browserLoginTimer.isActive() && !DialogStack::instance().isOpen(QLatin1String(kLoginDialog)))
             stopBrowserLogin();
     });
+    // The expiring count follows every change of the static list.
+    GadgetListModel<StaticIPModel> *statics = staticIPList();
+    connect(statics, &QAbstractItemModel::modelReset, this, &HomePageController::countExpiringStaticIPs);
+    connect(statics, &QAbstractItemModel::rowsInserted, this, &HomePageController::countExpiringStaticIPs);
+    connect(statics, &QAbstractItemModel::rowsRemoved, this, &HomePageController::countExpiringStaticIPs);
+    connect(statics, &QAbstractItemModel::dataChanged, this, &HomePageController::countExpiringStaticIPs);
     // A login that completes after the configuration still starts the
     // refreshes.
     connect(this, &HomePageController::isLoginChanged, this, &HomePageController::_startTimer);
+    connect(this, &HomePageController::isLoginChanged, this, &HomePageController::followAccount);
+    connect(this, &HomePageController::loginModelChanged, this, &HomePageController::followAccount);
 }
 
 HomePageController *HomePageController::create(QQmlEngine *, QJSEngine *)

@@ -113,6 +113,9 @@ class HomePageController : public BaseGetController
     QEV_READONLY_HOLDER(int, ipBalance, setIpBalance, 0)
     QEV_READONLY_HOLDER(int, trafficBalance, setTrafficBalance, 0)
     QEV_READONLY_HOLDER(int, shownBalance, setShownBalance, 0)
+    // Whether a reply gave shownBalance; the top bar shows "****" until one
+    // has.
+    QEV_READONLY_HOLDER(bool, shownBalanceKnown, setShownBalanceKnown, false)
     QEV_READONLY_HOLDER(int, ispTab, setIspTab, 1)
     QEV_READONLY_HOLDER(int, staticTab, setStaticTab, 1)
     QEV_READONLY_HOLDER(bool, lineListComplete, setLineListComplete, false)
@@ -212,6 +215,10 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(bool, loginPending, setLoginPending, false)
     QEV_HOLDER(bool, cdkPending, setCdkPending, false)
 
+    // How many of staticIPList expire within the coming week; it follows
+    // the list.
+    QEV_READONLY_HOLDER(int, staticExpiringSoonCount, setStaticExpiringSoonCount, 0)
+
 public:
     explicit HomePageController(QObject *parent = nullptr);
 
@@ -234,6 +241,11 @@ public:
     // Starts the country and today-list refreshes once a configuration has
     // arrived and a user is signed in, whichever comes last; never twice.
     void _startTimer();
+    // The automatic re-login with the stored login.  A reply that never
+    // came or came broken is repeated with the request layer's back-off
+    // (reLoginRepeats), and asked again at the next refresh of the
+    // configuration's timers; a refusal of the account stands.
+    void reLogin();
     // Reloads the country tree and the ISP list (named from the ASN list on
     // a background thread and stored as isp_json) into the dropdowns.
     void refreshLocationData();
@@ -275,12 +287,19 @@ public:
     Q_INVOKABLE void loadFavorites(bool isLoading = false) { MiangetCollectListRequest(isLoading); }
     Q_INVOKABLE void NewFavoerite(const QString &ip, const QString &sn);
     Q_INVOKABLE void NewCancelFavorite(const QString &ip, const QString &sn);
+    // "Unfavorite All Offline IP": removes every favourite that is not
+    // online, all at once; when every removal has answered and at least one
+    // succeeded, one success toast and one reload of the favourites.
+    Q_INVOKABLE void unfavoriteAllOffline() { unfavoriteAllOfflineTask(); }
+    QCoro::Task<> unfavoriteAllOfflineTask();
     // Saves a favourite's remark; the shown favourite takes the new remark.
     Q_INVOKABLE void MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
                                                  const QString &server, const QString &country, const QString &state,
                                                  const QString &city, const QString &postal, const QString &bindTime);
     // The static IPs, each with the local port it is bound to.
     Q_INVOKABLE void loadStaticProxyList(bool isLoading = false);
+    // Sets staticExpiringSoonCount from staticIPList and the clock.
+    void countExpiringStaticIPs();
 
     // --- Account session and the proxy core (home_controller_session.cpp).
 
@@ -291,8 +310,6 @@ public:
     // The login dialog's "Log In": the dialog closes on success.  Nothing
     // is sent while a login is under way.
     Q_INVOKABLE void loginFromDialog();
-    // Signs in again with a login stored by an earlier run.
-    void signInAgain(const LoginModel &stored);
     // A registration's new account: signed in with the same steps as a
     // password login; `success` closes the registration dialog.
     void signInRegistered(const LoginModel &login, const std::function<void()> &success);
@@ -308,7 +325,9 @@ public:
     Q_INVOKABLE void logout();
     // Starts the local proxy core for the signed-in account (once: a start
     // under way or done is not repeated) and, two seconds later, binds the
-    // saved ports again.
+    // saved ports again.  A start that finds the account signed out or
+    // changed after any of its waits starts nothing, or stops the core at
+    // once: a core runs only for the account signed in now.
     Q_INVOKABLE void startProxy();
     QCoro::Task<> startProxyTask();
     // Binds the saved ports of portForwardList again, one after another.
@@ -412,6 +431,8 @@ public:
     QString startupLocalAddress;
     // How long the browser login polls at most.
     int browserLoginMaxMs = kBrowserLoginMaxMs;
+    // How often the re-login repeats a failure that is not a refusal.
+    int reLoginRepeats = kTimeoutRepeats;
 
     // How often a timed-out request is repeated.
     static constexpr int kTimeoutRepeats = 3;
@@ -436,6 +457,8 @@ private:
     static Request::Fail orToast(Request::Fail fail) { return fail ? fail : Request::Fail(toastOnly); }
     // A failure callback that marks balanceError on code -1.
     Request::Fail balanceFailure();
+    // Shows `value` as the balance of that billing mode in the top bar.
+    void showBalance(bool ipBilling, qint64 value);
     // Shared by the three balance fetches.
     QCoro::Task<qint64> fetchIpBalance(bool isLoading, bool toast, bool showIt);
     // The same, none when the fetch failed; 0 (after opening the login
@@ -445,6 +468,9 @@ private:
     // The signed-in account's today list, in todayIpList, extended by the
     // stored API today list without repeating an IP.
     void mergeApiTodayList(const QList<TodayListModel> &api);
+    // Follows the account signed in: a sign-out or another account begins a
+    // new session.
+    void followAccount();
     // Fills the account fields from the stored login and runs what follows
     // a login, in the order of a password login or a browser login.
     void onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin);
@@ -468,18 +494,29 @@ private:
     QString m_browserDevice;
     bool m_browserPollOpen = false;
     int m_openLogins = 0;
-    bool m_proxyStarting = false;
-    std::optional<QFuture<void>> m_closing;
+    // The account signed in (none while signed out), and a number that
+    // changes with it: a start of the proxy core is for one such session.
+    std::optional<QString> m_sessionAccount;
+    quint64 m_session = 0;
+    // The session whose start of the core is under way.
+    std::optional<quint64> m_startingSession;
     // Request generation per list: a reply is shown only when no newer
     // request of that list was sent after it.
     quint64 m_lineListGeneration = 0;
     quint64 m_todayListGeneration = 0;
     quint64 m_favoriteListGeneration = 0;
     quint64 m_staticListGeneration = 0;
+    // Port tests of the today list: only the newest one's answer counts.
+    quint64 m_portCheckGeneration = 0;
     IpMenuSource m_ipMenuSource;
     int m_ipMenuRowKind = 0;
     bool m_hasConfig = false;
     bool m_refreshTimersStarted = false;
+    // The re-login met no answer of the account: the next refresh asks again.
+    bool m_reLoginPending = false;
+    // Whether a reply has given each balance since the last login.
+    bool m_ipBalanceKnown = false;
+    bool m_trafficBalanceKnown = false;
 
 public:
 
@@ -492,6 +529,7 @@ public:
     Q_INVOKABLE void showStateSearchView();
     Q_INVOKABLE void showCitySearchView();
     Q_INVOKABLE void showIspSearchView();
+    Q_INVOKABLE void showPostalSearchView();
     Q_INVOKABLE void showPersonalCenterView();
     Q_INVOKABLE void showChangIpView();
     Q_INVOKABLE void showChangNumSel();
@@ -508,6 +546,12 @@ public:
     // The static page's tab: the extraction page's tabs back to the first.
     Q_INVOKABLE void apiProxyTopNavigationClick();
 
+    // The tab bar's "Invalid S5" and "Port Forward List": the invalid list
+    // or the port-forward list while the stored login flag (IsLogin) is
+    // set, else the login dialog.
+    Q_INVOKABLE void openInvalidList();
+    Q_INVOKABLE void openPortForwardList();
+
     // Modal dialogs.  The login dialog is open at most once at a time; the
     // gift-code dialog opens with an empty code.
     Q_INVOKABLE void showLoginPage();
@@ -518,6 +562,8 @@ public:
     // opens.
     Q_INVOKABLE void loginToRegister();
     Q_INVOKABLE void registerToLogin();
+    // The views of the dialogs above, by name.
+    static QStringList dialogViewNames();
 
     // Opens an http or https link in the system browser; an empty text or
     // any other kind of address opens nothing.
@@ -558,6 +604,26 @@ public:
     // least one digit after the point (2500 gives "2.5", 3000 "3.0").
     Q_INVOKABLE QString thousandthsText(qint64 amount) const;
 
+
+    // --- The settings page (home_controller_settings.cpp).
+
+    // "Used": applies the range of the two port fields; the rebuilt port
+    // table becomes portForwardList.  A refused range changes nothing.
+    Q_INVOKABLE void applyPortRange();
+    // The country limit's "Save", checked against the location table.
+    Q_INVOKABLE void saveLimitCountry();
+    // The freeze time's "Save": stores the field as typed (FreezeTime),
+    // which the next start reads back.
+    Q_INVOKABLE void saveFreezeTime();
+    // The billing button: opens the default-billing menu (closing the other
+    // popups), or closes it when open.
+    Q_INVOKABLE void switchDefaultBillingMenu();
+    // The billing "Save": stores defaultBillingMode as DefualDM for the
+    // next start; the billing mode in use stays as it is.
+    Q_INVOKABLE void saveDefaultBillingMode();
+    // The launch toggle: turns launch at login off when the system reports
+    // it on, on otherwise; launchEnabled then shows what the system reports.
+    Q_INVOKABLE void switchLaunchAtLogin();
 
     // Set once the local proxy core was started for the current login.
     bool proxyStarted = false;

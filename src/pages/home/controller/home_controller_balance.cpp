@@ -57,8 +57,9 @@ QCoro::Task<std::optional<qint64>> HomePageController::fetchIpBalanceReply(bool 
             FeedbackOverlay::instance().showSuccess(
                 TranslationMgr::instance().text("The number of remaining IPs was successfully obtained"));
         self->setIpBalance(int(n));
+        self->m_ipBalanceKnown = true;
         if (showIt && self->isIpBilling())
-            self->setShownBalance(int(n));
+            self->showBalance(true, n);
         self->setBalanceError(false);
     };
     return request->getIpsNumberRequest(balanceFailure(), isLoading, done, kTimeoutRepeats);
@@ -82,9 +83,10 @@ QCoro::Task<qint64> HomePageController::getFlowNumber()
         if (!self)
             return;
         self->setTrafficBalance(int(n));
+        self->m_trafficBalanceKnown = true;
         self->setBalanceError(false);
         if (!self->isIpBilling())
-            self->setShownBalance(int(n));
+            self->showBalance(false, n);
     };
     return fetchedOrHeld(request->getFlowNumberRequest(balanceFailure(), done, kTimeoutRepeats), self,
                          &HomePageController::trafficBalance);
@@ -96,6 +98,12 @@ void HomePageController::loadIpsNumber(bool isLoading, bool isShowSuccessLoading
 }
 
 void HomePageController::loadFlowNumber() { getFlowNumber(); }
+
+void HomePageController::showBalance(bool ipBilling, qint64 value)
+{
+    setShownBalance(int(value));
+    setShownBalanceKnown(ipBilling ? m_ipBalanceKnown : m_trafficBalanceKnown);
+}
 
 void HomePageController::applyBillingMode(bool ipBilling)
 {
@@ -129,8 +137,9 @@ QCoro::Task<> HomePageController::ChekBM()
         shown = co_await getIpsNumber();
     else
         shown = co_await getFlowNumber();
-    if (self)
-        self->setShownBalance(int(shown));
+    // A mode picked in the balance-kind menu meanwhile shows its own balance.
+    if (self && self->isIpBilling() == ipBilling)
+        self->showBalance(ipBilling, shown);
 }
 
 void HomePageController::XGetHomeMeeage()

@@ -15,6 +15,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -155,13 +157,18 @@ void HomePageController::MgetTodayListRequest(int type, bool isLoading,
 void HomePageController::rebuildInvalidList()
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss"));
+    GadgetListModel<TodayListModel> &today = *todayIpList();
     QList<TodayListModel> invalid;
-    for (TodayListModel entry : todayIpList()->items()) {
+    for (int row = 0; row < today.count(); ++row) {
+        TodayListModel entry = today.at(row);
         if (entry.status != QStringLiteral("Offline") || !entry.isBind.value_or(false))
             continue;
+        // Stamped in the today list itself, so that the next rebuild over
+        // the same entries keeps the time.
         if (!entry.invalidStamped) {
             entry.invalidTime = stamp;
             entry.invalidStamped = true;
+            today.set(row, entry);
         }
         invalid.append(entry);
     }
@@ -217,6 +224,25 @@ void HomePageController::NewCancelFavorite(const QString &ip, const QString &sn)
     });
 }
 
+QCoro::Task<> HomePageController::unfavoriteAllOfflineTask()
+{
+    std::vector<QCoro::Task<>> removals;
+    auto removed = std::make_shared<int>(0);
+    for (const FavoriteListModel &favorite : favoriteIpList()->items()) {
+        if (favorite.status == QStringLiteral("Online"))
+            continue;
+        removals.push_back(request->delCollectRequest(favorite.ip, favorite.sn,
+                                                      [removed](const RequestRepository::Json &) { ++*removed; }));
+    }
+    QPointer<HomePageController> self(this);
+    for (QCoro::Task<> &removal : removals)
+        co_await std::move(removal);
+    if (!self || *removed == 0)
+        co_return;
+    FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("Unfavorite succeeded"));
+    self->MiangetCollectListRequest();
+}
+
 void HomePageController::MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
                                                      const QString &, const QString &, const QString &,
                                                      const QString &, const QString &, const QString &)
@@ -256,4 +282,13 @@ void HomePageController::loadStaticProxyList(bool isLoading)
         }
         self->staticIPList()->reset(ips);
     });
+}
+
+void HomePageController::countExpiringStaticIPs()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QList<StaticIPModel> &ips = staticIPList()->items();
+    setStaticExpiringSoonCount(int(std::count_if(ips.cbegin(), ips.cend(), [now](const StaticIPModel &ip) {
+        return public_methods::expiresSoon(ip.expire_time, now);
+    })));
 }

@@ -66,6 +66,8 @@ constexpr DialogView kRegisterView{HomePageController::kRegisterDialog, 300, 420
 constexpr DialogView kFeedbackView{"HomeNewfeedbackView", 340, 479};
 constexpr DialogView kCdkView{HomePageController::kCdkDialog, 270, 170};
 
+constexpr DialogView kDialogViews[]{kLoginView, kRegisterView, kFeedbackView, kCdkView};
+
 void openDialog(const DialogView &view)
 {
     DialogStack::instance().open(QString::fromLatin1(view.name), view.width, view.height);
@@ -77,6 +79,7 @@ void HomePageController::showCountrySearchView() { showOnly(*this, Popup::Countr
 void HomePageController::showStateSearchView() { showOnly(*this, Popup::StateList); }
 void HomePageController::showCitySearchView() { showOnly(*this, Popup::CityList); }
 void HomePageController::showIspSearchView() { showOnly(*this, Popup::IspList); }
+void HomePageController::showPostalSearchView() { showOnly(*this, Popup::PostalList); }
 void HomePageController::showPersonalCenterView() { showOnly(*this, Popup::PersonalCenter); }
 void HomePageController::showChangIpView() { showOnly(*this, Popup::BalanceKindMenu); }
 void HomePageController::showChangNumSel() { showOnly(*this, Popup::LineCountMenu); }
@@ -114,10 +117,34 @@ void HomePageController::apiProxyTopNavigationClick()
     apiTopNavigationViewModel()->apiProxyTopNavigationClick();
 }
 
+void HomePageController::openInvalidList()
+{
+    if (config::getIsLogin())
+        setShowInvalidList(true);
+    else
+        showLoginPage();
+}
+
+void HomePageController::openPortForwardList()
+{
+    if (config::getIsLogin())
+        setShowPortForwardList(true);
+    else
+        showLoginPage();
+}
+
 void HomePageController::showLoginPage()
 {
     if (!DialogStack::instance().isOpen(QString::fromLatin1(kLoginView.name)))
         openDialog(kLoginView);
+}
+
+QStringList HomePageController::dialogViewNames()
+{
+    QStringList names;
+    for (const DialogView &view : kDialogViews)
+        names << QString::fromLatin1(view.name);
+    return names;
 }
 
 void HomePageController::showRegisterPage() { openDialog(kRegisterView); }
@@ -226,7 +253,7 @@ void HomePageController::chooseLanguage(int index)
 void HomePageController::chooseBalanceKind(bool ipBilling)
 {
     applyBillingMode(ipBilling);
-    setShownBalance(ipBilling ? ipBalance() : trafficBalance());
+    showBalance(ipBilling, ipBilling ? ipBalance() : trafficBalance());
     setShowBalanceKindMenu(false);
     ispBottomViewModel()->refreshTodayList(this);
 }

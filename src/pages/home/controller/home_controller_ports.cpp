@@ -89,17 +89,24 @@ QString compactArea(const QString &country, const QString &city, const QString &
     return area.remove(blanks);
 }
 
-// The core's answer {code, msg}, given in clear or scrambled; none when it
-// is neither.
-std::optional<std::pair<int, QString>> coreAnswer(const ReplyBody &reply, bool scrambled)
+// The core's answer {code, msg} to `path`, given in clear or scrambled;
+// none when it is neither.  An answer other than 0 is said on the console.
+std::optional<std::pair<int, QString>> coreAnswer(const QString &path, const ReplyBody &reply, bool scrambled)
 {
     const Json json =
         scrambled ? Json::parse(CryptoUtils::tavrinDecrypto(reply.text()).toStdString(), nullptr, false) : reply.json;
-    if (!json.is_object() || !json.contains("code") || !json["code"].is_number_integer())
+    if (!json.is_object() || !json.contains("code") || !json["code"].is_number_integer()) {
+        const NetError broken = HttpError::handleException(HttpError::Failure::BadResponse);
+        HttpRequest::logFailure(path, broken.code, broken.msg);
         return std::nullopt;
+    }
     const auto msg = json.find("msg");
-    return std::pair{json["code"].get<int>(),
-                     msg != json.end() && msg->is_string() ? QString::fromStdString(msg->get<std::string>()) : QString()};
+    const std::pair answer{json["code"].get<int>(), msg != json.end() && msg->is_string()
+                                                         ? QString::fromStdString(msg->get<std::string>())
+                                                         : QString()};
+    if (answer.first != 0)
+        HttpRequest::logFailure(path, answer.first, Request::failureText(answer.second));
+    return answer;
 }
 
 // One call of the core's control API: its reply, or the transport's
@@ -139,17 +146,17 @@ QCoro::Task<bool> bindInCore(QString path, FormParams form, QString base, bool s
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     if (isLoading)
         overlay.showLoading();
-    const CoreReply call = co_await callCore(std::move(path), std::move(form), std::move(base));
+    const CoreReply call = co_await callCore(path, std::move(form), std::move(base));
     if (isLoading)
-        overlay.dismiss();
+        overlay.hideLoading();
     if (!call.reply) {
         overlay.showError(call.transportError);
         co_return false;
     }
-    const std::optional<std::pair<int, QString>> answer = coreAnswer(*call.reply, scrambledReply);
+    const std::optional<std::pair<int, QString>> answer = coreAnswer(path, *call.reply, scrambledReply);
     if (!answer || answer->first != 0) {
         if (isLoading)
-            overlay.showInfo(answer ? answer->second : text("Unknown exception"));
+            overlay.showInfo(answer ? Request::failureText(answer->second) : text("Unknown exception"));
         co_return false;
     }
     co_return true;
@@ -331,7 +338,9 @@ QCoro::Task<bool> HomePageController::MiansetPortSession(QString port, SetPortTy
         {QStringLiteral("check_type"), isIpBilling() ? QStringLiteral("0") : QStringLiteral("1")},
     };
 
-    if (!co_await bindInCore(QStringLiteral("/api/set_port_session"), form, coreApiBase(), true, isLoading))
+    QPointer<HomePageController> self(this);
+    const bool bound = co_await bindInCore(QStringLiteral("/api/set_port_session"), form, coreApiBase(), true, isLoading);
+    if (!bound || !self)
         co_return false;
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
 
@@ -381,7 +390,10 @@ QCoro::Task<std::optional<bool>> HomePageController::setStaticPortSession(QStrin
     if (!staticIp || !staticIp->ip)
         co_return std::nullopt;
     const FormParams form{{QStringLiteral("ip"), *staticIp->ip}, {QStringLiteral("port"), port}};
-    if (!co_await bindInCore(QStringLiteral("/api/set_static_port_session"), form, coreApiBase(), false, isLoading))
+    QPointer<HomePageController> self(this);
+    const bool bound =
+        co_await bindInCore(QStringLiteral("/api/set_static_port_session"), form, coreApiBase(), false, isLoading);
+    if (!bound || !self)
         co_return false;
     if (isLoading)
         FeedbackOverlay::instance().showSuccess(text("Extract Ip Success"));
@@ -449,13 +461,16 @@ QCoro::Task<> HomePageController::batchBindPort(QString data, QList<LineModel> l
 {
     auto bound = std::make_shared<bool>(false);
     const FormParams form{{QStringLiteral("data"), data}};
+    QPointer<HomePageController> self(this);
     co_await Request::post(QStringLiteral("/api/batch_set_port_session"), form, coreApiBase(), raises(bound),
                            toastOnly, true);
     const Json records = Json::parse(data.toStdString(), nullptr, false);
-    if (!*bound || !records.is_array())
+    if (!self || !*bound || !records.is_array())
         co_return;
     FeedbackOverlay::instance().showSuccess(text("bacthbind"));
     const QString bindTime = nowText();
+    // The today list and the port table are written once for the batch.
+    const local_storage::WriteBatch batch;
     for (int i = 0; i < lines.size() && i < int(records.size()); ++i) {
         const LineModel &line = lines.at(i);
         const QString port = QString::number(records[i]["port"].get<int>());
@@ -477,17 +492,21 @@ QCoro::Task<bool> HomePageController::freePortTask(QString port)
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     overlay.showLoading();
     const FormParams form{{QStringLiteral("port"), port}};
-    const CoreReply call = co_await callCore(QStringLiteral("/api/del_port_session"), form, coreApiBase());
-    overlay.dismiss();
+    const QString path = QStringLiteral("/api/del_port_session");
+    QPointer<HomePageController> self(this);
+    const CoreReply call = co_await callCore(path, form, coreApiBase());
+    overlay.hideLoading();
+    if (!self)
+        co_return false;
     if (!call.reply) {
         overlay.showError(call.transportError);
         co_return false;
     }
     // Only a release the core confirms is recorded; otherwise the port may
     // still carry connections.
-    const std::optional<std::pair<int, QString>> answer = coreAnswer(*call.reply, false);
+    const std::optional<std::pair<int, QString>> answer = coreAnswer(path, *call.reply, false);
     if (!answer || answer->first != 0) {
-        overlay.showError(text("Failed: ") + (answer ? answer->second : text("Unknown exception")));
+        overlay.showError(text("Failed: ") + (answer ? Request::failureText(answer->second) : text("Unknown exception")));
         co_return false;
     }
     local_storage::updatePortForwardList(0, port, std::nullopt, std::nullopt, std::nullopt);
@@ -507,11 +526,13 @@ QCoro::Task<bool> HomePageController::freeAllPortTask(QString account)
 {
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     overlay.showLoading();
-    const CoreReply call = co_await callCore(QStringLiteral("/api/freed_proxy_port"), FormParams(), coreApiBase());
-    overlay.dismiss();
-    if (!call.reply)
+    const QString path = QStringLiteral("/api/freed_proxy_port");
+    QPointer<HomePageController> self(this);
+    const CoreReply call = co_await callCore(path, FormParams(), coreApiBase());
+    overlay.hideLoading();
+    if (!self || !call.reply)
         co_return false;
-    const std::optional<std::pair<int, QString>> answer = coreAnswer(*call.reply, false);
+    const std::optional<std::pair<int, QString>> answer = coreAnswer(path, *call.reply, false);
     if (!answer || answer->first != 0) {
         overlay.showError(text("Failed to release all ports"));
         co_return false;
@@ -547,17 +568,20 @@ void HomePageController::Homecheakipiswork(const QString &port)
     setPortChecking(true);
     setIsCheckSuccess(false);
     setPortCheckFailure(QString());
+    // Only the newest test's answer is shown.
+    const quint64 check = ++m_portCheckGeneration;
     QPointer<HomePageController> self(this);
+    const auto current = [self, check] { return self && check == self->m_portCheckGeneration; };
     cheakIPisWork(
         port,
-        [self](int, const QString &msg) {
-            if (!self)
+        [self, current](int, const QString &msg) {
+            if (!current())
                 return;
             self->setPortCheckFailure(text("Failed: ") + msg);
             self->setPortChecking(false);
         },
-        [self](const Json &) {
-            if (!self)
+        [self, current](const Json &) {
+            if (!current())
                 return;
             self->setIsCheckSuccess(true);
             self->setPortChecking(false);

@@ -27,13 +27,6 @@ void HomePageController::login(std::function<void()> success)
     loginWith(emailController(), passwordController(), std::move(success));
 }
 
-void HomePageController::signInAgain(const LoginModel &stored)
-{
-    // The stored password is used here only; the password field stays empty.
-    loginWith(stored.info ? stored.info->email : QString(),
-              CryptoUtils::tavrinDecrypto(stored.info ? stored.info->pwd : QString()), {});
-}
-
 void HomePageController::loginWith(const QString &username, const QString &password, std::function<void()> success)
 {
     ++m_openLogins;
@@ -73,6 +66,7 @@ void HomePageController::onLoggedIn(const LoginModel &login, const std::function
     setLoginModel(login);
     config::saveIsLogin(true);
     setIsLogin(true);
+    m_reLoginPending = false;
     // Whichever way the login came, the browser login's poll is over.
     stopBrowserLogin();
     if (browserLogin)
@@ -193,6 +187,8 @@ void HomePageController::logout()
     setIsLogin(false);
     setIpBalance(0);
     setTrafficBalance(0);
+    m_ipBalanceKnown = m_trafficBalanceKnown = false;
+    setShownBalanceKnown(false);
     // Removes the secrets from the credential store too.
     config::saveLoginModel(std::nullopt);
     setLoginModel(LoginModel());
@@ -213,33 +209,45 @@ void HomePageController::logout()
 
 void HomePageController::startProxy() { startProxyTask(); }
 
+void HomePageController::followAccount()
+{
+    const std::optional<QString> account = isLogin() ? std::optional(loginModel().userName()) : std::nullopt;
+    if (account == m_sessionAccount)
+        return;
+    m_sessionAccount = account;
+    ++m_session;
+}
+
 QCoro::Task<> HomePageController::startProxyTask()
 {
     if (!config::getIsLogin()) {
         showLoginPage();
         co_return;
     }
-    // A stop still pending from a logout is not wanted any more.
-    m_closeProxyTimer.stop();
-    // One start per login: a second login during the start leaves it be.
-    if (m_proxyStarting || proxyStarted)
+    // One start per session: a start under way for it, or done, is not
+    // repeated.
+    const quint64 session = m_session;
+    if (proxyStarted || m_startingSession == session)
         co_return;
-    m_proxyStarting = true;
-    // A stop that already runs is waited for, so that it cannot stop the
-    // new core.
+    m_startingSession = session;
     QPointer<HomePageController> self(this);
-    if (m_closing) {
-        const QFuture<void> closing = *m_closing;
-        co_await closing;
+    // Whether the account this start is for is still the one signed in;
+    // when it is not, the start is over.
+    const auto current = [self, session] {
         if (!self)
-            co_return;
-    }
+            return false;
+        if (self->m_session == session)
+            return true;
+        if (self->m_startingSession == session)
+            self->m_startingSession.reset();
+        return false;
+    };
 
     co_await FistergetIpsNumber();
-    if (!self)
+    if (!current())
         co_return;
     co_await getFlowNumber();
-    if (!self)
+    if (!current())
         co_return;
 
     const std::optional<LoginModel> login = config::getLoginModel();
@@ -253,17 +261,23 @@ QCoro::Task<> HomePageController::startProxyTask()
     args.effectiveTime = configModel().effective_time.value_or(QString()).toLongLong();
     args.userBalanceIpT = ipBalance();
 
+    // This start replaces the core a logout left to be stopped (starts and
+    // stops reach the core in the order they are asked for).
+    m_closeProxyTimer.stop();
     const bool started = co_await S5ProxyPlugin::instance().startProxy(args);
-    if (!self)
+    if (!current()) {
+        // Signed out or another account signed in while the core started:
+        // it serves nobody.  A start under way for the account signed in
+        // now replaces it; otherwise it stops at once.
+        if (self && !self->proxyStarted && !self->m_startingSession)
+            self->closeProxy();
         co_return;
-    m_proxyStarting = false;
+    }
+    m_startingSession.reset();
     if (!started) {
         FeedbackOverlay::instance().showError(TranslationMgr::instance().text("Unknown exception"));
         co_return;
     }
-    // Signed out while the core started: the logout's stop follows.
-    if (!isLogin())
-        co_return;
     m_rebindTimer.start(kRebindDelayMs);
     SocketUDPUtils::instance().waitUDPMsg();
     proxyStarted = true;
@@ -275,6 +289,8 @@ QCoro::Task<> HomePageController::setLastPortsSession()
     saved.removeIf([](const PortForwardModel &entry) { return !entry.isBound(); });
     QPointer<HomePageController> self(this);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // The port table is written once, after the last port.
+    const local_storage::WriteBatch batch;
     for (const PortForwardModel &entry : saved) {
         if (!self || !isLogin())
             co_return;
@@ -290,15 +306,7 @@ QCoro::Task<> HomePageController::setLastPortsSession()
     }
 }
 
-QCoro::Task<> HomePageController::closeProxy()
-{
-    const QFuture<void> closing = S5ProxyPlugin::instance().closeProxy();
-    m_closing = closing;
-    QPointer<HomePageController> self(this);
-    co_await closing;
-    if (self && m_closing && m_closing->isFinished())
-        m_closing.reset();
-}
+QCoro::Task<> HomePageController::closeProxy() { co_await S5ProxyPlugin::instance().closeProxy(); }
 
 // --- Gift codes --------------------------------------------------------------
 

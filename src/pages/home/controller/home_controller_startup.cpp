@@ -7,6 +7,7 @@
 #include "common/macro.h"
 #include "common/program_values.h"
 #include "lang/translation_mgr.h"
+#include "utils/crypto_utils.h"
 #include "utils/event_bus.h"
 #include "utils/feedback_overlay.h"
 #include "utils/launch_at_login.h"
@@ -84,7 +85,30 @@ void HomePageController::initWithNetwork()
     fillAccountFields(*stored);
     setIsLogin(config::getIsLogin());
     // A stored login signs in again at every start.
-    signInAgain(*stored);
+    reLogin();
+}
+
+void HomePageController::reLogin()
+{
+    m_reLoginPending = false;
+    const std::optional<LoginModel> stored = config::getLoginModel();
+    if (!stored)
+        return;
+    const QString email = stored->info ? stored->info->email : QString();
+    const QString password = CryptoUtils::tavrinDecrypto(stored->info ? stored->info->pwd : QString());
+    QPointer<HomePageController> self(this);
+    request->login(
+        email, password,
+        [self](int code, const QString &) {
+            // No answer, or a broken one, says nothing of the account.
+            if (self && (code == NetCode::kBadResponse || code == NetCode::kTimedOut || code == NetCode::kUnknown))
+                self->m_reLoginPending = true;
+        },
+        [self](const LoginModel &login) {
+            if (self)
+                self->onLoggedIn(login, {}, false);
+        },
+        reLoginRepeats, Request::Repeat::Failures);
 }
 
 void HomePageController::configRequest()

@@ -13,9 +13,9 @@ Item {
     readonly property bool signedIn: HomePageController.isLogin
     readonly property var account: HomePageController.loginModel.info
 
-    // The balance the panel shows: "****" while signed out, thousandths
-    // under traffic billing.
-    readonly property string balanceText: !signedIn ? "****"
+    // The balance the panel shows: "****" while signed out or until a reply
+    // gave one, thousandths under traffic billing.
+    readonly property string balanceText: !signedIn || !HomePageController.shownBalanceKnown ? "****"
         : HomePageController.isTrafficBilling ? HomePageController.thousandthsText(HomePageController.shownBalance)
         : String(HomePageController.shownBalance)
 
@@ -84,7 +84,7 @@ Item {
                     }
                 }
                 background: null
-                onActivated: bar.refreshBalances()
+                onClicked: bar.refreshBalances()
             }
 
             KitButton {
@@ -148,7 +148,7 @@ Item {
                     color: Theme.pageBackground
                     border.color: HomePageController.showBalanceKindMenu ? Theme.primary : Theme.border
                 }
-                onActivated: HomePageController.showChangIpView()
+                onClicked: HomePageController.showChangIpView()
             }
 
             KitIconButton {
@@ -172,7 +172,7 @@ Item {
                         name: "images/home_shop.png"
                     }
                 }
-                onActivated: bar.openShop()
+                onClicked: bar.openShop()
             }
         }
 
@@ -222,14 +222,14 @@ Item {
                 objectName: "logInButton"
                 minimumWidth: 72
                 text: qsTr("Log In")
-                onActivated: HomePageController.showLoginPage()
+                onClicked: HomePageController.showLoginPage()
             }
             KitButton {
                 objectName: "registerButton"
                 look: KitButton.Primary
                 minimumWidth: 80
                 text: qsTr("Register")
-                onActivated: HomePageController.showRegisterPage()
+                onClicked: HomePageController.showRegisterPage()
             }
         }
 
@@ -274,7 +274,7 @@ Item {
                 radius: height / 2
                 color: userButton.hovered || HomePageController.showPersonalCenter ? Theme.field : "transparent"
             }
-            onActivated: HomePageController.showPersonalCenterView()
+            onClicked: HomePageController.showPersonalCenterView()
         }
 
         Row {
@@ -288,7 +288,7 @@ Item {
                 text: qsTr("Switch theme")
                 iconName: Theme.dark ? "images/light.png" : "images/home_dark_black.png"
                 hoverIconName: Theme.dark ? "images/home_messageHover.png" : "images/home_messagelightHover.png"
-                onActivated: HomePageController.isDark = !HomePageController.isDark
+                onClicked: HomePageController.isDark = !HomePageController.isDark
             }
 
             KitIconButton {
@@ -298,7 +298,7 @@ Item {
                 text: qsTr("My Message")
                 iconName: Theme.dark ? "images/darkmessga.png" : "images/home_message_black.png"
                 hoverIconName: "images/home_message_blue.png"
-                onActivated: HomePageController.showMessages = true
+                onClicked: HomePageController.showMessages = true
             }
         }
     }

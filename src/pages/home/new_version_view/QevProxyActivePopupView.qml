@@ -11,15 +11,15 @@ PanelVeil {
 
     readonly property var popup: HomePageController.popupModel
 
-    KitButtonBase {
+    KitButton {
         id: picture
         objectName: "activePopupImage"
         anchors.centerIn: parent
         width: 420
         height: 400
+        horizontalPadding: 0
         ringRadius: 0
         text: advert.popup.name !== undefined && advert.popup.name !== "" ? advert.popup.name : qsTr("View Details")
-        Accessible.role: Accessible.Link
         // The picture's loading state, for whoever waits for it.
         readonly property alias status: image.status
 
@@ -32,7 +32,8 @@ PanelVeil {
             opacity: status === Image.Ready ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 250 } }
         }
-        onActivated: {
+        background: null
+        onClicked: {
             HomePageController.jumpBrowser(advert.popup.jump_url !== undefined ? advert.popup.jump_url : "")
             HomePageController.showActivePopup = false
         }
@@ -49,6 +50,6 @@ PanelVeil {
         text: qsTr("Close")
         iconName: "images/popup_close_nor.png"
         hoverIconName: "images/popup_close_hov.png"
-        onActivated: HomePageController.showActivePopup = false
+        onClicked: HomePageController.showActivePopup = false
     }
 }

@@ -30,7 +30,7 @@ Rectangle {
         selected: number === LeftNavigationViewModel.Rotating ? navigation.rotatingSelected
                 : number === LeftNavigationViewModel.Static ? navigation.staticSelected
                 : navigation.settingSelected
-        onActivated: {
+        onClicked: {
             HomePageController.clickLeftButton(item.number, HomePageController.isDark)
             HomePageController.showTopBarBalance = item.number !== LeftNavigationViewModel.Static
         }
@@ -128,7 +128,7 @@ Rectangle {
                 text: qsTr("Documentation")
                 iconName: Theme.dark ? "images/darkDoc.png" : "images/Documentation.png"
                 hoverIconName: Theme.dark ? "images/DarkdocHover.png" : "images/LightdocHover.png"
-                onActivated: HomePageController.jumpBrowser(HomePageController.documentationLink())
+                onClicked: HomePageController.jumpBrowser(HomePageController.documentationLink())
             }
             HelpLink {
                 objectName: "helpVideoTutorial"
@@ -136,7 +136,7 @@ Rectangle {
                 text: qsTr("Videotutorial")
                 iconName: Theme.dark ? "images/darkviddeo.png" : "images/Videotutorial.png"
                 hoverIconName: Theme.dark ? "images/DarkVdoHover.png" : "images/LightVdoHover.png"
-                onActivated: HomePageController.jumpBrowser(HomePageController.videoTutorialLink())
+                onClicked: HomePageController.jumpBrowser(HomePageController.videoTutorialLink())
             }
             HelpLink {
                 objectName: "helpFeedback"
@@ -144,7 +144,7 @@ Rectangle {
                 text: qsTr("Feedback")
                 iconName: Theme.dark ? "images/darkedit.png" : "images/leftFeedback.png"
                 hoverIconName: Theme.dark ? "images/DarkFedHover.png" : "images/LightFedHover.png"
-                onActivated: HomePageController.showNewFeedbackviewAlert()
+                onClicked: HomePageController.showNewFeedbackviewAlert()
             }
         }
     }
@@ -166,7 +166,7 @@ Rectangle {
             hoverColor: Theme.primary
             underlineOnHover: true
             text: qsTr(HomePageController.webSiteHost())
-            onActivated: HomePageController.jumpBrowser(HomePageController.webSiteLink())
+            onClicked: HomePageController.jumpBrowser(HomePageController.webSiteLink())
         }
         KitLabel {
             id: version

@@ -47,7 +47,6 @@ MenuBox {
         height: 20
         leftPadding: 0
         rightPadding: 0
-        ringRadius: Theme.radiusSmall
         font.pixelSize: Theme.fontSmall
         Accessible.description: badge
         onHoveredChanged: {
@@ -173,7 +172,7 @@ MenuBox {
                 iconHeight: 11
                 iconName: Theme.dark ? "images/darkhomeemil.png" : "images/homeemil.png"
                 text: qsTr("Copy")
-                onActivated: HomePageController.copyAccountEmail()
+                onClicked: HomePageController.copyAccountEmail()
             }
         }
 
@@ -198,7 +197,7 @@ MenuBox {
                 lightIcon: "images/CDK.png"
                 darkIcon: "images/darkCDK.png"
                 hoverIcon: "images/Cdkhover.png"
-                onActivated: {
+                onClicked: {
                     HomePageController.showCdkViewAlert()
                     HomePageController.showPersonalCenter = false
                 }
@@ -213,7 +212,7 @@ MenuBox {
                 hoverIcon: "images/Dishover.png"
                 iconSize: Qt.size(15, 13)
                 badge: "10% Commission"
-                onActivated: HomePageController.jumpBrowser(HomePageController.referralLink())
+                onClicked: HomePageController.jumpBrowser(HomePageController.referralLink())
             }
             CentreRow {
                 objectName: "personalPartner"
@@ -224,7 +223,7 @@ MenuBox {
                 darkIcon: "images/darkhomeLike.png"
                 hoverIcon: "images/Likehover.png"
                 iconSize: Qt.size(14, 14)
-                onActivated: HomePageController.showPartners = true
+                onClicked: HomePageController.showPartners = true
             }
             CentreRow {
                 id: languageRow
@@ -241,7 +240,7 @@ MenuBox {
                 Component.onCompleted: MenuOpeners.languageMenu = languageRow
                 // The pointer opens the menu by resting on the row; the
                 // keyboard opens it here, and the menu takes the focus.
-                onActivated: HomePageController.showLanguageMenu = true
+                onClicked: HomePageController.showLanguageMenu = true
             }
         }
 
@@ -271,7 +270,7 @@ MenuBox {
                     HomePageController.showLanguageMenu = false
             }
             background: null
-            onActivated: centre.logOut()
+            onClicked: centre.logOut()
         }
     }
 }

@@ -78,7 +78,7 @@ MenuBox {
             }
         }
 
-        onActivated: HomePageController.chooseBalanceKind(row.ipRow)
+        onClicked: HomePageController.chooseBalanceKind(row.ipRow)
     }
 
     Column {

@@ -34,7 +34,7 @@ Item {
         iconHeight: 8
         iconName: Theme.dark ? "images/darkhome_invalidClose.png" : "images/lightnorclose.png"
         text: qsTr("Close")
-        onActivated: HomePageController.showNoticeBanner = false
+        onClicked: HomePageController.showNoticeBanner = false
     }
 
     Column {
@@ -87,7 +87,7 @@ Item {
                 horizontalPadding: 10
                 font.pixelSize: Theme.fontSmall
                 text: qsTr("Known")
-                onActivated: HomePageController.showNoticeBanner = false
+                onClicked: HomePageController.showNoticeBanner = false
             }
 
             KitButton {
@@ -102,7 +102,7 @@ Item {
                     fillMode: Image.Stretch
                     name: "images/VD.png"
                 }
-                onActivated: {
+                onClicked: {
                     HomePageController.showNoticeBanner = false
                     HomePageController.showMessages = true
                 }

@@ -4,7 +4,7 @@ import QevS5Proxy
 // A small selection menu of the home page: one entry per text of `entries`,
 // each `entryHeight` high, top to bottom.
 MenuBox {
-    id: menu
+    id: optionMenu
     property var entries: []
     property int entryHeight: Theme.menuEntryHeight
     signal picked(int index, string text)
@@ -14,16 +14,16 @@ MenuBox {
     Column {
         anchors.fill: parent
         Repeater {
-            model: menu.entries
+            model: optionMenu.entries
             KitMenuRow {
                 required property int index
                 required property string modelData
-                objectName: menu.objectName + "_" + index
+                objectName: optionMenu.objectName + "_" + index
                 x: 2
-                width: menu.width - 4
-                height: menu.entryHeight
+                width: optionMenu.width - 4
+                height: optionMenu.entryHeight
                 text: modelData
-                onActivated: menu.picked(index, modelData)
+                onClicked: optionMenu.picked(index, modelData)
             }
         }
     }

@@ -131,7 +131,7 @@ Item {
                 alignment: Text.AlignLeft
                 font.pixelSize: Theme.fontSmall
                 dimmed: used
-                onActivated: {
+                onClicked: {
                     portMenu.close()
                     HomePageController.choosePort(port)
                 }

@@ -35,9 +35,9 @@ Column {
         width: entry.width - 8
         height: entry.rowHeight
         alignment: Text.AlignLeft
-        arrow: true
+        leadsOn: true
         text: qsTr("Forward Port To Proxy")
-        onActivated: entry.showPorts(entry.renderedRect(), forwardRow.visualFocus)
+        onClicked: entry.showPorts(entry.renderedRect(), forwardRow.visualFocus)
     }
 
     KitMenuRow {
@@ -49,6 +49,6 @@ Column {
         visible: entry.showRange
         alignment: Text.AlignLeft
         text: qsTr("Forwarding") + ":" + entry.firstPort + " - " + entry.lastPort
-        onActivated: entry.forwardRange(entry.renderedRect())
+        onClicked: entry.forwardRange(entry.renderedRect())
     }
 }

@@ -310,6 +310,74 @@ void HomeSearchViewModel::searchPostal(const QString &query)
                                           : matching(m_allPostalModels, query, &PostalModel::name));
 }
 
+void HomeSearchViewModel::editLocation(int kind, const QString &text)
+{
+    switch (kind) {
+    case Country: setCountryController(text); searchCountry(text); break;
+    case State: setStateController(text); searchState(text); break;
+    case City: setCityController(text); searchCity(text); break;
+    case Isp: setIspController(text); searchIsp(text); break;
+    case Postal: setZipController(text); searchPostal(text); break;
+    default: break;
+    }
+}
+
+bool HomeSearchViewModel::isListShown(int kind) const
+{
+    switch (kind) {
+    case Country: return showCountryList();
+    case State: return showStateList();
+    case City: return showCityList();
+    case Isp: return showIspList();
+    case Postal: return showPostalList();
+    default: return false;
+    }
+}
+
+void HomeSearchViewModel::toggleList(int kind)
+{
+    const bool open = !isListShown(kind);
+    switch (kind) {
+    case Country: setShowCountryList(open); break;
+    case State: setShowStateList(open); break;
+    case City: setShowCityList(open); break;
+    case Isp: setShowIspList(open); break;
+    case Postal: setShowPostalList(open); break;
+    default: break;
+    }
+}
+
+QVariant HomeSearchViewModel::pickAt(int kind, int index)
+{
+    // Each kind: its visible list, and the pick of one of its entries.
+    const auto pick = [index](auto *list, auto select) -> QVariant {
+        if (index < 0 || index >= list->count())
+            return {};
+        const auto entry = list->at(index);
+        select(entry);
+        return QVariant::fromValue(entry);
+    };
+    switch (kind) {
+    case Country: return pick(countryModels(), [this](const CountryModel &e) { selectCountry(e.code); });
+    case State: return pick(stateModels(), [this](const StateModel &e) { selectState(e.code); });
+    case City: return pick(cityModels(), [this](const CityModel &e) { selectCity(e.code); });
+    case Isp: return pick(ispModels(), [this](const IspModel &e) { selectIsp(e.name); });
+    case Postal: return pick(postalModels(), [this](const PostalModel &e) { selectPostal(e.name); });
+    default: return {};
+    }
+}
+
+void HomeSearchViewModel::clearLocationTexts()
+{
+    setCountryController({});
+    setStateController({});
+    setCityController({});
+    setIspController({});
+    setZipController({});
+    setStartIpController({});
+    setEndIpController({});
+}
+
 void HomeSearchViewModel::updateApiURL(const FilterModel &filter, bool ipBilling)
 {
     setApiLinkController(extractionLink(filter, QStringLiteral("100"), ipBilling));

@@ -73,6 +73,10 @@ class HomeSearchViewModel : public QObject
     QEV_CONSTANT(GadgetListModel<PostalModel>, postalModels)
 
 public:
+    // The five location kinds, each with a box, a dropdown and a visible list.
+    enum LocationKind { Country = 1, State, City, Isp, Postal };
+    Q_ENUM(LocationKind)
+
     explicit HomeSearchViewModel(QObject *parent = nullptr);
 
     // --- Tables and scopes ------------------------------------------------
@@ -137,6 +141,22 @@ public:
     Q_INVOKABLE void searchCity(const QString &query);
     Q_INVOKABLE void searchIsp(const QString &query);
     Q_INVOKABLE void searchPostal(const QString &query);
+
+    // --- The boxes and dropdowns, by kind ----------------------------------
+    // A person edited a location box: its text becomes `text` and the kind's
+    // search runs on it (searchCountry for a country box, and so on).
+    Q_INVOKABLE void editLocation(int kind, const QString &text);
+    // Whether the kind's dropdown is open; flips it and nothing else (the
+    // box's arrow).
+    Q_INVOKABLE bool isListShown(int kind) const;
+    Q_INVOKABLE void toggleList(int kind);
+    // The entry at `index` of the kind's visible list as it is now, picked
+    // with its pick operation (its code, or its name for ISPs and postal
+    // codes); the entry itself, or nothing when the list has no such row.
+    Q_INVOKABLE QVariant pickAt(int kind, int index);
+    // "Clearfilters": the seven location texts become empty; the visible
+    // lists, the open dropdowns and the stored filters stay as they are.
+    Q_INVOKABLE void clearLocationTexts();
 
     // --- Extraction links -------------------------------------------------
     // The extraction-link page's link (count 100 by default) into

@@ -115,6 +115,7 @@ void HomeSettingViewModel::initializeSettings()
         storedOrDefault(config::kBeginPort, QString::number(Macro::defaultBeginPort()), &config::saveBeginPort));
     setPortNumController(storedOrDefault(config::kPortNum, QString::number(kDefaultPortCount), &config::savePortNum));
     setLimitCountryController(config::getLimitCountry().value_or(QString()));
+    setFreezeTimeController(config::getFreezeTime().value_or(QString()));
 
     const std::optional<SettingLanguageModel> stored = config::getLanguageModel();
     for (int row = 0; row < languageList()->count(); ++row) {

@@ -61,8 +61,8 @@ public:
     Q_INVOKABLE void limitCountryUsed(HomeSearchViewModel *search);
 
     // Fills the port fields from BeginPort and PortNum (storing the defaults
-    // where none is stored), the limit field from Limit Country, and marks
-    // the stored language in languageList.
+    // where none is stored), the limit field from Limit Country, the freeze
+    // time from FreezeTime, and marks the stored language in languageList.
     Q_INVOKABLE void initializeSettings();
 
     // Switches the interface to the language and stores it as LanguageModel.

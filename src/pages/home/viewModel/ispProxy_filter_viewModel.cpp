@@ -60,3 +60,70 @@ void IspProxyFilterViewModel::reloadFavoriteList(HomePageController *controller)
         self->favoriteIpList()->reset(FavoriteListFilterUtils::filterFavoriteList(self, self->favoriteListFilter()));
     });
 }
+
+void IspProxyFilterViewModel::search(HomePageController *controller)
+{
+    switch (controller->ispTab()) {
+    case 1: reloadLineList(controller); break;
+    case 2: reloadTodayList(controller); break;
+    case 3: reloadFavoriteList(controller); break;
+    default: break;
+    }
+}
+
+void IspProxyFilterViewModel::refresh(HomePageController *controller)
+{
+    switch (controller->ispTab()) {
+    case 1: controller->ispBottomViewModel()->refreshLineList(controller); break;
+    case 2: controller->ispBottomViewModel()->refreshTodayList(controller, true); break;
+    case 3: reloadFavoriteList(controller); break;
+    default: break;
+    }
+}
+
+void IspProxyFilterViewModel::editLocation(HomePageController *controller, int kind, const QString &text)
+{
+    controller->searchViewModel()->editLocation(kind, text);
+    if (kind == HomeSearchViewModel::Isp) {
+        FilterModel filter = controller->proxyListFilter();
+        filter.ispCode = QString();
+        controller->setProxyListFilter(filter);
+    }
+}
+
+void IspProxyFilterViewModel::openList(HomePageController *controller, int kind)
+{
+    if (controller->searchViewModel()->isListShown(kind))
+        return;
+    switch (kind) {
+    case HomeSearchViewModel::Country: controller->showCountrySearchView(); break;
+    case HomeSearchViewModel::State: controller->showStateSearchView(); break;
+    case HomeSearchViewModel::City: controller->showCitySearchView(); break;
+    case HomeSearchViewModel::Isp: controller->showIspSearchView(); break;
+    case HomeSearchViewModel::Postal: controller->showPostalSearchView(); break;
+    default: break;
+    }
+}
+
+void IspProxyFilterViewModel::pick(HomePageController *controller, int listType, int kind, int index)
+{
+    const QVariant entry = controller->searchViewModel()->pickAt(kind, index);
+    if (listType == 1 && kind == HomeSearchViewModel::Isp && entry.isValid()) {
+        FilterModel filter = controller->proxyListFilter();
+        filter.ispCode = entry.value<IspModel>().code;
+        controller->setProxyListFilter(filter);
+    }
+}
+
+void IspProxyFilterViewModel::toggleExpanded(HomePageController *controller)
+{
+    controller->setFilterExpanded(!controller->filterExpanded());
+}
+
+void IspProxyFilterViewModel::toggleAutoRefreshControl(HomePageController *controller)
+{
+    const bool shown = !controller->showAutoRefreshControl();
+    controller->setShowAutoRefreshControl(shown);
+    if (!shown)
+        controller->setShowAutoRefreshMenu(false);
+}

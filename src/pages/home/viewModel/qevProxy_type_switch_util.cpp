@@ -2,48 +2,74 @@
 
 #include "pages/home/controller/home_controller.h"
 
+#include <QMetaObject>
+
 namespace {
 
-using SearchFn = void (HomeSearchViewModel::*)(const QString &);
+using Call = QEVProxyTypeSwitchUtil::Call;
 
-// An empty saved value narrows nothing; a saved code is searched and picked.
-void restorePick(HomeSearchViewModel *search, const std::optional<QString> &saved, SearchFn find, SearchFn pick)
-{
-    const QString code = saved.value_or(QString());
-    (search->*find)(code);
-    if (!code.isEmpty())
-        (search->*pick)(code);
-}
+#define QEV_CALL(operation, text) Call{&HomeSearchViewModel::operation, #operation, (text)}
+
+QString textOf(const std::optional<QString> &saved) { return saved.value_or(QString()); }
 
 } // namespace
 
+std::optional<FilterModel> QEVProxyTypeSwitchUtil::savedFilter(const HomePageController *controller, int type)
+{
+    switch (type) {
+    case 1: return controller->proxyListFilter();
+    case 2: return controller->todayListFilter();
+    case 3: return controller->favoriteListFilter();
+    case 4: return controller->autoProxyFilter();
+    case 5: return controller->apiFilter();
+    default: return std::nullopt;
+    }
+}
+
+QList<Call> QEVProxyTypeSwitchUtil::restoreCalls(const FilterModel &filter, int type)
+{
+    QList<Call> calls;
+    // A saved code is searched and picked; an empty one widens the list.
+    const auto searchAndPick = [&](const Call &search, const Call &pick) {
+        calls.append(search);
+        if (!search.text.isEmpty())
+            calls.append(pick);
+    };
+    const QString country = textOf(filter.country);
+    searchAndPick(QEV_CALL(searchCountry, country), QEV_CALL(selectCountry, country));
+    // The empty country search waits for the stored country limit in its
+    // own turn, so its list change lands after every other one.
+    calls.first().deferred = country.isEmpty();
+    searchAndPick(QEV_CALL(searchState, textOf(filter.state)), QEV_CALL(selectState, textOf(filter.state)));
+    searchAndPick(QEV_CALL(searchCity, textOf(filter.city)), QEV_CALL(selectCity, textOf(filter.city)));
+    calls.append(QEV_CALL(searchIsp, textOf(filter.ispName)));
+
+    calls.append(QEV_CALL(setCountryController, country));
+    calls.append(QEV_CALL(setStateController, textOf(filter.state)));
+    calls.append(QEV_CALL(setCityController, textOf(filter.city)));
+    calls.append(QEV_CALL(setIspController, textOf(filter.ispName)));
+    calls.append(QEV_CALL(setZipController, textOf(filter.zip)));
+    calls.append(QEV_CALL(setStartIpController, textOf(filter.startIp)));
+    calls.append(QEV_CALL(setEndIpController, textOf(filter.endIp)));
+    if (type == 5) {
+        calls.append(QEV_CALL(setApiStartPortController, textOf(filter.port)));
+        calls.append(QEV_CALL(setApiCountController, textOf(filter.num)));
+    }
+    return calls;
+}
+
 void QEVProxyTypeSwitchUtil::qevProxyTypeClick(HomePageController *controller, int type)
 {
-    FilterModel filter;
-    switch (type) {
-    case 1: filter = controller->proxyListFilter(); break;
-    case 2: filter = controller->todayListFilter(); break;
-    case 3: filter = controller->favoriteListFilter(); break;
-    case 4: filter = controller->autoProxyFilter(); break;
-    case 5: filter = controller->apiFilter(); break;
-    default: return;
-    }
-
+    const std::optional<FilterModel> filter = savedFilter(controller, type);
+    if (!filter)
+        return;
     HomeSearchViewModel *search = controller->searchViewModel();
-    restorePick(search, filter.country, &HomeSearchViewModel::searchCountry, &HomeSearchViewModel::selectCountry);
-    restorePick(search, filter.state, &HomeSearchViewModel::searchState, &HomeSearchViewModel::selectState);
-    restorePick(search, filter.city, &HomeSearchViewModel::searchCity, &HomeSearchViewModel::selectCity);
-    search->searchIsp(filter.ispName.value_or(QString()));
-
-    search->setCountryController(filter.country.value_or(QString()));
-    search->setStateController(filter.state.value_or(QString()));
-    search->setCityController(filter.city.value_or(QString()));
-    search->setIspController(filter.ispName.value_or(QString()));
-    search->setZipController(filter.zip.value_or(QString()));
-    search->setStartIpController(filter.startIp.value_or(QString()));
-    search->setEndIpController(filter.endIp.value_or(QString()));
-    if (type == 5) {
-        search->setApiStartPortController(filter.port.value_or(QString()));
-        search->setApiCountController(filter.num.value_or(QString()));
+    for (const Call &call : restoreCalls(*filter, type)) {
+        if (call.deferred) {
+            QMetaObject::invokeMethod(
+                search, [search, call] { (search->*call.operation)(call.text); }, Qt::QueuedConnection);
+        } else {
+            (search->*call.operation)(call.text);
+        }
     }
 }

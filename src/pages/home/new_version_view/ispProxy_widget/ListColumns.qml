@@ -1,0 +1,28 @@
+pragma Singleton
+import QtQuick
+
+// The columns of the three line lists, shared by each list's header row and
+// its rows (give both the same set as FlexRow.columns): a fixed `width`, or
+// a `flex` factor and the left `inset` of the text in the column.
+QtObject {
+    // ProxyIP, Ping, Country, State, City, ZIP, ISP.
+    readonly property var proxyList: [
+        { flex: 2, inset: 16 }, { flex: 1, inset: 16 }, { flex: 1, inset: 16 }, { flex: 2, inset: 16 },
+        { flex: 2, inset: 16 }, { flex: 2, inset: 16 }, { flex: 2, inset: 0 }
+    ]
+    // A gap, ProxyIP, a gap, Ping, Country, City, ZIP, ISP, Extract Time,
+    // Port, Usable, Online, Status (the rows' Check) and Return IP (Apply).
+    readonly property var todayList: [
+        { width: 30 }, { flex: 2, inset: 4 }, { width: 44 }, { flex: 1, inset: 4 }, { flex: 2, inset: 4 },
+        { flex: 1, inset: 4 }, { flex: 1, inset: 4 }, { flex: 1, inset: 4 }, { flex: 2, inset: 4 },
+        { flex: 1, inset: 4 }, { flex: 1, inset: 4 }, { flex: 1, inset: 4 }, { flex: 1, inset: 10 },
+        { flex: 2, inset: 30 }
+    ]
+    // A gap, ProxyIP, Ping, Country, City, ISP, Extract Time, BindPort,
+    // Online, Remark and a gap.
+    readonly property var favoriteList: [
+        { width: 25 }, { flex: 2, inset: 16 }, { flex: 1, inset: 0 }, { flex: 1, inset: 0 }, { flex: 1, inset: 0 },
+        { flex: 1, inset: 0 }, { flex: 2, inset: 0 }, { flex: 2, inset: 0 }, { flex: 1, inset: 0 },
+        { flex: 2, inset: 0 }, { width: 4 }
+    ]
+}

@@ -1,0 +1,125 @@
+import QtQuick
+import QevS5Proxy
+
+// The panel of an account dialog: a rounded box in the theme's page colour
+// with a soft shadow, the top picture across its head (when `topPicture`),
+// and the close control at its top right.  The dialog's controls go inside
+// in reading order; the close control comes last in the Tab order, and Tab
+// and Shift+Tab go round the dialog's controls without leaving it.  The
+// dialog host closes the dialog on `closeRequested`, on Escape and on a tap
+// outside it.
+FocusScope {
+    id: panel
+
+    default property alias content: body.data
+    // The dialog's name on the accessibility bus (its title).
+    property string title: ""
+    property bool topPicture: true
+    property real topPictureHeight: 110
+    property bool bordered: false
+    // Where the close picture stands: its size and its distances from the
+    // top and the right edge.
+    property real closeSize: 12
+    property real closeTop: 14
+    property real closeRight: 20
+
+    signal closeRequested()
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
+
+    // The focus as it moves: reaching the stop before the first control or
+    // after the last one sends it round to the other end.
+    property Item lastFocus: null
+
+    function holds(item) {
+        for (let up = item; up; up = up.parent)
+            if (up === panel)
+                return true
+        return false
+    }
+
+    Window.onActiveFocusItemChanged: {
+        const now = Window.activeFocusItem
+        const from = lastFocus
+        lastFocus = now
+        if (now === headStop) {
+            // Shift+Tab from the first control goes to the last; the focus
+            // given from outside goes to the first.
+            if (holds(from))
+                tailStop.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+            else
+                headStop.nextItemInFocusChain(true).forceActiveFocus(Qt.OtherFocusReason)
+        } else if (now === tailStop) {
+            headStop.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+
+    Item {
+        id: headStop
+        activeFocusOnTab: true
+        Accessible.ignored: true
+    }
+
+    // The soft shadow: two faint boxes under the panel.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -3
+        anchors.topMargin: -1
+        anchors.bottomMargin: -6
+        radius: Theme.radius + 3
+        color: Theme.shadow
+        opacity: 0.35
+    }
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -1
+        anchors.bottomMargin: -3
+        radius: Theme.radius + 1
+        color: Theme.shadow
+        opacity: 0.6
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: Theme.radius
+        color: Theme.pageBackground
+        border.width: panel.bordered ? 1 : 0
+        border.color: Theme.border
+    }
+
+    AppImage {
+        visible: panel.topPicture
+        width: parent.width
+        height: panel.topPictureHeight
+        fillMode: Image.Stretch
+        name: "images/XXXTopmaskgroup.png"
+    }
+
+    Item {
+        id: body
+        anchors.fill: parent
+    }
+
+    KitIconButton {
+        id: closeControl
+        objectName: panel.objectName + "_close"
+        // A wider area for the pointer than the picture itself.
+        padding: 4
+        anchors.top: parent.top
+        anchors.topMargin: panel.closeTop - padding
+        anchors.right: parent.right
+        anchors.rightMargin: panel.closeRight - padding
+        iconWidth: panel.closeSize
+        iconHeight: panel.closeSize
+        iconName: Theme.dark ? "images/darkPortForwardList_close.png" : "images/PortForwardList_close.png"
+        text: qsTr("Close")
+        onActivated: panel.closeRequested()
+    }
+
+    Item {
+        id: tailStop
+        activeFocusOnTab: true
+        Accessible.ignored: true
+    }
+}

@@ -1,0 +1,57 @@
+import QtQuick
+
+// Lays its children side by side across its width, the way a table's header
+// and its rows share their columns.  `columns` describes the children in
+// their order: a column with a `width` keeps it, a column with a `flex`
+// factor takes its share of the width the fixed columns leave.  Every child
+// fills the row's height.  A header and its rows given the same `columns`
+// put every title over its column.
+Item {
+    id: row
+
+    property var columns: []
+
+    // The left edge and the width of column `index`.
+    function columnX(index) {
+        return placed(index).x
+    }
+    function columnWidth(index) {
+        return placed(index).width
+    }
+
+    function placed(index) {
+        let fixed = 0
+        let flexes = 0
+        for (const column of columns) {
+            if (column.width !== undefined)
+                fixed += column.width
+            else
+                flexes += column.flex || 0
+        }
+        const unit = flexes > 0 ? Math.max(0, width - fixed) / flexes : 0
+        let x = 0
+        for (let i = 0; i < columns.length; ++i) {
+            const column = columns[i]
+            const w = column.width !== undefined ? column.width : (column.flex || 0) * unit
+            if (i === index)
+                return { x: Math.round(x), width: Math.round(x + w) - Math.round(x) }
+            x += w
+        }
+        return { x: Math.round(x), width: 0 }
+    }
+
+    function layout() {
+        for (let i = 0; i < children.length; ++i) {
+            const cell = placed(i)
+            children[i].x = cell.x
+            children[i].width = cell.width
+            children[i].height = height
+        }
+    }
+
+    onWidthChanged: layout()
+    onHeightChanged: layout()
+    onColumnsChanged: layout()
+    onChildrenChanged: layout()
+    Component.onCompleted: layout()
+}

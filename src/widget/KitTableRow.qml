@@ -1,0 +1,74 @@
+import QtQuick
+import QevS5Proxy
+
+// One row of a table of lines: a box inset 2 on every side with corners of
+// radius 6, shaded by the parity of `index` (or faintly red for a line that
+// is not online), lighter under the pointer, with the focus ring while it is
+// the current row of a table that has the keyboard focus.  A view lays its
+// cells into it.
+//
+// Every pointer press on the row is handed on as `pressed(buttons,
+// fromMouse, x, y)` with the press in window coordinates, for the view to
+// pass to the port menu (which acts on the secondary button alone); a
+// primary click does nothing else.  `menuRequested(x, y)` asks for the same
+// menu from the keyboard (the Menu key or Shift+F10 on the current row, or
+// the accessibility bus's "Press" action), at the row's left edge.  On the
+// accessibility bus the row is a list item named `accessibleName`.
+Item {
+    id: row
+
+    property int index: 0
+    property bool offline: false
+    property bool current: false
+    property bool keyboardFocus: false
+    property string accessibleName: ""
+    default property alias cells: box.data
+
+    signal pressed(int buttons, bool fromMouse, real x, real y)
+    signal menuRequested(real x, real y)
+
+    function requestMenu() {
+        const at = row.mapToItem(null, Theme.spacingLarge, row.height / 2)
+        menuRequested(at.x, at.y)
+    }
+
+    implicitHeight: 44
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: accessibleName
+    Accessible.selected: current
+    Accessible.onPressAction: row.requestMenu()
+
+    Rectangle {
+        id: box
+        objectName: row.objectName + "_box"
+        anchors.fill: parent
+        anchors.margins: 2
+        radius: Theme.radius
+        color: row.offline ? Theme.rowOffline : row.index % 2 === 0 ? Theme.rowEven : Theme.rowOdd
+
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: Theme.rowHover
+            visible: pointer.containsMouse
+        }
+
+        KitFocusRing {
+            control: box
+            controlRadius: Theme.radius
+            shown: row.current && row.keyboardFocus
+        }
+    }
+
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        onPressed: (mouse) => {
+            const at = row.mapToItem(null, mouse.x, mouse.y)
+            row.pressed(mouse.buttons, mouse.source === Qt.MouseEventNotSynthesized, at.x, at.y)
+        }
+    }
+}

@@ -1,0 +1,150 @@
+// The running client (the real executable, with the test's own settings
+// folder and free ports) asked to end by a signal, as a desktop session's
+// logout or `kill` does: it quits the way closing the window does.
+#include "core_fixture.h"
+#include "fake_service.h"
+#include "task_wait.h"
+#include "test_env.h"
+
+#include "common/config.h"
+#include "common/macro.h"
+#include "utils/crypto_utils.h"
+#include "utils/credential_store.h"
+#include "utils/local_storage.h"
+
+#include <QProcess>
+#include <QSettings>
+
+#include <csignal>
+
+using qev::test::FakeService;
+
+class TstQuitOnSignals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void sigtermReleasesThePortsAndKeepsTheSettings();
+    void everyQuitSignalEndsTheClient_data();
+    void everyQuitSignalEndsTheClient();
+
+private:
+    // Starts the client and waits until its start-up has reached the service.
+    bool startClient();
+    // Sends `signal` and waits for the end: true when it ended by itself.
+    bool endWith(int signal);
+
+    std::unique_ptr<FakeService> m_fake;
+    QProcess m_client;
+    quint16 m_apiPort = 0;
+};
+
+void TstQuitOnSignals::init()
+{
+    qev::test::clearSettings();
+    m_fake = std::make_unique<FakeService>();
+    QVERIFY(m_fake->listen());
+    m_fake->pointClientHere();
+    m_apiPort = qev::test::freePort();
+    QSettings().setValue(QLatin1String(Macro::kCoreApiPortKey), m_apiPort);
+    QSettings().setValue(QLatin1String(Macro::kCoreUdpPortKey), qev::test::freeUdpPort());
+    m_client.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+void TstQuitOnSignals::cleanup()
+{
+    if (m_client.state() != QProcess::NotRunning) {
+        m_client.kill();
+        m_client.waitForFinished();
+    }
+    m_fake.reset();
+}
+
+bool TstQuitOnSignals::startClient()
+{
+    // The client reads the settings this test wrote: its configuration
+    // folder is the test's (prepareEnvironment), and so is its keyring.
+    config::writeSettingsNow();
+    m_client.start(QStringLiteral(QEV_CLIENT_PATH), {});
+    if (!m_client.waitForStarted())
+        return false;
+    return QTest::qWaitFor([this] { return !m_fake->received(QStringLiteral("/api/config")).isEmpty(); }, 20000);
+}
+
+bool TstQuitOnSignals::endWith(int signal)
+{
+    ::kill(pid_t(m_client.processId()), signal);
+    const bool ended = QTest::qWaitFor([this] { return m_client.state() == QProcess::NotRunning; }, 20000);
+    if (!ended || m_client.exitStatus() != QProcess::NormalExit || m_client.exitCode() != 0)
+        qWarning().noquote() << "the client's console:\n" << m_client.readAll();
+    return ended;
+}
+
+void TstQuitOnSignals::sigtermReleasesThePortsAndKeepsTheSettings()
+{
+    if (!qev::test::resultOf(CredentialStore::shared().write(QStringLiteral("probe"), QStringLiteral("probe")))
+             .value_or(false))
+        QSKIP("no credential store here to hand the stored login to the client");
+    // A signed-in user bound a line in an earlier run and chose 300 lines
+    // per request; the client signs in again and binds the line again.
+    coretest::Microsocks exit(m_fake->username(), m_fake->password());
+    const quint16 first = coretest::freeRange(3);
+    QVERIFY(first);
+    config::saveBeginPort(QString::number(first));
+    config::savePortNum(QStringLiteral("3"));
+    config::saveLoginModel(m_fake->accountLogin());
+    config::saveIsLogin(true);
+    config::saveEXNum(300);
+    // The store takes changes in turn: once the probe is gone, the login's
+    // secrets are stored too.
+    QVERIFY(qev::test::finished(CredentialStore::shared().remove(QStringLiteral("probe"))));
+    LineModel line;
+    line.sn = CryptoUtils::tavrinEncrypto(QStringLiteral("sn-198.51.100.10"));
+    line.server = CryptoUtils::tavrinEncrypto(exit.server());
+    line.ip = QStringLiteral("198.51.100.10");
+    line.country = QStringLiteral("US");
+    line.city = QStringLiteral("New York");
+    local_storage::updatePortForwardList(1, QString::number(first), line.ip, line.city, line.country,
+                                         {.lineModel = line});
+
+    QVERIFY(startClient());
+    QVERIFY(QTest::qWaitFor([first] { return coretest::accepts(first); }, 20000));
+    QVERIFY(coretest::accepts(m_apiPort));
+
+    QVERIFY(endWith(SIGTERM));
+    QCOMPARE(m_client.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_client.exitCode(), 0);
+    // The core is stopped: the bound port and the control port are closed.
+    QVERIFY(!coretest::accepts(first));
+    QVERIFY(!coretest::accepts(m_apiPort));
+    // The settings hold what the client set and what it keeps.
+    QSettings().sync();
+    QCOMPARE(config::getEXNum(), 100);
+    QCOMPARE(config::getBeginPort(), QString::number(first));
+    QVERIFY(config::getLoginModel().has_value());
+    const QList<PortForwardModel> table = local_storage::getPortForwardList();
+    QVERIFY(std::any_of(table.cbegin(), table.cend(), [first](const PortForwardModel &entry) {
+        return entry.port == QString::number(first) && entry.isBound();
+    }));
+}
+
+void TstQuitOnSignals::everyQuitSignalEndsTheClient_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TstQuitOnSignals::everyQuitSignalEndsTheClient()
+{
+    QFETCH(int, signal);
+    QVERIFY(startClient());
+    QVERIFY(endWith(signal));
+    QCOMPARE(m_client.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_client.exitCode(), 0);
+}
+
+QEV_TEST_MAIN(TstQuitOnSignals)
+#include "tst_quit_on_signals.moc"

@@ -1,0 +1,792 @@
+"""Drives the running client as its users meet it, over the accessibility bus.
+
+A `Client` starts everything one journey needs and stops it again, also when
+the journey fails:
+
+  * a virtual display (Xvfb, on a display number it picks itself),
+  * a SOCKS5 exit (microsocks) and the fake service on free loopback ports,
+  * the client itself (build/qev-s5-proxy) with a settings folder of its own,
+    pointed at the fake, with the proxy core's ports on free ports, and with
+    its accessibility bridge on.
+
+The journey then finds controls by role and name, presses them through their
+accessible action, gives them focus and types into them with xdotool, and
+reads their texts back.  When a journey fails, an image of the screen and the
+logs of every program go to build/test-artifacts as ui-<journey>-*.
+
+Run with the system's Python (/usr/bin/python3): its pyatspi binding is a
+Debian package.  The accessibility bus of the D-Bus session is used when it
+runs (CTest starts it once, see `python3 qevui.py bus-start`); otherwise the
+client starts one of its own for the session and stops it at the end.
+
+The same start, without the virtual display and the bus, is the demo that
+`scripts/run --demo` runs:
+
+  /usr/bin/python3 tests/ui/qevui.py demo [client options]
+  /usr/bin/python3 tests/ui/qevui.py bus-start|bus-stop PIDFILE
+"""
+
+import atexit
+import configparser
+import ctypes
+import os
+import re
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import warnings
+import zlib
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+# pyatspi calls Atspi functions that Atspi calls deprecated; that is pyatspi's concern.
+warnings.filterwarnings("ignore", message=r"Atspi\..* is deprecated", category=DeprecationWarning)
+import pyatspi  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIR = os.path.dirname(os.path.dirname(HERE))
+BUILD_DIR = os.environ.get("QEV_BUILD_DIR", os.path.join(SOURCE_DIR, "build"))
+ARTIFACTS_DIR = os.environ.get("QEV_TEST_ARTIFACTS", os.path.join(BUILD_DIR, "test-artifacts"))
+TABLES_DIR = os.path.join(SOURCE_DIR, "src", "lang", "tables")
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+DEMO_USER = "demo@qev.example"
+DEMO_PASSWORD = "demo-pass"
+# The client's preference file under its configuration folder.
+SETTINGS_FILE = os.path.join("QEV", "QEV S5 Proxy.conf")
+
+DEFAULT_TIMEOUT = 10.0
+
+
+class JourneyError(AssertionError):
+    """A step of a journey did not come about in time."""
+
+
+# --- Processes ---------------------------------------------------------------
+
+_PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_parent():
+    # A child ends when this process ends, also when it is killed outright
+    # (a test's time-out), so that nothing it started outlives it.
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _start(argv, log_path, env=None, stdout_path=None, pass_fds=(), outlive=False):
+    log = open(log_path, "ab")
+    out = open(stdout_path, "ab") if stdout_path else log
+    try:
+        return subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=out, stderr=log, env=env,
+                                pass_fds=pass_fds, start_new_session=True,
+                                preexec_fn=None if outlive else _die_with_parent)
+    finally:
+        log.close()
+        if out is not log:
+            out.close()
+
+
+def _stop(process, grace=5.0):
+    """Ends a process this module started: politely first, then for good."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def wait_until(predicate, timeout=DEFAULT_TIMEOUT, what="the condition", interval=0.05):
+    """Calls `predicate` until it returns something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = predicate()
+        except GLib.Error:
+            # An object that went away while it was being read.
+            value = None
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise JourneyError("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def free_port(kind=socket.SOCK_STREAM):
+    """A port on 127.0.0.1 that nothing uses right now."""
+    with socket.socket(socket.AF_INET, kind) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def _accepts(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=0.2):
+            return True
+    except OSError:
+        return False
+
+
+# --- The accessibility bus ---------------------------------------------------
+
+def _session_bus():
+    return Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def bus_running():
+    """Whether the D-Bus session has an accessibility bus."""
+    reply = _session_bus().call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     "NameHasOwner", GLib.Variant("(s)", ("org.a11y.Bus",)),
+                                     GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, 2000, None)
+    return reply.unpack()[0]
+
+
+def _bus_address():
+    reply = _session_bus().call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                     GLib.VariantType("(s)"), Gio.DBusCallFlags.NO_AUTO_START, 2000, None)
+    return reply.unpack()[0]
+
+
+_own_bus = None
+
+
+def ensure_bus():
+    """Starts an accessibility bus for the D-Bus session unless one runs; one
+    started here lasts as long as this process (its connection to the bus is
+    made once)."""
+    global _own_bus
+    if _own_bus is None and not bus_running():
+        _own_bus = start_bus(os.devnull)
+        atexit.register(_stop, _own_bus)
+
+
+def start_bus(log_path, outlive=False):
+    """Starts the accessibility bus of the D-Bus session; its launcher."""
+    launcher = _start([BUS_LAUNCHER, "--launch-immediately"], log_path, outlive=outlive)
+    try:
+        wait_until(lambda: launcher.poll() is None and bus_running() and _bus_address(),
+                   what="the accessibility bus")
+    except JourneyError:
+        _stop(launcher)
+        raise
+    return launcher
+
+
+# --- Screen images -----------------------------------------------------------
+
+def _png(width, height, rgb_rows):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + row for row in rgb_rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+class ScreenImage:
+    """The 24/32-bit true-colour XWD image that Xvfb keeps of its screen."""
+
+    def __init__(self, xwd_path):
+        with open(xwd_path, "rb") as f:
+            self._data = f.read()
+        order = ">" if struct.unpack(">I", self._data[:4])[0] < 0x10000 else "<"
+        h = struct.unpack(order + "25I", self._data[:100])
+        header_size, self.width, self.height, byte_order, bpp, self._stride, ncolors = (
+            h[0], h[4], h[5], h[7], h[11], h[12], h[19])
+        if bpp != 32:
+            raise ValueError("unsupported XWD image: %d bits per pixel" % bpp)
+        self._start = header_size + ncolors * 12
+        # Pixels are 0x00RRGGBB in the image's byte order.
+        self._rgb = (2, 1, 0) if byte_order == 0 else (1, 2, 3)
+
+    def pixel(self, x, y):
+        """The (red, green, blue) of one pixel."""
+        at = self._start + y * self._stride + x * 4
+        return tuple(self._data[at + i] for i in self._rgb)
+
+    def save_png(self, png_path):
+        r, g, b = self._rgb
+        rows = []
+        for y in range(self.height):
+            line = self._data[self._start + y * self._stride:self._start + y * self._stride + self.width * 4]
+            rgb = bytearray(self.width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[r::4], line[g::4], line[b::4]
+            rows.append(bytes(rgb))
+        os.makedirs(os.path.dirname(png_path) or ".", exist_ok=True)
+        with open(png_path, "wb") as f:
+            f.write(_png(self.width, self.height, rows))
+        return png_path
+
+
+# --- Translations ------------------------------------------------------------
+
+_tables = {}
+
+
+def tr(key, language="en"):
+    """The text of `key` in a translation table (en, zh_tw, vi, id), as the client shows it."""
+    if language not in _tables:
+        import json
+        with open(os.path.join(TABLES_DIR, language + ".json"), encoding="utf-8") as f:
+            _tables[language] = json.load(f)
+    return _tables[language].get(key, key)
+
+
+# --- Accessible objects ------------------------------------------------------
+
+def role_of(acc):
+    return acc.getRoleName()
+
+
+def name_of(acc):
+    return acc.name or ""
+
+
+def states_of(acc):
+    return acc.getState()
+
+
+def showing(acc):
+    s = states_of(acc)
+    return s.contains(pyatspi.STATE_SHOWING) and s.contains(pyatspi.STATE_VISIBLE)
+
+
+def focused(acc):
+    return states_of(acc).contains(pyatspi.STATE_FOCUSED)
+
+
+def describe(acc):
+    try:
+        return "%s %r" % (role_of(acc), name_of(acc))
+    except GLib.Error:
+        return "an accessible gone from the bus"
+
+
+def _matches(acc, role, name):
+    if role is not None and role_of(acc) != role:
+        return False
+    if name is None:
+        return True
+    actual = name_of(acc)
+    if isinstance(name, re.Pattern):
+        return name.search(actual) is not None
+    if callable(name):
+        return bool(name(actual))
+    return actual == name
+
+
+def descendants(root, max_depth=60):
+    """Every accessible under `root`, in document (reading) order."""
+    stack = [(root, 0)]
+    while stack:
+        acc, depth = stack.pop()
+        if acc is not root:
+            yield acc
+        if depth >= max_depth:
+            continue
+        try:
+            children = [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+        except GLib.Error:
+            continue
+        stack.extend((c, depth + 1) for c in reversed(children) if c is not None)
+
+
+class Client:
+    """The client on a virtual display against the fake service, for one journey.
+
+    Use it as a context manager:
+
+        with qevui.Client("theme") as app:
+            app.press(app.find("push button", "Dark theme"))
+
+    `signed_in` stores a login of the fake's account first, as an earlier run
+    would have, so that the client signs in at start.  `settings` adds entries
+    to the client's preference file ({"Section/Key": value}).
+    """
+
+    def __init__(self, journey, signed_in=False, screen=(1280, 800), settings=None, virtual_display=True):
+        self.journey = journey
+        self.signed_in = signed_in
+        self.screen_size = screen
+        self.extra_settings = dict(settings or {})
+        # Without a virtual display the client shows on the display of the
+        # session, and nothing is looked up on the accessibility bus (the demo).
+        self.virtual_display = virtual_display
+        self.dir = None
+        self.display = None
+        self.app = None
+        self.window = None
+        self.ports = {}
+        self.fake_url = None
+        self._processes = {}
+
+    # --- Start and stop ------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self._failed()
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, kind, error, trace):
+        if kind is not None:
+            self._failed()
+        self.stop()
+        return False
+
+    def start(self):
+        self.dir = tempfile.mkdtemp(prefix="qev-ui-%s-" % self.journey)
+        for sub in ("home", "config", "data", "cache", "fb"):
+            os.makedirs(os.path.join(self.dir, sub))
+        if self.virtual_display:
+            ensure_bus()
+            self._start_display()
+        self._write_core_ports()
+        self._start_exit()
+        self._start_fake()
+        if self.virtual_display:
+            self._start_client()
+
+    def restart_client(self):
+        """Closes the client and starts it again on the same settings folder,
+        as a person who quits it and opens it anew; the fake service and the
+        exit stay."""
+        _stop(self._processes.pop("client", None))
+        self.app = None
+        self.window = None
+        self._start_client()
+
+    def stop(self):
+        """Stops everything, the client first; safe to call more than once."""
+        for name in ("client", "fake", "exit", "display"):
+            _stop(self._processes.pop(name, None))
+        if self.dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
+
+    def _log(self, name):
+        return os.path.join(self.dir, name + ".log")
+
+    def environment(self):
+        """The environment of the programs the journey starts: private folders, the display."""
+        env = dict(os.environ)
+        env.update({
+            "XDG_CONFIG_HOME": os.path.join(self.dir, "config"),
+            "XDG_DATA_HOME": os.path.join(self.dir, "data"),
+            "XDG_CACHE_HOME": os.path.join(self.dir, "cache"),
+        })
+        if self.virtual_display:
+            # A journey sees the same client on every machine.
+            for var in ("QT_QPA_PLATFORM", "QT_ACCESSIBILITY", "WAYLAND_DISPLAY", "LC_ALL", "LANGUAGE"):
+                env.pop(var, None)
+            env.update({"HOME": os.path.join(self.dir, "home"), "LANG": "C.UTF-8"})
+            if self.display:
+                env["DISPLAY"] = self.display
+        return env
+
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        width, height = self.screen_size
+        try:
+            self._processes["display"] = _start(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+                 "-nolisten", "tcp", "-fbdir", os.path.join(self.dir, "fb")],
+                self._log("xvfb"), env=self.environment(), pass_fds=(write_end,))
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + DEFAULT_TIMEOUT
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break
+                number += chunk
+            if not number.strip().isdigit():
+                raise JourneyError("Xvfb did not start (see its log)")
+            self.display = ":" + number.strip().decode()
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+
+    def _settings_path(self):
+        return os.path.join(self.dir, "config", SETTINGS_FILE)
+
+    def _write_core_ports(self):
+        # The proxy core's control API, its UDP port and the first local
+        # port on free ports, so that journeys never collide.
+        self.ports["api"] = free_port()
+        self.ports["udp"] = free_port(socket.SOCK_DGRAM)
+        self.ports["begin"] = free_port()
+        values = {"Core/ApiPort": self.ports["api"], "Core/UdpPort": self.ports["udp"],
+                  "Core/DefaultBeginPort": self.ports["begin"]}
+        values.update(self.extra_settings)
+        settings = configparser.RawConfigParser()
+        settings.optionxform = str
+        for key, value in values.items():
+            section, _, name = key.rpartition("/")
+            section = section or "General"
+            if not settings.has_section(section):
+                settings.add_section(section)
+            settings.set(section, name, str(value))
+        os.makedirs(os.path.dirname(self._settings_path()), exist_ok=True)
+        with open(self._settings_path(), "w", encoding="utf-8") as f:
+            settings.write(f, space_around_delimiters=False)
+
+    def _start_exit(self):
+        for _ in range(5):
+            port = free_port()
+            exit_process = _start(["microsocks", "-i", "127.0.0.1", "-p", str(port), "-u", DEMO_USER,
+                                   "-P", DEMO_PASSWORD], self._log("exit"), env=self.environment())
+            try:
+                wait_until(lambda: exit_process.poll() is None and _accepts(port), timeout=3,
+                           what="the SOCKS5 exit")
+            except JourneyError:
+                _stop(exit_process)
+                continue
+            self._processes["exit"] = exit_process
+            self.ports["exit"] = port
+            return
+        raise JourneyError("microsocks did not start (see its log)")
+
+    def _start_fake(self):
+        out = self._log("fake-out")
+        argv = [os.path.join(BUILD_DIR, "qev-fake-service"), "--port", "0",
+                "--exit", "127.0.0.1:%d" % self.ports["exit"], "--point-client"]
+        if self.signed_in:
+            argv.append("--sign-in")
+        fake = _start(argv, self._log("fake"), env=self.environment(), stdout_path=out)
+        self._processes["fake"] = fake
+
+        def pointed():
+            if fake.poll() is not None:
+                raise JourneyError("the fake service ended at start (see its log)")
+            with open(out, encoding="utf-8") as f:
+                text = f.read()
+            found = re.search(r"fake service on (\S+)", text)
+            return found.group(1) if found and "client settings point here" in text else None
+        self.fake_url = wait_until(pointed, what="the fake service")
+
+    def _start_client(self, arguments=()):
+        argv = [os.path.join(BUILD_DIR, "qev-s5-proxy")] + list(arguments)
+        env = self.environment()
+        if not self.virtual_display:
+            self._processes["client"] = subprocess.Popen(argv, stdin=subprocess.DEVNULL, env=env,
+                                                         preexec_fn=_die_with_parent)
+            return
+        env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        client = _start(argv, self._log("client"), env=env)
+        self._processes["client"] = client
+
+        def on_bus():
+            if client.poll() is not None:
+                raise JourneyError("the client ended at start with %s (see its log)" % client.returncode)
+            desktop = pyatspi.Registry.getDesktop(0)
+            # The list of applications is read afresh: no main loop runs
+            # here to keep a cached one up to date.
+            desktop.clear_cache()
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                if app is not None and app.get_process_id() == client.pid:
+                    return app
+            return None
+        self.app = wait_until(on_bus, what="the client on the accessibility bus")
+        # Texts change while the journey runs: read them afresh every time.
+        self.app.set_cache_mask(Atspi.Cache.NONE)
+        self.window = wait_until(lambda: self.find_now("frame"), what="the client's window")
+        self.give_keyboard()
+
+    @property
+    def pid(self):
+        return self._processes["client"].pid
+
+    # --- Finding and reading -------------------------------------------------
+
+    def find_all(self, role=None, name=None, under=None, only_showing=True):
+        """Every accessible with this role and name (a text, a compiled regex or a test)."""
+        root = under if under is not None else self.app
+        found = []
+        for acc in descendants(root):
+            try:
+                if _matches(acc, role, name) and (not only_showing or showing(acc)):
+                    found.append(acc)
+            except GLib.Error:
+                continue
+        return found
+
+    def find_now(self, role=None, name=None, under=None, only_showing=True):
+        found = self.find_all(role, name, under, only_showing)
+        return found[0] if found else None
+
+    def find(self, role=None, name=None, under=None, timeout=DEFAULT_TIMEOUT, only_showing=True):
+        """The first showing accessible with this role and name, waiting for it to appear."""
+        return wait_until(lambda: self.find_now(role, name, under, only_showing), timeout,
+                          "%s named %r" % (role or "an accessible", name))
+
+    def wait_gone(self, role=None, name=None, under=None, timeout=DEFAULT_TIMEOUT):
+        wait_until(lambda: self.find_now(role, name, under) is None, timeout,
+                   "%s named %r to go" % (role or "an accessible", name))
+
+    def wait_hidden(self, *accessibles, timeout=DEFAULT_TIMEOUT):
+        """Waits until none of these accessibles shows any more."""
+        def hidden(acc):
+            try:
+                return not showing(acc)
+            except GLib.Error:  # gone from the bus
+                return True
+        wait_until(lambda: all(hidden(acc) for acc in accessibles), timeout,
+                   "%s to go" % ", ".join(describe(acc) for acc in accessibles))
+
+    def focused(self):
+        """The accessible that has keyboard focus, or None."""
+        for acc in descendants(self.app):
+            try:
+                if focused(acc):
+                    return acc
+            except GLib.Error:
+                continue
+        return None
+
+    def wait_focused(self, role=None, name=None, timeout=DEFAULT_TIMEOUT):
+        def check():
+            acc = self.focused()
+            return acc if acc is not None and _matches(acc, role, name) else None
+        return wait_until(check, timeout, "focus on %s named %r" % (role or "an accessible", name))
+
+    def text(self, acc):
+        """The text an accessible shows: its text content where it has one, else its name."""
+        try:
+            t = acc.queryText()
+            content = t.getText(0, -1)
+            if content:
+                return content
+        except NotImplementedError:
+            pass
+        return name_of(acc)
+
+    def texts(self, role=None, under=None):
+        """The texts of the showing accessibles with this role, in reading order."""
+        return [self.text(acc) for acc in self.find_all(role, under=under)]
+
+    def names(self, role=None, under=None):
+        """The names of the showing accessibles with this role, in reading order."""
+        return [name_of(acc) for acc in self.find_all(role, under=under)]
+
+    def tree(self, under=None):
+        """The showing accessibles, indented, for messages and for looking around."""
+        lines = []
+
+        def walk(acc, depth):
+            for i in range(acc.childCount):
+                child = acc.getChildAtIndex(i)
+                if child is None:
+                    continue
+                mark = "" if showing(child) else "  (hidden)"
+                lines.append("%s%s%s" % ("  " * depth, describe(child), mark))
+                walk(child, depth + 1)
+        walk(under if under is not None else self.app, 0)
+        return "\n".join(lines)
+
+    # --- Acting ---------------------------------------------------------------
+
+    def press(self, acc):
+        """Runs the accessible's press action (the one a screen reader offers)."""
+        action = acc.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        for wanted in ("Press", "press", "click", "Toggle", "toggle"):
+            if wanted in names:
+                action.doAction(names.index(wanted))
+                return
+        raise JourneyError("%s offers no press action (it offers %s)" % (describe(acc), names))
+
+    def tab_order(self, key="Tab", limit=60):
+        """Presses `key` until the focus comes round to the first control it
+        reached; those controls, in the order the key reached them."""
+        reached = []
+        current = self.focused()
+        for _ in range(limit):
+            previous = current.path if current is not None else None
+            self.key(key)
+
+            def moved():
+                now = self.focused()
+                return now if now is not None and now.path != previous else None
+            current = wait_until(moved, what="the focus to move on %s after %s"
+                                 % (key, [describe(a) for a in reached]))
+            if reached and current.path == reached[0].path:
+                return reached
+            reached.append(current)
+        raise JourneyError("the focus did not come round in %d presses of %s: %s"
+                           % (limit, key, [describe(a) for a in reached]))
+
+    def close_advert(self):
+        """Closes the advert that the service shows at start."""
+        advert = self.find("push button", "Winter offer")  # the fake's advert
+        close = self.find("push button", tr("Close"))
+        self.press(close)
+        self.wait_hidden(advert, close)
+
+    def close_login_dialog(self):
+        """Closes the login dialog that a signed-out start shows, by Escape."""
+        close = self.find("push button", tr("Close"))
+        self.give_keyboard()
+        self.key("Escape")
+        self.wait_hidden(close)
+
+    def give_keyboard(self):
+        """Gives the client's window the display's keyboard focus."""
+        window = self._xdotool("search", "--sync", "--onlyvisible", "--pid", str(self.pid)).split()[0]
+        self._xdotool("windowfocus", window)
+        wait_until(lambda: self._xdotool("getwindowfocus").strip() == window, what="the keyboard on the window")
+
+    def focus(self, acc):
+        """Moves keyboard focus to the accessible."""
+        acc.queryComponent().grabFocus()
+        wait_until(lambda: focused(acc), what="focus on %s" % describe(acc))
+
+    def type_text(self, acc, text):
+        """Types `text` into a field the way a person does: focus, then keys."""
+        self.focus(acc)
+        self._xdotool("type", "--delay", "5", text)
+
+    def key(self, *keys):
+        """Presses keys on the client's window (xdotool names: Tab, shift+Tab, Return, space, Escape)."""
+        for k in keys:
+            self._xdotool("key", k)
+
+    def _xdotool(self, *args):
+        done = subprocess.run(["xdotool"] + list(args), env=self.environment(), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=DEFAULT_TIMEOUT)
+        if done.returncode != 0:
+            raise JourneyError("xdotool %s failed: %s" % (" ".join(args), done.stderr.decode(errors="replace")))
+        return done.stdout.decode()
+
+    # --- Images and failures -------------------------------------------------
+
+    def screen(self):
+        """The display's image as it is now."""
+        return ScreenImage(os.path.join(self.dir, "fb", "Xvfb_screen0"))
+
+    def screenshot(self, file_name):
+        """Saves an image of the display under build/test-artifacts; its path."""
+        return self.screen().save_png(os.path.join(ARTIFACTS_DIR, file_name))
+
+    def extents(self, acc):
+        """Where an accessible is on the display: (x, y, width, height)."""
+        box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
+
+    def colour_at(self, acc, dx, dy):
+        """The colour the display shows at (dx, dy) inside an accessible's box
+        (negative offsets count from its right and bottom edges)."""
+        x, y, width, height = self.extents(acc)
+        return self.screen().pixel(x + (dx if dx >= 0 else width + dx), y + (dy if dy >= 0 else height + dy))
+
+    def _failed(self):
+        # What a person needs to see why: the screen, the tree, the logs.
+        if not self.dir:
+            return
+        prefix = "ui-%s-failure" % self.journey
+        try:
+            if self.display:
+                print("screen image: %s" % self.screenshot(prefix + ".png"), file=sys.stderr)
+        except Exception as error:  # the image is a help, not the result
+            print("no screen image: %s" % error, file=sys.stderr)
+        try:
+            if self.app is not None:
+                print("accessibility tree of the client:\n" + self.tree(), file=sys.stderr)
+        except Exception as error:
+            print("no accessibility tree: %s" % error, file=sys.stderr)
+        os.makedirs(ARTIFACTS_DIR, exist_ok=True)
+        for name in sorted(os.listdir(self.dir)):
+            if name.endswith(".log"):
+                shutil.copy(os.path.join(self.dir, name), os.path.join(ARTIFACTS_DIR, "%s-%s" % (prefix, name)))
+                with open(os.path.join(self.dir, name), errors="replace") as f:
+                    tail = f.read()[-2000:]
+                if tail.strip():
+                    print("--- %s (end) ---\n%s" % (name, tail), file=sys.stderr)
+
+
+def main():
+    """Runs the journeys of the calling file (unittest), keeping the warning
+    filters of this module."""
+    import unittest
+    unittest.main(module="__main__", warnings=False)
+
+
+# --- The demo ------------------------------------------------------------------
+
+def _demo_main(arguments):
+    """The client on this session's display against the fake service and a
+    local SOCKS5 exit, with a settings folder of its own; everything stops
+    when its window closes."""
+    def end(signum, frame):
+        raise SystemExit(128 + signum)
+    for signum in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, end)
+    demo = Client("demo", virtual_display=False)
+    try:
+        demo.start()
+        print("demo: fake service on %s, SOCKS5 exit on 127.0.0.1:%d, core API on port %d, first local port %d"
+              % (demo.fake_url, demo.ports["exit"], demo.ports["api"], demo.ports["begin"]))
+        print("demo: account %s, password %s; settings in %s (removed at the end)"
+              % (DEMO_USER, DEMO_PASSWORD, demo._settings_path()))
+        sys.stdout.flush()
+        demo._start_client(arguments)
+        code = demo._processes["client"].wait()
+        return 128 - code if code < 0 else code
+    except KeyboardInterrupt:
+        return 130
+    finally:
+        demo.stop()
+
+
+# --- The session's accessibility bus, for CTest -------------------------------
+
+def _bus_main(command, pid_file):
+    """`bus-start PIDFILE` starts the session's accessibility bus for every
+    journey of a test run; `bus-stop PIDFILE` stops it again."""
+    if command == "bus-start":
+        if bus_running():
+            return 0
+        log_dir = os.path.dirname(os.path.abspath(pid_file))
+        launcher = start_bus(os.path.join(log_dir, "a11y-bus.log"), outlive=True)
+        with open(pid_file, "w") as f:
+            f.write(str(launcher.pid))
+        return 0
+    if command == "bus-stop":
+        try:
+            with open(pid_file) as f:
+                pid = int(f.read().strip())
+        except (OSError, ValueError):
+            return 0
+        os.unlink(pid_file)
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                if BUS_LAUNCHER.encode() not in f.read():
+                    return 0
+            os.kill(pid, signal.SIGTERM)
+        except (OSError, ProcessLookupError):
+            pass
+        return 0
+    print("usage: qevui.py demo [client options] | bus-start PIDFILE | bus-stop PIDFILE", file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    if sys.argv[1:2] == ["demo"]:
+        sys.exit(_demo_main(sys.argv[2:]))
+    sys.exit(_bus_main(*sys.argv[1:3]) if len(sys.argv) == 3 else _bus_main("", ""))

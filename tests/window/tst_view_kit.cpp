@@ -1,0 +1,572 @@
+// The view kit in the started window, used by keyboard alone: Tab reaches
+// the controls in reading order, Space and Return act, Escape closes the top
+// popup or dialog, the focus goes into what opens and back to its opener;
+// every control of the left column, the top bar and the personal centre has
+// its accessible role and name in both languages; the popups open at their
+// openers after the window is resized.  Saves focus-ring-light.png and
+// window-maximised.png.
+#include "test_env.h"
+#include "window_fixture.h"
+
+#include "lang/translation_mgr.h"
+#include "pages/home/controller/home_controller.h"
+#include "utils/dialog_stack.h"
+#include "utils/feedback_overlay.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+#include <cmath>
+
+using qev::test::UrlCatcher;
+using qev::test::WindowFixture;
+
+namespace {
+
+// One control as the accessibility bus shows it.
+struct Named
+{
+    QString objectName;
+    QAccessible::Role role;
+    const char *key; // its name's translation key, or nullptr for a fixed name
+    QString fixedName;
+};
+
+} // namespace
+
+class TstViewKit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void tabReachesTheControlsInReadingOrder_data();
+    void tabReachesTheControlsInReadingOrder();
+    void spaceAndReturnAct();
+    void menusTakeTheFocusAndGiveItBack();
+    void escapeClosesTheTopPopupOrDialog();
+    void pressActionOfTheAccessibilityBus();
+    void controlsHaveRolesAndNames_data();
+    void controlsHaveRolesAndNames();
+    void kitControlsOnTheirOwn();
+    void viewsReachTheHelpersAndCannotWriteState();
+    void cutTextsShowTheirWholeTextAsToolTip();
+    void popupsOpenAtTheirOpenersAfterAResize();
+    void focusRingImage();
+
+private:
+    QString focused() const;
+    void clearFocus();
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {});
+    // The names Tab reaches from the start of the window, until it comes
+    // back to the first one.
+    QStringList tabCycle(Qt::KeyboardModifiers modifiers = {});
+    QRectF sceneRect(const QString &objectName) const;
+
+    WindowFixture m_app;
+    HomePageController *c = nullptr;
+    UrlCatcher m_urls;
+};
+
+QString TstViewKit::focused() const
+{
+    QQuickItem *item = m_app.window()->activeFocusItem();
+    return item ? item->objectName() : QString();
+}
+
+void TstViewKit::key(Qt::Key k, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_app.window(), k, modifiers);
+    QTest::qWait(20);
+}
+
+QStringList TstViewKit::tabCycle(Qt::KeyboardModifiers modifiers)
+{
+    QStringList reached;
+    for (int i = 0; i < 200; ++i) {
+        key(Qt::Key_Tab, modifiers);
+        const QString name = focused();
+        if (!reached.isEmpty() && name == reached.first())
+            break;
+        reached << name;
+    }
+    return reached;
+}
+
+QRectF TstViewKit::sceneRect(const QString &objectName) const
+{
+    QQuickItem *item = m_app.item(objectName);
+    return item ? QRectF(item->mapToScene(QPointF(0, 0)), item->size()) : QRectF();
+}
+
+void TstViewKit::initTestCase()
+{
+    QVERIFY(m_app.start());
+    c = m_app.controller();
+}
+
+void TstViewKit::init()
+{
+    m_app.reset();
+    m_urls.opened.clear();
+    c->chooseLanguage(0);
+    clearFocus();
+}
+
+void TstViewKit::clearFocus()
+{
+    // Nothing has the focus: the next Tab starts at the top of the window.
+    QQuickItem *root = m_app.window()->contentItem();
+    for (int i = 0; i < 20; ++i) {
+        QQuickItem *focused = m_app.window()->activeFocusItem();
+        if (!focused || focused == root)
+            return;
+        focused->setFocus(false);
+    }
+}
+
+void TstViewKit::tabReachesTheControlsInReadingOrder_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    const QStringList column{"navItem_1",   "navItem_4",         "navItem_2",    "helpDocumentation",
+                             "helpVideoTutorial", "helpFeedback", "webSiteLink"};
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("signed out") << false
+                                << column + QStringList{"billingRefresh", "balancePanel", "shopButton", "logInButton",
+                                                        "registerButton", "themeToggle", "messagesButton"};
+    QTest::newRow("signed in") << true
+                               << column + QStringList{"billingRefresh", "balancePanel", "shopButton", "userButton",
+                                                       "themeToggle", "messagesButton"};
+}
+
+void TstViewKit::tabReachesTheControlsInReadingOrder()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(QStringList, order);
+    if (signedIn)
+        m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
+    // The window's own controls come first, then those of the page shown.
+    const QStringList cycle = tabCycle();
+    QCOMPARE(cycle.mid(0, order.size()), order);
+    // Each shows its focus ring, since the keyboard put the focus there.
+    QVERIFY(m_app.item(order.first() + QStringLiteral("_focusRing"))->isVisible());
+
+    // Shift+Tab goes the other way round.
+    clearFocus();
+    key(Qt::Key_Tab);
+    QStringList back = tabCycle(Qt::ShiftModifier);
+    std::reverse(back.begin(), back.end());
+    QCOMPARE(back, cycle);
+
+    // A click focuses without the ring.
+    QVERIFY(m_app.click(QStringLiteral("navItem_2")));
+    QCOMPARE(focused(), QStringLiteral("navItem_2"));
+    QVERIFY(!m_app.item(QStringLiteral("navItem_2_focusRing"))->isVisible());
+}
+
+void TstViewKit::spaceAndReturnAct()
+{
+    const auto focusOn = [this](const QString &name) {
+        QQuickItem *item = m_app.item(name);
+        QVERIFY2(item, qPrintable(name));
+        item->forceActiveFocus(Qt::TabFocusReason);
+    };
+    // A navigation item with Space, then with Return.
+    focusOn(QStringLiteral("navItem_4"));
+    key(Qt::Key_Space);
+    QVERIFY(c->leftNavigationViewModel()->staticSelected());
+    QVERIFY(!c->showTopBarBalance());
+    focusOn(QStringLiteral("navItem_1"));
+    key(Qt::Key_Return);
+    QVERIFY(c->leftNavigationViewModel()->rotatingSelected());
+    QVERIFY(c->showTopBarBalance());
+
+    // A link, an icon button, a text button.
+    focusOn(QStringLiteral("helpDocumentation"));
+    key(Qt::Key_Enter);
+    QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(c->documentationLink())});
+    focusOn(QStringLiteral("themeToggle"));
+    key(Qt::Key_Return);
+    QVERIFY(c->isDark());
+    key(Qt::Key_Space);
+    QVERIFY(!c->isDark());
+    focusOn(QStringLiteral("logInButton"));
+    key(Qt::Key_Space);
+    QCOMPARE(DialogStack::instance().topName(), QStringLiteral("LoginPage"));
+}
+
+void TstViewKit::menusTakeTheFocusAndGiveItBack()
+{
+    m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
+    c->applyBillingMode(true);
+
+    // The balance panel opens its menu on the first row; Down, then Return
+    // chooses traffic billing, and the focus is back on the panel.
+    m_app.item(QStringLiteral("balancePanel"))->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    QVERIFY(c->showBalanceKindMenu());
+    QTRY_COMPARE(focused(), QStringLiteral("ipBalanceRow"));
+    key(Qt::Key_Down);
+    QCOMPARE(focused(), QStringLiteral("trafficBalanceRow"));
+    key(Qt::Key_Return);
+    QVERIFY(!c->showBalanceKindMenu());
+    QVERIFY(!c->isIpBilling());
+    QTRY_COMPARE(focused(), QStringLiteral("balancePanel"));
+    FeedbackOverlay::instance().dismiss();
+    c->applyBillingMode(true);
+
+    // The personal centre: its first control takes the focus; "Language"
+    // opens the language menu on its first entry; a choice keeps it open.
+    m_app.item(QStringLiteral("userButton"))->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    QVERIFY(c->showPersonalCenter());
+    QTRY_COMPARE(focused(), QStringLiteral("personalCopyEmail"));
+    QStringList rows;
+    for (int i = 0; i < 5; ++i) {
+        key(Qt::Key_Tab);
+        rows << focused();
+    }
+    QCOMPARE(rows, (QStringList{"personalRedeem", "personalReferral", "personalPartner", "personalLanguage",
+                                "personalLogOut"}));
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focused(), QStringLiteral("personalLanguage"));
+    key(Qt::Key_Return);
+    QVERIFY(c->showLanguageMenu());
+    QTRY_COMPARE(focused(), QStringLiteral("languageMenu_0"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    QCOMPARE(c->languageCode(), QStringLiteral("zh"));
+    QVERIFY(c->showLanguageMenu());
+    QCOMPARE(focused(), QStringLiteral("languageMenu_1"));
+    c->chooseLanguage(0);
+}
+
+void TstViewKit::escapeClosesTheTopPopupOrDialog()
+{
+    m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
+    m_app.item(QStringLiteral("userButton"))->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    QTRY_COMPARE(focused(), QStringLiteral("personalCopyEmail"));
+    m_app.item(QStringLiteral("personalLanguage"))->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    QTRY_COMPARE(focused(), QStringLiteral("languageMenu_0"));
+
+    // The language menu first, then the centre, each giving the focus back.
+    key(Qt::Key_Escape);
+    QVERIFY(!c->showLanguageMenu());
+    QVERIFY(c->showPersonalCenter());
+    QTRY_COMPARE(focused(), QStringLiteral("personalLanguage"));
+    key(Qt::Key_Escape);
+    QVERIFY(!c->showPersonalCenter());
+    QTRY_COMPARE(focused(), QStringLiteral("userButton"));
+
+    // A dialog over an open menu: the dialog goes first.
+    c->showChangIpView();
+    m_app.item(QStringLiteral("helpFeedback"))->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    QCOMPARE(DialogStack::instance().topName(), QStringLiteral("HomeNewfeedbackView"));
+    QTRY_COMPARE(focused(), QStringLiteral("placeholderClose"));
+    key(Qt::Key_Escape);
+    QVERIFY(DialogStack::instance().topName().isEmpty());
+    QVERIFY(c->showBalanceKindMenu());
+    QTRY_COMPARE(focused(), QStringLiteral("helpFeedback"));
+    key(Qt::Key_Escape);
+    QVERIFY(!c->showBalanceKindMenu());
+
+    // The advert is a popup too; with nothing open Escape does nothing.
+    c->setShowActivePopup(true);
+    key(Qt::Key_Escape);
+    QVERIFY(!c->showActivePopup());
+    QVERIFY(!c->closeTopLayer());
+
+    // A toast takes the keyboard while it shows: nothing under it acts.
+    m_app.item(QStringLiteral("themeToggle"))->forceActiveFocus(Qt::TabFocusReason);
+    FeedbackOverlay::instance().showInfo(QStringLiteral("Wait"));
+    key(Qt::Key_Space);
+    QVERIFY(!c->isDark());
+    FeedbackOverlay::instance().dismiss();
+    QTRY_COMPARE(focused(), QStringLiteral("themeToggle"));
+}
+
+void TstViewKit::pressActionOfTheAccessibilityBus()
+{
+    for (const char *name : {"themeToggle", "navItem_4", "helpFeedback"}) {
+        QAccessibleInterface *control = QAccessible::queryAccessibleInterface(m_app.item(QLatin1String(name)));
+        QVERIFY2(control && control->actionInterface(), name);
+        QVERIFY2(control->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()), name);
+        control->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTest::qWait(20);
+    }
+    QVERIFY(c->isDark());
+    QVERIFY(c->leftNavigationViewModel()->staticSelected());
+    QCOMPARE(DialogStack::instance().topName(), QStringLiteral("HomeNewfeedbackView"));
+}
+
+void TstViewKit::controlsHaveRolesAndNames_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "en";
+    QTest::newRow("Traditional Chinese") << "zh";
+}
+
+void TstViewKit::controlsHaveRolesAndNames()
+{
+    QFETCH(QString, language);
+    c->chooseLanguage(language == QLatin1String("en") ? 0 : 1);
+    m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
+    c->setAppVersion(QStringLiteral("1.0.0"));
+    c->setShownBalanceKnown(true);
+    c->showPersonalCenterView();
+    QTRY_VERIFY(m_app.item(QStringLiteral("personalCenter")));
+
+    using R = QAccessible::Role;
+    const QList<Named> controls{
+        {"logo", R::Graphic, "QEV S5 Proxy", {}},
+        {"navItem_1", R::PageTab, "Rotating Residential IPs", {}},
+        {"navItem_4", R::PageTab, "Static Residential IPs", {}},
+        {"navItem_2", R::PageTab, "Setting", {}},
+        {"helpDocumentation", R::Button, "Documentation", {}},
+        {"helpVideoTutorial", R::Button, "Videotutorial", {}},
+        {"helpFeedback", R::Button, "Feedback", {}},
+        {"webSiteLink", R::Button, nullptr, c->webSiteHost()},
+        {"appVersion", R::StaticText, nullptr, QStringLiteral("V1.0.0")},
+        {"billingRefresh", R::Button, "BillingModel", {}},
+        {"balancePanel", R::Button, "IP Balance:", {}},
+        {"shopButton", R::Button, "Recharge", {}},
+        {"userButton", R::Button, "Personal Center", {}},
+        {"themeToggle", R::Button, "Switch theme", {}},
+        {"messagesButton", R::Button, "My Message", {}},
+        {"personalCenter", R::PopupMenu, "Personal Center", {}},
+        {"personalName", R::StaticText, nullptr, QStringLiteral("alice")},
+        {"personalCopyEmail", R::Button, "Copy", {}},
+        {"personalRedeem", R::MenuItem, "Redeem Cdkey", {}},
+        {"personalReferral", R::MenuItem, "Referral", {}},
+        {"personalPartner", R::MenuItem, "Partner", {}},
+        {"personalLanguage", R::MenuItem, "Language", {}},
+        {"personalLogOut", R::MenuItem, "Log Out", {}},
+    };
+    for (const Named &want : controls) {
+        QQuickItem *item = m_app.item(want.objectName);
+        QVERIFY2(item, qPrintable(want.objectName));
+        QAccessibleInterface *control = QAccessible::queryAccessibleInterface(item);
+        QVERIFY2(control, qPrintable(want.objectName));
+        QCOMPARE(control->role(), want.role);
+        const QString name = want.key ? TranslationMgr::instance().text(want.key) : want.fixedName;
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(control->text(QAccessible::Name), name);
+    }
+    // In Traditional Chinese the names are the Chinese texts.
+    if (language == QLatin1String("zh")) {
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_app.item(QStringLiteral("navItem_2")))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("設定"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_app.item(QStringLiteral("themeToggle")))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("切換主題"));
+    }
+    // The selected page's item is checked; the balance is the panel's
+    // description.
+    QVERIFY(QAccessible::queryAccessibleInterface(m_app.item(QStringLiteral("navItem_1")))->state().checked);
+    QVERIFY(!QAccessible::queryAccessibleInterface(m_app.item(QStringLiteral("navItem_2")))->state().checked);
+    QCOMPARE(QAccessible::queryAccessibleInterface(m_app.item(QStringLiteral("balancePanel")))
+                 ->text(QAccessible::Description),
+             QStringLiteral("0 IPS"));
+    c->chooseLanguage(0);
+}
+
+void TstViewKit::kitControlsOnTheirOwn()
+{
+    QQmlComponent component(m_app.engine());
+    component.setData("import QtQuick\nimport QevS5Proxy\n"
+                      "Column {\n"
+                      "  property int toggles: 0\n"
+                      "  property int sorts: 0\n"
+                      "  property string lastEdit: ''\n"
+                      "  KitCheckBox { objectName: 'probeCheck'; text: qsTr('Show Offline IP'); onToggled: parent.toggles++ }\n"
+                      "  KitTextField { objectName: 'probeField'; label: 'Port'; inputRule: InputRules.digitsOnly;\n"
+                      "                 onEdited: text => parent.lastEdit = text }\n"
+                      "  KitHeaderCell { objectName: 'probeHeader'; text: 'IP'; ascending: true;\n"
+                      "                  onClicked: parent.sorts++ }\n"
+                      "}",
+                      QUrl(QStringLiteral("qrc:/probe/Kit.qml")));
+    std::unique_ptr<QObject> probe(component.create());
+    QVERIFY2(probe, qPrintable(component.errorString()));
+    auto *column = qobject_cast<QQuickItem *>(probe.get());
+    column->setParentItem(m_app.window()->contentItem());
+    column->setZ(2000);
+
+    // The check box: Space and Return toggle it.
+    QQuickItem *check = m_app.item(QStringLiteral("probeCheck"));
+    check->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    QVERIFY(check->property("checked").toBool());
+    key(Qt::Key_Return);
+    QVERIFY(!check->property("checked").toBool());
+    QCOMPARE(probe->property("toggles").toInt(), 2);
+    QAccessibleInterface *checkA11y = QAccessible::queryAccessibleInterface(check);
+    QCOMPARE(checkA11y->role(), QAccessible::CheckBox);
+    QCOMPARE(checkA11y->text(QAccessible::Name), QStringLiteral("Show Offline IP"));
+
+    // The field: Tab reaches it; the rule runs on what a person types, and
+    // the edit hands on the ruled text; a text the program writes is not
+    // an edit.
+    key(Qt::Key_Tab);
+    QCOMPARE(focused(), QStringLiteral("probeField"));
+    for (const char typed : {'4', 'a', '0', 'b', '0'})
+        QTest::keyClick(m_app.window(), typed);
+    QQuickItem *field = m_app.item(QStringLiteral("probeField"));
+    QCOMPARE(field->property("text").toString(), QStringLiteral("400"));
+    QCOMPARE(probe->property("lastEdit").toString(), QStringLiteral("400"));
+    field->setProperty("text", QStringLiteral("x9"));
+    QCOMPARE(probe->property("lastEdit").toString(), QStringLiteral("400"));
+    QVERIFY(m_app.item(QStringLiteral("probeField_focusRing"))->isVisible());
+    QAccessibleInterface *fieldA11y = QAccessible::queryAccessibleInterface(field);
+    QCOMPARE(fieldA11y->role(), QAccessible::EditableText);
+    QCOMPARE(fieldA11y->text(QAccessible::Name), QStringLiteral("Port"));
+
+    // The header cell: Return asks for the next order, which it describes.
+    key(Qt::Key_Tab);
+    QCOMPARE(focused(), QStringLiteral("probeHeader"));
+    key(Qt::Key_Return);
+    QCOMPARE(probe->property("sorts").toInt(), 1);
+    QAccessibleInterface *header = QAccessible::queryAccessibleInterface(m_app.item(QStringLiteral("probeHeader")));
+    QCOMPARE(header->role(), QAccessible::Button);
+    QCOMPARE(header->text(QAccessible::Description), QStringLiteral("Ascending"));
+    QCOMPARE(m_app.item(QStringLiteral("probeHeader_up"))->property("name").toString(),
+             QStringLiteral("images/up_blue.png"));
+}
+
+void TstViewKit::viewsReachTheHelpersAndCannotWriteState()
+{
+    QQmlComponent component(m_app.engine());
+    component.setData("import QtQuick\nimport QevS5Proxy\n"
+                      "QtObject {\n"
+                      "  property string masked: ViewHelpers.maskedIp('203.0.113.7')\n"
+                      "  property string flag: ViewHelpers.countryFlag('us')\n"
+                      "  property string broken: ViewHelpers.breakWord('ab')\n"
+                      "  property bool stored: ViewHelpers.storedIsLogin()\n"
+                      "  property int days: ViewHelpers.daysRemaining(Date.now() / 1000 + 36 * 3600)\n"
+                      "  property bool expired: ViewHelpers.isExpired(Date.now() / 1000 - 60)\n"
+                      "  property string refused: ''\n"
+                      "  function write() {\n"
+                      "    try { HomePageController.isLogin = true } catch (e) { refused = e.message }\n"
+                      "  }\n"
+                      "  function copy() { ViewHelpers.copyWithToast('40000') }\n"
+                      "}",
+                      QUrl(QStringLiteral("qrc:/probe/Helpers.qml")));
+    std::unique_ptr<QObject> probe(component.create());
+    QVERIFY2(probe, qPrintable(component.errorString()));
+    QCOMPARE(probe->property("masked").toString(), QStringLiteral("203.0.***.***"));
+    QCOMPARE(probe->property("flag").toString(), QStringLiteral("\U0001F1FA\U0001F1F8"));
+    QCOMPARE(probe->property("broken").toString(), QStringLiteral("a\u200Bb\u200B"));
+    QCOMPARE(probe->property("stored").toBool(), false);
+    QCOMPARE(probe->property("days").toInt(), 1);
+    QVERIFY(probe->property("expired").toBool());
+
+    // A holder no view may write is refused, and stays as it was.
+    QVERIFY(QMetaObject::invokeMethod(probe.get(), "write"));
+    QVERIFY2(probe->property("refused").toString().contains(QLatin1String("read-only")),
+             qPrintable(probe->property("refused").toString()));
+    QVERIFY(!c->isLogin());
+
+    QSignalSpy toasts(&FeedbackOverlay::instance(), &FeedbackOverlay::displayed);
+    QVERIFY(QMetaObject::invokeMethod(probe.get(), "copy"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("40000"));
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts.first().at(1).toString(), QStringLiteral("Copy success!"));
+    FeedbackOverlay::instance().dismiss();
+}
+
+void TstViewKit::cutTextsShowTheirWholeTextAsToolTip()
+{
+    const QString email = QStringLiteral("a.very.long.mailbox.name.for.testing@subdomain.qev-proxy.example");
+    m_app.showSignedIn(QStringLiteral("alice"), email);
+    c->showPersonalCenterView();
+    QTRY_VERIFY(m_app.item(QStringLiteral("personalEmail")));
+    QVERIFY(m_app.item(QStringLiteral("personalEmail"))->property("truncated").toBool());
+    const auto shownTip = [this]() -> QString {
+        for (QObject *tip : m_app.window()->findChildren<QObject *>())
+            if (QByteArray(tip->metaObject()->className()).startsWith("KitToolTip") && tip->property("visible").toBool())
+                return tip->property("text").toString();
+        return {};
+    };
+    QVERIFY(shownTip().isEmpty());
+    QVERIFY(m_app.hover(QStringLiteral("personalEmail")));
+    QTRY_COMPARE(shownTip(), email);
+    m_app.moveTo(WindowFixture::emptyGround());
+    QTRY_VERIFY(shownTip().isEmpty());
+    // A name that fits has none.
+    QVERIFY(m_app.hover(QStringLiteral("personalName")));
+    QTest::qWait(700);
+    QVERIFY(shownTip().isEmpty());
+}
+
+void TstViewKit::popupsOpenAtTheirOpenersAfterAResize()
+{
+    QQuickWindow *window = m_app.window();
+    m_app.showSignedIn(QStringLiteral("alice@qev.example"), QStringLiteral("alice@qev.example"));
+    c->setIpBalance(1500);
+    c->setTrafficBalance(20480);
+    c->setShownBalance(1500);
+    window->resize(1600, 1000);
+    QTRY_COMPARE(window->size(), QSize(1600, 1000));
+
+    // The balance-kind menu below its panel.
+    c->showChangIpView();
+    QTest::qWait(50);
+    const QRectF panel = sceneRect(QStringLiteral("balancePanel"));
+    QCOMPARE(sceneRect(QStringLiteral("balanceKindMenu")).topLeft(),
+             QPointF(std::round(panel.x()), std::round(panel.bottom() + 8)));
+    QVERIFY(!qev::test::saveWindowImage(window, QStringLiteral("window-maximised.png")).isEmpty());
+
+    // The personal centre under the user button, which moved right with the
+    // window; the language menu beside its row.
+    c->showPersonalCenterView();
+    c->setShowLanguageMenu(true);
+    QTest::qWait(50);
+    const QRectF user = sceneRect(QStringLiteral("userButton"));
+    const QRectF centre = sceneRect(QStringLiteral("personalCenter"));
+    QVERIFY(user.right() > 1450);
+    QCOMPARE(centre.right(), user.right() - 22);
+    QCOMPARE(centre.top(), user.bottom() - 1);
+    const QRectF row = sceneRect(QStringLiteral("personalLanguage"));
+    QCOMPARE(sceneRect(QStringLiteral("languageMenu")).topLeft(), QPointF(row.right() + 21, row.top() - 39));
+
+    // Resized while open: the menu moves with its opener.
+    c->showChangIpView();
+    window->resize(1300, 800);
+    QTRY_COMPARE(window->size(), QSize(1300, 800));
+    QTRY_COMPARE(sceneRect(QStringLiteral("balanceKindMenu")).x(), std::round(sceneRect(QStringLiteral("balancePanel")).x()));
+    c->showPersonalCenterView();
+    QTRY_COMPARE(sceneRect(QStringLiteral("personalCenter")).right(), sceneRect(QStringLiteral("userButton")).right() - 22);
+    window->resize(1200, 720);
+    QTRY_COMPARE(window->size(), QSize(1200, 720));
+}
+
+void TstViewKit::focusRingImage()
+{
+    QCOMPARE(m_app.window()->size(), QSize(1200, 720));
+    m_app.showSignedIn(QStringLiteral("alice@qev.example"), QStringLiteral("alice@qev.example"));
+    c->setAppVersion(QStringLiteral("1.0.0"));
+    QTRY_COMPARE(m_app.item(QStringLiteral("priceImage"))->property("status").toInt(), 1);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    QCOMPARE(focused(), QStringLiteral("navItem_4"));
+    QQuickItem *ring = m_app.item(QStringLiteral("navItem_4_focusRing"));
+    QVERIFY(ring->isVisible());
+    // The ring lies just outside the item, inside the column.
+    QVERIFY(sceneRect(QStringLiteral("navItem_4_focusRing")).contains(sceneRect(QStringLiteral("navItem_4"))));
+    QVERIFY(sceneRect(QStringLiteral("leftColumn")).contains(sceneRect(QStringLiteral("navItem_4_focusRing"))));
+    m_app.moveTo(QPoint(1199, 719));
+    QTest::qWait(150);
+    QVERIFY(!qev::test::saveWindowImage(m_app.window(), QStringLiteral("focus-ring-light.png")).isEmpty());
+}
+
+QEV_TEST_MAIN(TstViewKit)
+#include "tst_view_kit.moc"
