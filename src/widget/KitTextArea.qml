@@ -49,12 +49,14 @@ FocusScope {
         anchors.bottomMargin: area.verticalPadding
         clip: true
         contentWidth: width
-        contentHeight: edit.implicitHeight
+        contentHeight: edit.height
         boundsBehavior: Flickable.StopAtBounds
 
         T.TextArea {
             id: edit
             width: flick.width
+            // The whole box takes a click into the text.
+            height: Math.max(implicitHeight, flick.height)
             padding: 0
             focus: true
             wrapMode: TextEdit.Wrap

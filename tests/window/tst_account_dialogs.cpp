@@ -92,6 +92,9 @@ private:
     // Clicks into a field and types as a person would: keys for plain
     // characters, the input method for the others.
     void typeInto(const QString &objectName, const QString &text);
+    // A person waits for the loading indicator and a toast to go before
+    // going on (the toast goes at once here).
+    void waitForOverlay();
     // Signs in with the fake's account through the login dialog.
     void signIn();
     void signOut();
@@ -131,8 +134,18 @@ QQuickItem *TstAccountDialogs::dialogView(const QString &dialog) const
     return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
 }
 
+void TstAccountDialogs::waitForOverlay()
+{
+    FeedbackOverlay &overlay = FeedbackOverlay::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.loading(), 5000);
+    if (overlay.shown())
+        overlay.dismiss();
+    QTRY_VERIFY(!overlay.shown());
+}
+
 void TstAccountDialogs::typeInto(const QString &objectName, const QString &text)
 {
+    waitForOverlay();
     QVERIFY(m_app.click(objectName));
     QTRY_VERIFY(field(objectName)->hasActiveFocus());
     QTest::keyClick(m_app.window(), Qt::Key_A, Qt::ControlModifier);
@@ -157,6 +170,7 @@ void TstAccountDialogs::signIn()
     QVERIFY(m_app.click(QStringLiteral("loginSubmit")));
     QTRY_VERIFY(c->isLogin());
     QTRY_VERIFY(!isOpen(kLogin));
+    waitForOverlay();
 }
 
 void TstAccountDialogs::signOut()
@@ -332,12 +346,14 @@ void TstAccountDialogs::brokenCaptchaShowsAnEmptyBox()
 
     m_app.service().setReply(QStringLiteral("/api/getCaptcha"),
                              FakeReply::ok({{"img", "data:image/png;base64,bm9jb21tYQ=="}, {"captchaId", "broken"}}));
+    waitForOverlay();
     QVERIFY(m_app.click(QStringLiteral("registerNewCaptcha")));
     QTRY_COMPARE(c->loginViewModel()->captchaId(), QStringLiteral("broken"));
     QCOMPARE(picture->property("status").toInt(), 0); // Image.Null: an empty box
 
     // "Refresh" fetches another, which shows.
     m_app.service().resetReplies();
+    waitForOverlay();
     QVERIFY(m_app.click(QStringLiteral("registerNewCaptcha")));
     QTRY_COMPARE(picture->property("status").toInt(), 1);
     QCOMPARE(c->loginViewModel()->captchaId(), m_app.service().lastCaptchaId());
@@ -349,7 +365,8 @@ void TstAccountDialogs::giftCodeAcceptedOnce()
     signIn();
     QTRY_COMPARE(c->ipBalance(), 100);
     c->showPersonalCenterView();
-    QTRY_VERIFY(m_app.click(QStringLiteral("personalRedeem")));
+    QTRY_VERIFY(m_app.shows(QStringLiteral("personalRedeem")));
+    QVERIFY(m_app.click(QStringLiteral("personalRedeem")));
     QTRY_VERIFY(dialogView(kCdk));
     QVERIFY(!c->showPersonalCenter());
     QVERIFY(m_app.click(QStringLiteral("cdkConfirm")));
@@ -440,6 +457,10 @@ void TstAccountDialogs::eachDialogCloses()
                                                         {kFeedback, [this] { c->showNewFeedbackviewAlert(); }}};
     openers.value(dialog)();
     QTRY_VERIFY(dialogView(dialog));
+    // The registration's captcha comes under the loading indicator; the
+    // dialog takes the focus.
+    waitForOverlay();
+    QTRY_VERIFY(dialogView(dialog)->isAncestorOf(m_app.window()->activeFocusItem()));
     const QString prefix = dialogView(dialog)->objectName();
     if (how == u"close") {
         QVERIFY(m_app.click(prefix + QStringLiteral("_close")));
@@ -487,8 +508,10 @@ void TstAccountDialogs::tabReachesEveryControlByName()
     else
         c->showNewFeedbackviewAlert();
     QTRY_VERIFY(dialogView(dialog));
+    waitForOverlay();
     // The dialog takes the focus on its first control; Tab goes round its
     // controls and stays inside it.
+    QTRY_COMPARE(accessibleName(m_app.window()->activeFocusItem()), names.constFirst());
     QStringList reached;
     for (int i = 0; i < names.size() + 1; ++i) {
         QQuickItem *focused = m_app.window()->activeFocusItem();
@@ -497,6 +520,9 @@ void TstAccountDialogs::tabReachesEveryControlByName()
         const QString name = accessibleName(focused);
         reached << name;
         QTest::keyClick(m_app.window(), Qt::Key_Tab);
+        // Past the last control the focus comes round to the first.
+        QTRY_VERIFY2(!accessibleName(m_app.window()->activeFocusItem()).isEmpty(),
+                     qPrintable(reached.join(u',') + QDebug::toString(m_app.window()->activeFocusItem())));
     }
     QCOMPARE(reached.mid(0, names.size()), names);
     QCOMPARE(reached.constLast(), names.constFirst());

@@ -212,8 +212,8 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(QString, emailController, setEmailController, )
     QEV_HOLDER(QString, passwordController, setPasswordController, )
     // A login or a gift-code exchange is under way: its button is disabled.
-    QEV_HOLDER(bool, loginPending, setLoginPending, false)
-    QEV_HOLDER(bool, cdkPending, setCdkPending, false)
+    QEV_READONLY_HOLDER(bool, loginPending, setLoginPending, false)
+    QEV_READONLY_HOLDER(bool, cdkPending, setCdkPending, false)
 
     // How many of staticIPList expire within the coming week; it follows
     // the list.

@@ -53,7 +53,7 @@ AccountDialogPanel {
             enabled: !HomePageController.cdkPending
             opacity: enabled ? 1 : 0.6
             text: qsTr("Confirm")
-            onActivated: HomePageController.exchangeCdk()
+            onClicked: HomePageController.exchangeCdk()
 
             // One line whose font shrinks until the label fits.
             contentItem: KitLabel {

@@ -142,7 +142,7 @@ AccountDialogPanel {
             opacity: enabled ? 1 : 0.6
             font.bold: true
             text: qsTr("Submit")
-            onActivated: dialog.form.feedback()
+            onClicked: dialog.form.feedback()
         }
     }
 }

@@ -17,7 +17,7 @@ class FeedbackViewModel : public QObject
     QEV_HOLDER(QString, feedbackEmailController, setFeedbackEmailController, QString())
     QEV_HOLDER(QString, nameController, setNameController, QString())
     // A sending is under way: the dialog's "Submit" is disabled.
-    QEV_HOLDER(bool, feedbackPending, setFeedbackPending, false)
+    QEV_READONLY_HOLDER(bool, feedbackPending, setFeedbackPending, false)
 
 public:
     using QObject::QObject;

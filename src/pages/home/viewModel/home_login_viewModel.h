@@ -28,9 +28,9 @@ class LoginViewModel : public QObject
     QEV_HOLDER(QString, captchaController, setCaptchaController, QString())
     // The address of the decoded captcha picture for the view, empty while
     // there is none or it could not be decoded.
-    QEV_HOLDER(QString, captchaSource, setCaptchaSource, QString())
+    QEV_READONLY_HOLDER(QString, captchaSource, setCaptchaSource, QString())
     // A registration is under way: "Sign up" is disabled.
-    QEV_HOLDER(bool, registerPending, setRegisterPending, false)
+    QEV_READONLY_HOLDER(bool, registerPending, setRegisterPending, false)
 
 public:
     using QObject::QObject;

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import QevS5Proxy
 
 // The panel of an account dialog: a rounded box in the theme's page colour
@@ -45,19 +46,69 @@ FocusScope {
         lastFocus = now
         if (now === headStop) {
             // Shift+Tab from the first control goes to the last; the focus
-            // given from outside goes to the first.
+            // given from outside goes to the first, for the same reason (a
+            // dialog opened from the keyboard shows its focus ring).
             if (holds(from))
-                tailStop.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                moveLater.start(headStop, tailStop.nextItemInFocusChain(false), Qt.BacktabFocusReason)
             else
-                headStop.nextItemInFocusChain(true).forceActiveFocus(Qt.OtherFocusReason)
+                moveLater.start(headStop, headStop.nextItemInFocusChain(true), headStop.focusReason)
         } else if (now === tailStop) {
-            headStop.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            moveLater.start(tailStop, headStop.nextItemInFocusChain(true), Qt.TabFocusReason)
         }
     }
 
-    Item {
+    // Whether the item stands in one of the window's dialogs.
+    function inDialog(item) {
+        for (let up = item; up; up = up.parent)
+            if (up.objectName.startsWith("dialog_"))
+                return true
+        return false
+    }
+
+    // The loading indicator of a request the dialog sent as it opened (the
+    // registration's captcha) takes the focus while it shows and gives it
+    // back to where it was before the dialog had it: the dialog takes it
+    // back when no other dialog has it.
+    Connections {
+        target: FeedbackOverlay
+        function onChanged() {
+            if (!FeedbackOverlay.shown)
+                takeBack.restart()
+        }
+    }
+    Timer {
+        id: takeBack
+        interval: 0
+        onTriggered: {
+            if (!FeedbackOverlay.shown && !panel.inDialog(panel.Window.activeFocusItem))
+                KitFocus.focusFirst(panel, false)
+        }
+    }
+
+    // Moves the focus from a stop on once the move that reached it has ended
+    // (and not when the dialog is gone by then).
+    Timer {
+        id: moveLater
+        interval: 0
+        property Item stop: null
+        property Item to: null
+        property int reason: Qt.OtherFocusReason
+        function start(from, next, why) {
+            stop = from
+            to = next
+            reason = why
+            restart()
+        }
+        onTriggered: {
+            if (stop && stop.activeFocus && to)
+                to.forceActiveFocus(reason)
+        }
+    }
+
+    // The two stops take the focus only on its way round.
+    T.Control {
         id: headStop
-        activeFocusOnTab: true
+        focusPolicy: Qt.TabFocus
         Accessible.ignored: true
     }
 
@@ -114,12 +165,12 @@ FocusScope {
         iconHeight: panel.closeSize
         iconName: Theme.dark ? "images/darkPortForwardList_close.png" : "images/PortForwardList_close.png"
         text: qsTr("Close")
-        onActivated: panel.closeRequested()
+        onClicked: panel.closeRequested()
     }
 
-    Item {
+    T.Control {
         id: tailStop
-        activeFocusOnTab: true
+        focusPolicy: Qt.TabFocus
         Accessible.ignored: true
     }
 }

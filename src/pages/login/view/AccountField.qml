@@ -19,7 +19,6 @@ KitTextField {
     rightPadding: password ? Theme.spacingMedium + 12 + Theme.spacingMedium : Theme.spacingMedium
     echoMode: password && hidden ? TextInput.Password : TextInput.Normal
     passwordCharacter: "•"
-    Accessible.passwordEdit: password && hidden
 
     onActiveFocusChanged: focusFlagChanged(activeFocus)
 
@@ -35,6 +34,6 @@ KitTextField {
         iconHeight: 14
         iconName: (Theme.dark ? "images/dark" : "images/") + (field.hidden ? "hide_password.png" : "show_password.png")
         text: field.hidden ? qsTr("Show password") : qsTr("Hide password")
-        onActivated: field.toggleHidden()
+        onClicked: field.toggleHidden()
     }
 }

@@ -1,16 +1,21 @@
 import QtQuick
+import QtQuick.Templates as T
 import QevS5Proxy
 
 // A link of the account dialogs: its translated `text` in the link colour,
-// underlined, on one line.  On the accessibility bus it is a link.
-KitButtonBase {
+// always underlined, on one line.  On the accessibility bus it is a push
+// button named by its text, as the kit's links are.
+T.Button {
     id: control
 
-    ringRadius: Theme.radiusSmall
-    implicitWidth: implicitContentWidth
-    implicitHeight: implicitContentHeight
-
-    Accessible.role: Accessible.Link
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    padding: 0
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    font.pixelSize: Theme.fontSmall
+    Keys.forwardTo: support
+    Accessible.name: text
 
     contentItem: KitLabel {
         elide: Text.ElideNone
@@ -18,5 +23,10 @@ KitButtonBase {
         font.pixelSize: control.font.pixelSize
         font.underline: true
         text: control.text
+    }
+
+    KitControlSupport {
+        id: support
+        ringRadius: Theme.radiusSmall
     }
 }

@@ -44,7 +44,7 @@ AccountDialogPanel {
             width: parent.width
             placeholderText: qsTr("Enter e-mail")
             text: HomePageController.emailController
-            inputRule: InputRules.refuseCjk
+            inputRule: text => InputRules.refuseCjk(text)
             onEdited: text => HomePageController.emailController = text
             onFocusFlagChanged: focused => HomePageController.loginEmailFocused = focused
         }
@@ -58,7 +58,7 @@ AccountDialogPanel {
             hidden: HomePageController.loginPasswordHidden
             placeholderText: qsTr("Enter password")
             text: HomePageController.passwordController
-            inputRule: InputRules.refuseCjk
+            inputRule: text => InputRules.refuseCjk(text)
             onEdited: text => HomePageController.passwordController = text
             onFocusFlagChanged: focused => HomePageController.loginPasswordFocused = focused
             onToggleHidden: HomePageController.loginPasswordHidden = !HomePageController.loginPasswordHidden
@@ -74,7 +74,7 @@ AccountDialogPanel {
             enabled: !HomePageController.loginPending
             opacity: enabled ? 1 : 0.6
             text: qsTr("Log In")
-            onActivated: HomePageController.loginFromDialog()
+            onClicked: HomePageController.loginFromDialog()
         }
 
         Item { width: 1; height: Theme.spacingMedium }
@@ -109,7 +109,7 @@ AccountDialogPanel {
             width: parent.width
             height: 36
             text: qsTr("Google Login")
-            onActivated: HomePageController.startBrowserLogin()
+            onClicked: HomePageController.startBrowserLogin()
 
             contentItem: Item {
                 Row {
@@ -151,7 +151,7 @@ AccountDialogPanel {
                 objectName: "loginToRegister"
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("Register")
-                onActivated: HomePageController.loginToRegister()
+                onClicked: HomePageController.loginToRegister()
             }
         }
     }

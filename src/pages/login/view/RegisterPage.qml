@@ -48,7 +48,7 @@ AccountDialogPanel {
             width: parent.width
             placeholderText: qsTr("Email")
             text: dialog.form.registerEmailController
-            inputRule: InputRules.refuseCjk
+            inputRule: text => InputRules.refuseCjk(text)
             onEdited: text => dialog.form.registerEmailController = text
             onFocusFlagChanged: focused => HomePageController.registerEmailFocused = focused
         }
@@ -62,7 +62,7 @@ AccountDialogPanel {
             hidden: HomePageController.registerPasswordHidden
             placeholderText: qsTr("Minimum 6 characters")
             text: dialog.form.registerPasswordController
-            inputRule: InputRules.refuseCjk
+            inputRule: text => InputRules.refuseCjk(text)
             onEdited: text => dialog.form.registerPasswordController = text
             onFocusFlagChanged: focused => HomePageController.registerPasswordFocused = focused
             onToggleHidden: HomePageController.registerPasswordHidden = !HomePageController.registerPasswordHidden
@@ -80,7 +80,7 @@ AccountDialogPanel {
                 width: 134
                 placeholderText: qsTr("Verification Code")
                 text: dialog.form.captchaController
-                inputRule: InputRules.refuseCjk
+                inputRule: text => InputRules.refuseCjk(text)
                 onEdited: text => dialog.form.captchaController = text
                 onFocusFlagChanged: focused => HomePageController.registerCodeFocused = focused
             }
@@ -114,7 +114,7 @@ AccountDialogPanel {
                 iconHeight: 15
                 iconName: Theme.dark ? "images/darkpicrealod.png" : "images/picrealod.png"
                 text: qsTr("Refresh")
-                onActivated: dialog.form.getPicCode()
+                onClicked: dialog.form.getPicCode()
             }
         }
 
@@ -128,7 +128,7 @@ AccountDialogPanel {
             enabled: !dialog.form.registerPending
             opacity: enabled ? 1 : 0.6
             text: qsTr("Sign up")
-            onActivated: dialog.form.registerFromDialog()
+            onClicked: dialog.form.registerFromDialog()
         }
 
         Item { width: 1; height: 10 }
@@ -160,7 +160,7 @@ AccountDialogPanel {
                 objectName: "registerPrivacy"
                 font.pixelSize: Theme.fontCaption
                 text: qsTr("Privacy Policy")
-                onActivated: HomePageController.jumpBrowser(HomePageController.privacyPolicyLink())
+                onClicked: HomePageController.jumpBrowser(HomePageController.privacyPolicyLink())
             }
         }
 
@@ -179,7 +179,7 @@ AccountDialogPanel {
                 objectName: "registerToLogin"
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("Log In")
-                onActivated: HomePageController.registerToLogin()
+                onClicked: HomePageController.registerToLogin()
             }
         }
     }
