@@ -3,6 +3,8 @@
 #include "common/config.h"
 #include "initial_binding.h"
 #include "lang/translation_mgr.h"
+#include "pages/home/controller/home_controller.h"
+#include "pages/home/viewModel/captcha_image_provider.h"
 #include "utils/dialog_stack.h"
 #include "utils/logger_utils.h"
 
@@ -44,6 +46,10 @@ bool MyApp::build()
     TranslationMgr &translations = TranslationMgr::instance();
     translations.attach(m_engine.get());
     translations.setLocale(m_startLocale.languageCode, m_startLocale.countryCode);
+    // The registration dialog's captcha picture.
+    m_engine->addImageProvider(QLatin1String(LoginViewModel::kCaptchaProvider), new CaptchaImageProvider([] {
+        return Inject::find<HomePageController>()->loginViewModel()->captchaPicture();
+    }));
     // Where `import QevS5Proxy` finds the module's views (Qt 6.4 does not
     // search the resource root by default).
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -105,3 +105,15 @@ void DialogStack::closeAll()
     m_dialogs.clear();
     emit topChanged();
 }
+
+void DialogStack::closeNamed(const QString &name)
+{
+    const QList<DialogEntry> &open = m_dialogs.items();
+    for (qsizetype row = open.size() - 1; row >= 0; --row) {
+        if (open.at(row).name != name)
+            continue;
+        m_dialogs.remove(int(row));
+        emit topChanged();
+        return;
+    }
+}

@@ -50,6 +50,9 @@ public:
     // Closes the topmost dialog; nothing happens when none is open.
     Q_INVOKABLE void closeTop();
     Q_INVOKABLE void closeAll();
+    // Closes the dialog of that view, wherever it stands; nothing happens
+    // when it is not open (an action that ends after its dialog was closed).
+    void closeNamed(const QString &name);
 
     // The resource address of the client's view named `name`, or empty.
     Q_INVOKABLE static QUrl viewUrl(const QString &name);

@@ -32,6 +32,9 @@ QtObject {
     // Text and pictures drawn on the primary colour.
     readonly property color textOnPrimary: "#ffffff"
     readonly property color link: "#4164f6"
+    // The round black badge behind a white picture (the feedback dialog's
+    // title), in both themes.
+    readonly property color pictureBadge: "#000000"
     // Small red notes ("10% Commission") on their pale box.
     readonly property color badgeText: "#ff3b30"
     readonly property color badgeBackground: dark ? "#3dff3b30" : "#ffecec"

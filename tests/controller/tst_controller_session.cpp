@@ -108,6 +108,7 @@ private slots:
     void logoutDuringTheStartLeavesNoCore();
     void accountChangeDuringTheStartServesTheNewAccount();
     void loginRightAfterLogoutKeepsTheCore();
+    void registrationSignsInLikeALogin();
     void giftCode();
 
 private:
@@ -176,7 +177,8 @@ void TstControllerSession::passwordLogin()
     QVERIFY(config::getIsLogin());
     QCOMPARE(c->loginModel().userName(), m_world.fake->username());
     QCOMPARE(c->emailController(), m_world.fake->username());
-    QCOMPARE(c->passwordController(), QStringLiteral("demo-pass"));
+    // The password is not kept in the field.
+    QVERIFY(c->passwordController().isEmpty());
     QCOMPARE(c->feedbackViewModel()->nameController(), m_world.fake->username());
     QCOMPARE(c->feedbackViewModel()->feedbackEmailController(), m_world.fake->username());
 
@@ -425,6 +427,11 @@ void TstControllerSession::logoutEndsTheSession()
 
     const QString session = m_world.fake->accountLogin().session_id.value_or(QString());
     QVERIFY(!session.isEmpty());
+    // What the dialogs hold of the account.
+    c->setCdkController(QStringLiteral("GIFT-1"));
+    c->feedbackViewModel()->setDescriptionController(QStringLiteral("Slow exits"));
+    c->setPasswordController(QStringLiteral("typed"));
+
     c->logout();
     // The core stops a second after the logout, never at once.
     QVERIFY(S5ProxyPlugin::instance().isRunning());
@@ -434,8 +441,11 @@ void TstControllerSession::logoutEndsTheSession()
     QCOMPARE(c->loginModel(), LoginModel());
     QCOMPARE(c->ipBalance(), 0);
     QCOMPARE(c->trafficBalance(), 0);
-    QVERIFY(c->passwordController().isEmpty());
-    QVERIFY(c->feedbackViewModel()->nameController().isEmpty());
+    for (const QString &field : {c->emailController(), c->passwordController(), c->cdkController(),
+                                 c->feedbackViewModel()->nameController(),
+                                 c->feedbackViewModel()->feedbackEmailController(),
+                                 c->feedbackViewModel()->descriptionController()})
+        QVERIFY2(field.isEmpty(), qPrintable(field));
     QVERIFY(!c->proxyStarted);
     QVERIFY(!SocketUDPUtils::instance().isListening());
     QTRY_COMPARE(m_world.fake->received(QStringLiteral("/api/logout")).size(), 1);
@@ -545,6 +555,39 @@ void TstControllerSession::loginRightAfterLogoutKeepsTheCore()
     QVERIFY(SocketUDPUtils::instance().isListening());
 }
 
+void TstControllerSession::registrationSignsInLikeALogin()
+{
+    BrowserCatcher browser;
+    useFreeRange();
+    HomePageController *c = m_world.bare();
+    // A browser login pending under the registration dialog.
+    c->showLoginPage();
+    c->startBrowserLogin();
+    c->showRegisterPage();
+    QVERIFY(c->browserLoginPolling());
+    LoginViewModel *form = c->loginViewModel();
+    form->resetForm();
+    QTRY_VERIFY(!form->captchaId().isEmpty());
+    form->setRegisterEmailController(QStringLiteral("new@qev.example"));
+    form->setRegisterPasswordController(QStringLiteral("new-pass"));
+    form->setCaptchaController(m_world.fake->captchaCode(form->captchaId()));
+    form->registerUser(c, [] { DialogStack::instance().closeNamed(QStringLiteral("RegisterPage")); });
+
+    // The steps of a password login: the poll ends, the fields follow the
+    // new account, the messages and the account's data load, and the core
+    // starts.
+    QTRY_VERIFY(c->isLogin());
+    QVERIFY(!c->browserLoginPolling());
+    QCOMPARE(DialogStack::instance().dialogs()->count(), 1); // the login dialog under it stays
+    QCOMPARE(c->emailController(), QStringLiteral("new@qev.example"));
+    QVERIFY(c->passwordController().isEmpty());
+    QCOMPARE(c->feedbackViewModel()->nameController(), QStringLiteral("new@qev.example"));
+    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/bulletin")).isEmpty());
+    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/i/get_line_list")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QVERIFY(coreAnswers());
+}
+
 void TstControllerSession::giftCode()
 {
     ToastLog toasts;
@@ -554,16 +597,39 @@ void TstControllerSession::giftCode()
     QTest::qWait(200);
     QVERIFY(m_world.fake->received(QStringLiteral("/user/exchange_ent_cdk_to_ip")).isEmpty());
 
+    // The gift-code dialog closes on success; a dialog that is not it stays.
     c->showNewFeedbackviewAlert();
-    QCOMPARE(DialogStack::instance().dialogs()->count(), 1);
+    c->showCdkViewAlert();
     c->setCdkController(QStringLiteral("GIFT-2026"));
     c->exchangeCdk();
+    QVERIFY(c->cdkPending());
     QTRY_COMPARE(toasts.count(FeedbackOverlay::Success, QStringLiteral("Exchange successfully")), 1);
     QCOMPARE(m_world.fake->received(QStringLiteral("/user/exchange_ent_cdk_to_ip")).constFirst().field(
                  QStringLiteral("cdk")),
              QStringLiteral("GIFT-2026"));
-    QCOMPARE(DialogStack::instance().dialogs()->count(), 0);
-    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/get_ip_balance")).isEmpty());
+    QCOMPARE(openDialogs(QLatin1String(HomePageController::kCdkDialog)), 0);
+    QCOMPARE(openDialogs(QLatin1String(FeedbackViewModel::kDialogName)), 1);
+    QTRY_COMPARE(c->ipBalance(), 100 + FakeService::kGiftCodeIps);
+    QVERIFY(!c->cdkPending());
+    // The same after the dialog was closed first.
+    DialogStack::instance().closeAll();
+    c->showCdkViewAlert();
+    c->setCdkController(QStringLiteral("GIFT-2027"));
+    c->exchangeCdk();
+    DialogStack::instance().closeAll();
+    c->showNewFeedbackviewAlert();
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Success, QStringLiteral("Exchange successfully")), 2);
+    QCOMPARE(openDialogs(QLatin1String(FeedbackViewModel::kDialogName)), 1);
+
+    // A code used before is refused: the dialog stays with the code.
+    DialogStack::instance().closeAll();
+    c->showCdkViewAlert();
+    QVERIFY(c->cdkController().isEmpty());
+    c->setCdkController(QStringLiteral("GIFT-2026"));
+    c->exchangeCdk();
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("This code has already been used")), 1);
+    QCOMPARE(openDialogs(QLatin1String(HomePageController::kCdkDialog)), 1);
+    QCOMPARE(c->cdkController(), QStringLiteral("GIFT-2026"));
 }
 
 QEV_TEST_MAIN(TstControllerSession)

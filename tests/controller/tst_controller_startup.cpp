@@ -144,10 +144,11 @@ void TstControllerStartup::restartKeepsRangeAndSignsInAgain()
     QCOMPARE(config::getEXNum(), 100);
     QCOMPARE(toasts.count(FeedbackOverlay::Success, QStringLiteral("Port Set succeeded")), 0);
 
-    // The stored account fills the fields and signs in again.
+    // The stored account fills the fields and signs in again with its
+    // stored password, which no field shows.
     QVERIFY(c->isLogin());
     QCOMPARE(c->emailController(), m_world.fake->username());
-    QCOMPARE(c->passwordController(), m_world.fake->password());
+    QVERIFY(c->passwordController().isEmpty());
     QCOMPARE(c->feedbackViewModel()->nameController(), m_world.fake->username());
     QCOMPARE(c->feedbackViewModel()->feedbackEmailController(), m_world.fake->username());
     QTRY_COMPARE(m_world.fake->received(QStringLiteral("/api/login")).size(), 1);

@@ -76,7 +76,9 @@ private slots:
     void refreshShowsItsToasts();
     void automaticRefreshTimer_data();
     void automaticRefreshTimer();
-    void registration();
+    void captchaPictures_data();
+    void captchaPictures();
+    void registrationChecks();
     void feedback();
 
 private:
@@ -340,18 +342,64 @@ void TstControllerViewModels::automaticRefreshTimer()
     QCOMPARE(m_world.controller->autoRefreshMinutesText(), QStringLiteral("5"));
 }
 
-void TstControllerViewModels::registration()
+void TstControllerViewModels::captchaPictures_data()
+{
+    QTest::addColumn<QByteArray>("img");
+    QTest::addColumn<bool>("shown");
+    const QByteArray png = FakeService::captchaPicture(QStringLiteral("4711")).toBase64();
+    QTest::newRow("data address") << QByteArray("data:image/png;base64," + png) << true;
+    QTest::newRow("no comma: the whole text") << png << true;
+    QTest::newRow("base64 of no picture") << QByteArray("data:image/png;base64,bm9jb21tYQ==") << false;
+    QTest::newRow("not base64") << QByteArray("data:image/png;base64,%%not base64%%") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TstControllerViewModels::captchaPictures()
+{
+    QFETCH(QByteArray, img);
+    QFETCH(bool, shown);
+    HomePageController *c = m_world.bare();
+    LoginViewModel *form = c->loginViewModel();
+    // A good picture first: a broken one that follows it empties the box.
+    form->getPicCode();
+    QTRY_COMPARE(form->captchaId(), QStringLiteral("captcha-1"));
+    QCOMPARE(form->captchaPicture().size(), QSize(101, 35));
+    const QString first = form->captchaSource();
+    QVERIFY(first.startsWith(QStringLiteral("image://captcha/")));
+
+    m_world.fake->setReply(QStringLiteral("/api/getCaptcha"),
+                           FakeReply::ok({{"img", img.toStdString()}, {"captchaId", "captcha-x"}}));
+    form->getPicCode();
+    QTRY_COMPARE(form->captchaId(), QStringLiteral("captcha-x"));
+    QCOMPARE(form->captchaImage(), QString::fromLatin1(img.mid(img.lastIndexOf(',') + 1)));
+    QCOMPARE(!form->captchaPicture().isNull(), shown);
+    QCOMPARE(form->captchaSource().isEmpty(), !shown);
+    if (shown)
+        QVERIFY(form->captchaSource() != first);
+
+    // A failed captcha request keeps what is shown.
+    const QString source = form->captchaSource();
+    m_world.fake->setReply(QStringLiteral("/api/getCaptcha"), FakeReply::envelope(500, QStringLiteral("busy")));
+    ToastLog toasts;
+    form->getPicCode();
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("busy")), 1);
+    QCOMPARE(form->captchaId(), QStringLiteral("captcha-x"));
+    QCOMPARE(form->captchaSource(), source);
+}
+
+void TstControllerViewModels::registrationChecks()
 {
     HomePageController *c = m_world.bare();
     LoginViewModel *form = c->loginViewModel();
-    form->getPicCode();
-    QTRY_COMPARE(form->captchaId(), QStringLiteral("captcha-1"));
-    QCOMPARE(form->captchaImage(), QStringLiteral("iVBORw0KGgo="));
-    m_world.fake->setReply(QStringLiteral("/api/getCaptcha"),
-                     FakeReply::ok({{"img", "bm9jb21tYQ=="}, {"captchaId", "captcha-2"}}));
-    form->getPicCode();
-    QTRY_COMPARE(form->captchaId(), QStringLiteral("captcha-2"));
-    QCOMPARE(form->captchaImage(), QStringLiteral("bm9jb21tYQ=="));
+    // Each opening: a fresh captcha and three empty fields.
+    form->setRegisterEmailController(QStringLiteral("left@over.example"));
+    form->setRegisterPasswordController(QStringLiteral("left"));
+    form->setCaptchaController(QStringLiteral("0000"));
+    form->resetForm();
+    QVERIFY(form->registerEmailController().isEmpty());
+    QVERIFY(form->registerPasswordController().isEmpty());
+    QVERIFY(form->captchaController().isEmpty());
+    QTRY_COMPARE(form->captchaId(), m_world.fake->lastCaptchaId());
 
     // The first empty field, in order, stops the registration.
     ToastLog toasts;
@@ -365,20 +413,27 @@ void TstControllerViewModels::registration()
     form->setRegisterPasswordController(QStringLiteral("p"));
     form->registerUser(c, close);
     QCOMPARE(toasts.lastText(), TranslationMgr::instance().text("Please enter confirmPassword"));
+    QTest::qWait(100);
     QVERIFY(m_world.fake->received(QStringLiteral("/api/register")).isEmpty());
+    QVERIFY(!form->registerPending());
 
-    form->setCaptchaController(QStringLiteral("k3y"));
+    // Sent as typed, with the captcha's id; a second press while it is under
+    // way sends nothing.
+    form->setCaptchaController(m_world.fake->captchaCode(form->captchaId()));
+    const QString id = form->captchaId();
+    form->registerUser(c, close);
+    QVERIFY(form->registerPending());
     form->registerUser(c, close);
     QTRY_VERIFY(closed);
+    QTRY_VERIFY(!form->registerPending());
+    QCOMPARE(m_world.fake->received(QStringLiteral("/api/register")).size(), 1);
     const ReceivedRequest sent = m_world.fake->received(QStringLiteral("/api/register")).constFirst();
     QCOMPARE(sent.field(QStringLiteral("email")), QStringLiteral("new@qev.example"));
     QCOMPARE(sent.field(QStringLiteral("password")), QStringLiteral("p"));
-    QCOMPARE(sent.field(QStringLiteral("captcha_verify")), QStringLiteral("k3y"));
-    QCOMPARE(sent.field(QStringLiteral("captchaId")), QStringLiteral("captcha-2"));
+    QCOMPARE(sent.field(QStringLiteral("captchaId")), id);
     QVERIFY(c->isLogin());
-    QVERIFY(config::getIsLogin());
     QCOMPARE(c->loginModel(), *config::getLoginModel());
-    QCOMPARE(c->loginModel().userName(), m_world.fake->username());
+    QCOMPARE(c->loginModel().userName(), QStringLiteral("new@qev.example"));
 }
 
 void TstControllerViewModels::feedback()
@@ -391,16 +446,26 @@ void TstControllerViewModels::feedback()
     QCOMPARE(toasts.lastText(), TranslationMgr::instance().text("\"Detailed description\" Can not be empty!"));
     QVERIFY(m_world.fake->received(QStringLiteral("/api/feedback")).isEmpty());
 
+    // The name it shows is sent with the description and the (empty)
+    // e-mail; the texts stay after the sending.
     QVERIFY(DialogStack::instance().open(QLatin1String(FeedbackViewModel::kDialogName), 340, 479));
     form->setDescriptionController(QStringLiteral("Works well"));
     form->feedback();
     QTRY_COMPARE(toasts.count(FeedbackOverlay::Info, QStringLiteral("Feedback success")), 1);
     QCOMPARE(openDialogs(QLatin1String(FeedbackViewModel::kDialogName)), 0);
     const ReceivedRequest sent = m_world.fake->received(QStringLiteral("/api/feedback")).constFirst();
-    QCOMPARE(sent.field(QStringLiteral("name")), QString());
+    QCOMPARE(sent.field(QStringLiteral("name")), QStringLiteral("Ann"));
     QCOMPARE(sent.field(QStringLiteral("content")), QStringLiteral("Works well"));
     QCOMPARE(sent.field(QStringLiteral("email")), QString());
     QCOMPARE(form->descriptionController(), QStringLiteral("Works well"));
+    QCOMPARE(form->nameController(), QStringLiteral("Ann"));
+
+    // A failed sending keeps the dialog open.
+    m_world.fake->setReply(QStringLiteral("/api/feedback"), FakeReply::envelope(3, QStringLiteral("Try later")));
+    QVERIFY(DialogStack::instance().open(QLatin1String(FeedbackViewModel::kDialogName), 340, 479));
+    form->feedback();
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("Try later")), 1);
+    QCOMPARE(openDialogs(QLatin1String(FeedbackViewModel::kDialogName)), 1);
 }
 
 QEV_TEST_MAIN(TstControllerViewModels)

@@ -33,13 +33,13 @@ void TstTranslation::tablesHaveTheirKeySets()
             all.insert(it.key());
     }
     QCOMPARE(names, QStringList({"en", "zh_tw", "vi", "id"}));
-    QCOMPARE(sizes, QList<qsizetype>({361, 431, 397, 398}));
-    QCOMPARE(all.size(), 443);
+    QCOMPARE(sizes, QList<qsizetype>({363, 433, 399, 400}));
+    QCOMPARE(all.size(), 445);
     int inAll = 0;
     for (const QString &key : all)
         inAll += std::all_of(tables.begin(), tables.end(),
                              [&](const auto &t) { return t.second.contains(key); });
-    QCOMPARE(inAll, 317);
+    QCOMPARE(inAll, 319);
 }
 
 void TstTranslation::lookupRules_data()

@@ -47,6 +47,8 @@ QString ReceivedRequest::field(const QString &name) const
     return {};
 }
 
+QString ReceivedRequest::queryItem(const QString &name) const { return QUrlQuery(url).queryItemValue(name); }
+
 FakeReply FakeReply::envelope(int code, const QString &msg, const Json &payload, const char *payloadKey)
 {
     Json body = {{"code", code}, {"msg", msg.toStdString()}};
@@ -128,6 +130,11 @@ void FakeService::resetReplies()
     m_favorites = Json::array();
     m_today = Json::array();
     m_browserLoginDone = false;
+    m_browserDevicesDone.clear();
+    m_captchas.clear();
+    m_lastCaptchaId.clear();
+    m_captchaSerial = 0;
+    m_usedGiftCodes.clear();
     m_builtIn = builtInReplies();
 }
 
@@ -181,6 +188,7 @@ void FakeService::serve(const QHttpServerRequest &request, QHttpServerResponder 
     received.body = request.body();
     received.form = decodeForm(request.body());
     received.peer = request.remoteAddress();
+    received.url = request.url();
     m_received.append(received);
     emit requestReceived(received.path);
 

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include "pages/login/model/login_model.h"
 
@@ -30,11 +32,14 @@ struct ReceivedRequest
     QList<QPair<QString, QString>> form;
     QByteArray body;
     QHostAddress peer;
+    QUrl url;
 
     bool hasHeader(const QByteArray &name) const;
     QString header(const QByteArray &name) const;
     QStringList formNames() const;
     QString field(const QString &name) const;
+    // A key of the address's query (a page the browser opened).
+    QString queryItem(const QString &name) const;
 };
 
 // What the fake answers on one path.
@@ -87,8 +92,20 @@ public:
     static QString sessionIdFor(const QString &username);
     // Balances the fake reports.
     void setBalances(qint64 ips, qint64 traffic);
-    // Browser login: pending until completed.
+    // Browser login: pending until completed, for every device value at
+    // once, or for one device by opening the fake's login page
+    // /web/googlelogin?device=... as a browser would.
     void setBrowserLoginDone(bool done) { m_browserLoginDone = done; }
+    // Captchas: each /api/getCaptcha hands out a new id with a code of four
+    // digits drawn in its picture; a registration must bring the code of its
+    // id, and each id is good for one try.  A successful registration makes
+    // its e-mail and password the fake's account.
+    QString captchaCode(const QString &captchaId) const { return m_captchas.value(captchaId); }
+    QString lastCaptchaId() const { return m_lastCaptchaId; }
+    // The picture of a captcha code.
+    static QByteArray captchaPicture(const QString &code);
+    // Gift codes: each code is accepted once and adds this many IPs.
+    static constexpr int kGiftCodeIps = 10;
 
     // The address of the SOCKS5 exit that the lines of the fake point at.
     void setExit(const QString &host, quint16 port);
@@ -122,6 +139,11 @@ private:
     qint64 m_ipBalance = 100;
     qint64 m_trafficBalance = 20480;
     bool m_browserLoginDone = false;
+    QSet<QString> m_browserDevicesDone;
+    QHash<QString, QString> m_captchas;
+    QString m_lastCaptchaId;
+    int m_captchaSerial = 0;
+    QSet<QString> m_usedGiftCodes;
     nlohmann::ordered_json m_favorites = nlohmann::ordered_json::array();
     nlohmann::ordered_json m_today = nlohmann::ordered_json::array();
 };

@@ -2,10 +2,14 @@
 // the client and resource APIs.
 #include "fake_service.h"
 
+#include "test_env.h"
+
 #include "utils/crypto_utils.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 
 namespace qev::test {
 
@@ -131,6 +135,38 @@ void FakeService::setBalances(qint64 ips, qint64 traffic)
     m_trafficBalance = traffic;
 }
 
+QByteArray FakeService::captchaPicture(const QString &code)
+{
+    // Seven-segment digits, drawn without fonts so that the fake needs no
+    // windowing system.  Segments: top, upper right, lower right, bottom,
+    // lower left, upper left, middle.
+    static const char *const kSegments[10] = {"1111110", "0110000", "1101101", "1111001", "0110011",
+                                              "1011011", "1011111", "1110000", "1111111", "1111011"};
+    QImage image(101, 35, QImage::Format_RGB32);
+    image.fill(QColor(0xee, 0xf2, 0xfb));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xb8, 0xc6, 0xe8), 1));
+    for (int x = -35; x < 101; x += 9)
+        painter.drawLine(x, 35, x + 35, 0);
+    const QColor ink(0x2b, 0x4c, 0xc9);
+    const int w = 12, h = 22, t = 3;
+    for (int i = 0; i < code.size(); ++i) {
+        const int digit = code.at(i).digitValue();
+        if (digit < 0)
+            continue;
+        const int x = 14 + i * 20, y = 6 + (i % 2) * 2;
+        const QRect segments[7] = {{x, y, w, t},          {x + w - t, y, t, h / 2},      {x + w - t, y + h / 2, t, h / 2},
+                                   {x, y + h - t, w, t},  {x, y + h / 2, t, h / 2},      {x, y, t, h / 2},
+                                   {x, y + h / 2 - 1, w, t}};
+        for (int s = 0; s < 7; ++s)
+            if (kSegments[digit][s] == '1')
+                painter.fillRect(segments[s], ink);
+    }
+    painter.end();
+    return pngBytes(image);
+}
+
 QHash<QString, FakeService::Handler> FakeService::builtInReplies()
 {
     QHash<QString, Handler> r;
@@ -159,18 +195,50 @@ QHash<QString, FakeService::Handler> FakeService::builtInReplies()
             return FakeReply::envelope(1, QStringLiteral("Incorrect account or password"));
         return ok(loginPayload());
     };
-    r[QStringLiteral("/api/register")] = [=](const ReceivedRequest &) { return ok(loginPayload()); };
-    r[QStringLiteral("/api/getCaptcha")] = [=](const ReceivedRequest &) {
-        return ok({{"img", "data:image/png;base64,iVBORw0KGgo="}, {"captchaId", "captcha-1"}});
+    r[QStringLiteral("/api/register")] = [=, this](const ReceivedRequest &q) {
+        const QString id = q.field(QStringLiteral("captchaId"));
+        const QString code = m_captchas.take(id);
+        if (code.isEmpty() || q.field(QStringLiteral("captcha_verify")) != code)
+            return FakeReply::envelope(1, QStringLiteral("Verification code error"));
+        setAccount(q.field(QStringLiteral("email")), q.field(QStringLiteral("password")));
+        return ok(loginPayload());
     };
-    r[QStringLiteral("/api/google_login_status")] = [=, this](const ReceivedRequest &) {
-        return m_browserLoginDone ? FakeReply::envelope(1, noMsg, loginPayload())
-                                  : FakeReply::envelope(-1, QStringLiteral("waiting"));
+    r[QStringLiteral("/api/getCaptcha")] = [=, this](const ReceivedRequest &) {
+        ++m_captchaSerial;
+        const QString id = QStringLiteral("captcha-%1").arg(m_captchaSerial);
+        // Four digits that change from one captcha to the next.
+        const QString code = QString::number(1000 + (m_captchaSerial * 7919 + 2357) % 9000);
+        m_captchas.insert(id, code);
+        m_lastCaptchaId = id;
+        const QByteArray png = captchaPicture(code).toBase64();
+        return ok({{"img", "data:image/png;base64," + png.toStdString()}, {"captchaId", str(id)}});
+    };
+    r[QStringLiteral("/api/google_login_status")] = [=, this](const ReceivedRequest &q) {
+        const bool done = m_browserLoginDone || m_browserDevicesDone.contains(q.field(QStringLiteral("device")));
+        return done ? FakeReply::envelope(1, noMsg, loginPayload()) : FakeReply::envelope(-1, QStringLiteral("waiting"));
+    };
+    // The web site's login page: opening it completes the browser login of
+    // its device.
+    r[QStringLiteral("/web/googlelogin")] = [=, this](const ReceivedRequest &q) {
+        const QString device = q.queryItem(QStringLiteral("device"));
+        if (device.isEmpty())
+            return FakeReply::raw("<html><body><p>No device given.</p></body></html>", 400, "text/html");
+        m_browserDevicesDone.insert(device);
+        return FakeReply::raw("<html><body><p>Signed in to the fake service. You can go back to the client.</p>"
+                              "</body></html>",
+                              200, "text/html");
     };
     r[QStringLiteral("/api/logout")] = [=](const ReceivedRequest &) { return ok(nullptr); };
-    r[QStringLiteral("/user/exchange_ent_cdk_to_ip")] = [=](const ReceivedRequest &q) {
-        return q.field(QStringLiteral("cdk")).isEmpty() ? FakeReply::envelope(2, QStringLiteral("Invalid code"))
-                                                        : ok(nullptr);
+    r[QStringLiteral("/user/exchange_ent_cdk_to_ip")] = [=, this](const ReceivedRequest &q) {
+        const QString cdk = q.field(QStringLiteral("cdk"));
+        if (cdk.trimmed().isEmpty())
+            return FakeReply::envelope(2, QStringLiteral("Invalid code"));
+        if (m_usedGiftCodes.contains(cdk))
+            return FakeReply::envelope(2, QStringLiteral("This code has already been used"));
+        m_usedGiftCodes.insert(cdk);
+        m_ipBalance += kGiftCodeIps;
+        // The service answers this path with code 1.
+        return FakeReply::envelope(1, QStringLiteral("success"));
     };
     r[QStringLiteral("/api/get_ip_balance")] = [=, this](const ReceivedRequest &) {
         return ok({{"ip_num", m_ipBalance}});

@@ -2,7 +2,9 @@
 
 #include "common/macro.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QDir>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -114,6 +116,15 @@ QString saveWindowImage(QQuickWindow *window, const QString &fileName)
         return {};
     const QString path = artifactPath(fileName);
     return window->grabWindow().save(path) ? path : QString();
+}
+
+QByteArray pngBytes(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 } // namespace qev::test

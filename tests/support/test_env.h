@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QtTest/QTest>
 
+class QImage;
 class QQuickWindow;
 
 namespace qev::test {
@@ -26,6 +27,8 @@ quint16 freePort();
 quint16 freeUdpPort();
 // Where tests save what a person may want to look at (window images).
 QString artifactPath(const QString &fileName);
+// A picture as the bytes of a PNG file.
+QByteArray pngBytes(const QImage &image);
 // Saves an image of the window's content; the file's path, or empty.
 QString saveWindowImage(QQuickWindow *window, const QString &fileName);
 

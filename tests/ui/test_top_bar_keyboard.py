@@ -11,8 +11,11 @@ SIGNED_IN = ["BillingModel", "IP Balance:", "Recharge", "Personal Center", "Swit
 
 
 class TopBarKeyboardJourney(unittest.TestCase):
-    def check_top_bar(self, app, keys):
+    def check_top_bar(self, app, keys, signed_in=True):
         app.close_advert()
+        if not signed_in:
+            # The login dialog keeps the focus among its own controls.
+            app.close_login_dialog()
         expected = [qevui.tr(k) for k in keys]
         # The top bar follows the left column; the page's controls come after.
         reached = [qevui.name_of(acc) for acc in app.tab_order(until=expected[-1])]
@@ -24,7 +27,7 @@ class TopBarKeyboardJourney(unittest.TestCase):
 
     def test_tab_reaches_the_top_bar_signed_out(self):
         with qevui.Client("top-bar-keyboard") as app:
-            self.check_top_bar(app, SIGNED_OUT)
+            self.check_top_bar(app, SIGNED_OUT, signed_in=False)
 
     def test_tab_reaches_the_top_bar_signed_in(self):
         with qevui.Client("top-bar-keyboard-signed-in", signed_in=True) as app:

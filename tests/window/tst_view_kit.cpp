@@ -271,7 +271,7 @@ void TstViewKit::escapeClosesTheTopPopupOrDialog()
     m_app.item(QStringLiteral("helpFeedback"))->forceActiveFocus(Qt::TabFocusReason);
     key(Qt::Key_Return);
     QCOMPARE(DialogStack::instance().topName(), QStringLiteral("HomeNewfeedbackView"));
-    QTRY_COMPARE(focused(), QStringLiteral("placeholderClose"));
+    QTRY_COMPARE(focused(), QStringLiteral("feedbackName"));
     key(Qt::Key_Escape);
     QVERIFY(DialogStack::instance().topName().isEmpty());
     QVERIFY(c->showBalanceKindMenu());

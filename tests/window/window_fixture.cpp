@@ -13,7 +13,6 @@
 #include "utils/local_storage.h"
 #include "utils/window_utils.h"
 
-#include <QBuffer>
 #include <QDesktopServices>
 #include <QImage>
 #include <QLinearGradient>
@@ -298,11 +297,7 @@ QByteArray WindowFixture::picture(int width, int height, const QString &caption,
     painter.setFont(font);
     painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter, caption);
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngBytes(image);
 }
 
 } // namespace qev::test

@@ -1,7 +1,6 @@
 #include "pages/home/controller/home_controller.h"
 
 #include "common/config.h"
-#include "utils/crypto_utils.h"
 #include "utils/dialog_stack.h"
 #include "utils/public_methods.h"
 
@@ -82,7 +81,9 @@ void HomePageController::fillAccountFields(const LoginModel &login)
 {
     const QString email = login.info ? login.info->email : QString();
     setEmailController(email);
-    setPasswordController(CryptoUtils::tavrinDecrypto(login.info ? login.info->pwd : QString()));
+    // The password lives in the credential store only; the field is left
+    // empty so that nothing can show it.
+    setPasswordController(QString());
     feedbackViewModel()->setNameController(login.userName());
     feedbackViewModel()->setFeedbackEmailController(email);
 }

@@ -218,6 +218,9 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(QString, cdkController, setCdkController, )
     QEV_HOLDER(QString, emailController, setEmailController, )
     QEV_HOLDER(QString, passwordController, setPasswordController, )
+    // A login or a gift-code exchange is under way: its button is disabled.
+    QEV_READONLY_HOLDER(bool, loginPending, setLoginPending, false)
+    QEV_READONLY_HOLDER(bool, cdkPending, setCdkPending, false)
 
     // How many of staticIPList expire within the coming week; it follows
     // the list.
@@ -311,8 +314,12 @@ public:
     // login; `success` runs once it is stored.  Then the account's data
     // loads and, once per login, the proxy core starts.
     void login(std::function<void()> success = {});
-    // The login dialog's "Log In": the dialog closes on success.
+    // The login dialog's "Log In": the dialog closes on success.  Nothing
+    // is sent while a login is under way.
     Q_INVOKABLE void loginFromDialog();
+    // A registration's new account: signed in with the same steps as a
+    // password login; `success` closes the registration dialog.
+    void signInRegistered(const LoginModel &login, const std::function<void()> &success);
     // The login dialog's "Google Login": the service's browser page with a
     // fresh device value, then one status poll a second until a login
     // succeeds, the login dialog closes, or five minutes have passed.
@@ -333,7 +340,8 @@ public:
     // Binds the saved ports of portForwardList again, one after another.
     QCoro::Task<> setLastPortsSession();
     QCoro::Task<> closeProxy();
-    // Redeems the gift code of cdkController.
+    // Redeems the gift code of cdkController; nothing is sent while an
+    // exchange is under way.
     Q_INVOKABLE void exchangeCdk();
 
     // Delay of the re-binding after the core started, and of its stop after
@@ -473,6 +481,9 @@ public:
     static constexpr int kBalanceRefreshDelayMs = 3000;
     // The login dialog's view.
     static constexpr auto kLoginDialog = "LoginPage";
+    // The registration and gift-code dialogs' views.
+    static constexpr auto kRegisterDialog = "RegisterPage";
+    static constexpr auto kCdkDialog = "HomeCdkView";
 
 private:
     // The login dialog's and feedback form's fields from a login.
@@ -504,6 +515,7 @@ private:
     // Fills the account fields from the stored login and runs what follows
     // a login, in the order of a password login or a browser login.
     void onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin);
+    void loginWith(const QString &username, const QString &password, std::function<void()> success);
     void stopBrowserLogin();
     // Closes the login dialog when it is the topmost one.
     static void closeLoginDialog();
@@ -522,6 +534,7 @@ private:
     QElapsedTimer m_browserLoginAge;
     QString m_browserDevice;
     bool m_browserPollOpen = false;
+    int m_openLogins = 0;
     // The account signed in (none while signed out), and a number that
     // changes with it: a start of the proxy core is for one such session.
     std::optional<QString> m_sessionAccount;
@@ -588,6 +601,10 @@ public:
     Q_INVOKABLE void showRegisterPage();
     Q_INVOKABLE void showNewFeedbackviewAlert();
     Q_INVOKABLE void showCdkViewAlert();
+    // The links between the two account dialogs: one closes, the other
+    // opens.
+    Q_INVOKABLE void loginToRegister();
+    Q_INVOKABLE void registerToLogin();
     // The views of the dialogs above, by name.
     static QStringList dialogViewNames();
 
@@ -598,6 +615,7 @@ public:
     // (the left column's footer).
     Q_INVOKABLE QString webSiteLink() const;
     Q_INVOKABLE QString referralLink() const;
+    Q_INVOKABLE QString privacyPolicyLink() const;
     Q_INVOKABLE QString documentationLink() const;
     Q_INVOKABLE QString videoTutorialLink() const;
     Q_INVOKABLE QString webSiteHost() const;

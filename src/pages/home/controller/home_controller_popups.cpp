@@ -62,9 +62,9 @@ struct DialogView
     int height;
 };
 constexpr DialogView kLoginView{HomePageController::kLoginDialog, 300, 420};
-constexpr DialogView kRegisterView{"RegisterPage", 300, 420};
+constexpr DialogView kRegisterView{HomePageController::kRegisterDialog, 300, 420};
 constexpr DialogView kFeedbackView{"HomeNewfeedbackView", 340, 479};
-constexpr DialogView kCdkView{"HomeCdkView", 270, 170};
+constexpr DialogView kCdkView{HomePageController::kCdkDialog, 270, 170};
 
 constexpr DialogView kDialogViews[]{kLoginView, kRegisterView, kFeedbackView, kCdkView};
 
@@ -157,6 +157,18 @@ void HomePageController::showCdkViewAlert()
     openDialog(kCdkView);
 }
 
+void HomePageController::loginToRegister()
+{
+    DialogStack::instance().closeNamed(QLatin1String(kLoginDialog));
+    showRegisterPage();
+}
+
+void HomePageController::registerToLogin()
+{
+    DialogStack::instance().closeNamed(QLatin1String(kRegisterDialog));
+    showLoginPage();
+}
+
 void HomePageController::jumpBrowser(const QString &url)
 {
     if (url.isEmpty())
@@ -178,6 +190,11 @@ QString HomePageController::webSiteLink() const { return Macro::webSiteBase(); }
 QString HomePageController::referralLink() const
 {
     return Macro::webSiteBase() + QStringLiteral("/center.html?type=Referral");
+}
+
+QString HomePageController::privacyPolicyLink() const
+{
+    return Macro::webSiteBase() + QStringLiteral("/privacy_policy.html");
 }
 
 QString HomePageController::documentationLink() const { return Macro::documentationSite(); }

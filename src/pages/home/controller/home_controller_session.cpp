@@ -24,23 +24,41 @@
 
 void HomePageController::login(std::function<void()> success)
 {
-    QPointer<HomePageController> self(this);
-    request->login(
-        emailController(), passwordController(), toastOnly,
-        [self, success = std::move(success)](const LoginModel &login) {
-            if (self)
-                self->onLoggedIn(login, success, false);
-        },
-        kTimeoutRepeats);
+    loginWith(emailController(), passwordController(), std::move(success));
 }
 
-void HomePageController::closeLoginDialog()
+void HomePageController::loginWith(const QString &username, const QString &password, std::function<void()> success)
 {
-    if (DialogStack::instance().topName() == QLatin1String(kLoginDialog))
-        DialogStack::instance().closeTop();
+    ++m_openLogins;
+    setLoginPending(true);
+    QPointer<HomePageController> self(this);
+    request
+        ->login(
+            username, password, toastOnly,
+            [self, success = std::move(success)](const LoginModel &login) {
+                if (self)
+                    self->onLoggedIn(login, success, false);
+            },
+            kTimeoutRepeats)
+        .then([self] {
+            if (self && --self->m_openLogins == 0)
+                self->setLoginPending(false);
+        });
 }
 
-void HomePageController::loginFromDialog() { login(closeLoginDialog); }
+void HomePageController::closeLoginDialog() { DialogStack::instance().closeNamed(QLatin1String(kLoginDialog)); }
+
+void HomePageController::loginFromDialog()
+{
+    // A second press while the first is under way sends nothing.
+    if (!loginPending())
+        login(closeLoginDialog);
+}
+
+void HomePageController::signInRegistered(const LoginModel &login, const std::function<void()> &success)
+{
+    onLoggedIn(login, success, false);
+}
 
 void HomePageController::onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin)
 {
@@ -171,12 +189,14 @@ void HomePageController::logout()
     setTrafficBalance(0);
     m_ipBalanceKnown = m_trafficBalanceKnown = false;
     setShownBalanceKnown(false);
-    feedbackViewModel()->setNameController(QString());
-    feedbackViewModel()->setFeedbackEmailController(QString());
     // Removes the secrets from the credential store too.
     config::saveLoginModel(std::nullopt);
     setLoginModel(LoginModel());
+    // The dialogs' fields keep nothing of the account that signed out.
+    setEmailController(QString());
     setPasswordController(QString());
+    setCdkController(QString());
+    feedbackViewModel()->clearForm();
     proxyStarted = false;
     stopBrowserLogin();
     m_rebindTimer.stop();
@@ -292,16 +312,27 @@ QCoro::Task<> HomePageController::closeProxy() { co_await S5ProxyPlugin::instanc
 
 void HomePageController::exchangeCdk()
 {
+    // One exchange at a time: a double click sends the code once.
+    if (cdkPending())
+        return;
     const QString cdk = cdkController();
     if (cdk.isEmpty()) {
         FeedbackOverlay::instance().showInfo(TranslationMgr::instance().text("please enter the Cdkey redeem code"));
         return;
     }
+    setCdkPending(true);
     QPointer<HomePageController> self(this);
-    request->exchangeCdkRequest(cdk, [self] {
-        DialogStack::instance().closeTop();
-        FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("Exchange successfully"));
-        if (self)
-            self->getIpsNumber();
-    });
+    request
+        ->exchangeCdkRequest(cdk,
+                             [self] {
+                                 DialogStack::instance().closeNamed(QLatin1String(kCdkDialog));
+                                 FeedbackOverlay::instance().showSuccess(
+                                     TranslationMgr::instance().text("Exchange successfully"));
+                                 if (self)
+                                     self->getIpsNumber();
+                             })
+        .then([self] {
+            if (self)
+                self->setCdkPending(false);
+        });
 }

@@ -6,17 +6,35 @@
 #include "utils/dialog_stack.h"
 #include "utils/feedback_overlay.h"
 
+#include <QPointer>
+
 void FeedbackViewModel::feedback()
 {
+    // One sending at a time: a double click sends the feedback once.
+    if (feedbackPending())
+        return;
     if (descriptionController().isEmpty()) {
         FeedbackOverlay::instance().showInfo(
             TranslationMgr::instance().text(QStringLiteral("\"Detailed description\" Can not be empty!")));
         return;
     }
-    Inject::find<RequestRepository>()->feedbackRequest(QString(), descriptionController(), feedbackEmailController(), [] {
-        FeedbackOverlay::instance().showInfo(QStringLiteral("Feedback success"));
-        DialogStack &dialogs = DialogStack::instance();
-        if (dialogs.topName() == QLatin1String(kDialogName))
-            dialogs.closeTop();
-    });
+    setFeedbackPending(true);
+    QPointer<FeedbackViewModel> self(this);
+    Inject::find<RequestRepository>()
+        ->feedbackRequest(nameController(), descriptionController(), feedbackEmailController(),
+                          [] {
+                              FeedbackOverlay::instance().showInfo(QStringLiteral("Feedback success"));
+                              DialogStack::instance().closeNamed(QLatin1String(kDialogName));
+                          })
+        .then([self] {
+            if (self)
+                self->setFeedbackPending(false);
+        });
+}
+
+void FeedbackViewModel::clearForm()
+{
+    setNameController(QString());
+    setFeedbackEmailController(QString());
+    setDescriptionController(QString());
 }

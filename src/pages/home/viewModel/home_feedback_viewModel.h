@@ -16,16 +16,20 @@ class FeedbackViewModel : public QObject
     QEV_HOLDER(QString, descriptionController, setDescriptionController, QString())
     QEV_HOLDER(QString, feedbackEmailController, setFeedbackEmailController, QString())
     QEV_HOLDER(QString, nameController, setNameController, QString())
+    // A sending is under way: the dialog's "Submit" is disabled.
+    QEV_READONLY_HOLDER(bool, feedbackPending, setFeedbackPending, false)
 
 public:
     using QObject::QObject;
 
-    // Sends the description with the e-mail field (an empty description
-    // gives its info toast and sends nothing).  The form's `name` is the
-    // feedback type's text, which no control chooses, so it goes empty; the
-    // name field is not sent.  On success the toast "Feedback success" shows
-    // and the feedback dialog closes when it is the topmost one.
+    // Sends the name, the description and the e-mail as the dialog shows
+    // them (an empty description gives its info toast and sends nothing;
+    // nothing is sent while a sending is under way).  On success the toast
+    // "Feedback success" shows and the feedback dialog closes when it is
+    // still open; the texts stay.
     Q_INVOKABLE void feedback();
+    // Empties the three fields (at logout).
+    void clearForm();
 
     static constexpr auto kDialogName = "HomeNewfeedbackView";
 };

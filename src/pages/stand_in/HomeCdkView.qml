@@ -1,9 +1,0 @@
-import QtQuick
-import QevS5Proxy
-
-// Stands in for the gift-code dialog until the client has its view.
-// The view that replaces it takes this file's name, and this file goes.
-PlaceholderPanel {
-    name: "HomeCdkView"
-    veiled: false
-}

@@ -1,0 +1,92 @@
+"""Signing in and out with the keyboard alone, from a fresh settings folder:
+"Log In" in the top bar opens the login dialog, the demo account is typed
+into its fields and sent with its "Log In" button, the top bar shows the IP
+balance of the account; "Log Out" in the personal centre brings "Log In"
+back."""
+
+import unittest
+
+import qevui
+
+
+
+def focused_control(app):
+    """The control that has the keyboard focus: the innermost focused
+    accessible (the dialog around it counts as focused too)."""
+    found = None
+    for acc in qevui.descendants(app.app):
+        try:
+            if qevui.focused(acc):
+                found = acc
+        except qevui.GLib.Error:
+            continue
+    return found
+
+
+def wait_focused(app, role, name=None):
+    def check():
+        acc = focused_control(app)
+        return acc if acc is not None and qevui._matches(acc, role, name) else None
+    return qevui.wait_until(check, what="focus on %s named %r" % (role, name))
+
+
+def tab_to(app, role, name, limit=60):
+    """Presses Tab until the control with this role and name has the focus."""
+    for _ in range(limit):
+        acc = focused_control(app)
+        if acc is not None and qevui._matches(acc, role, name):
+            return acc
+        app.key("Tab")
+        qevui.wait_until(lambda: focused_control(app) is not None, what="the focus after Tab")
+    raise qevui.JourneyError("Tab never reached %s %r" % (role, name))
+
+
+class AccountLoginJourney(unittest.TestCase):
+    def test_sign_in_and_out_by_keyboard(self):
+        with qevui.Client("account-login") as app:
+            app.close_advert()
+            app.close_login_dialog()
+            balance = app.find("push button", qevui.tr("IP Balance:"))
+
+            # The top bar's "Log In" opens the dialog, whose first field
+            # takes the focus.
+            tab_to(app, "push button", qevui.tr("Log In"))
+            app.key("Return")
+            dialog = app.find("dialog", qevui.tr("Sign in to your account"))
+            email = wait_focused(app, "text", qevui.tr("Enter e-mail"))
+            app.type_text(email, qevui.DEMO_USER)
+            qevui.wait_until(lambda: app.text(email) == qevui.DEMO_USER, what="the typed e-mail")
+
+            app.key("Tab")
+            # (A password field has no name on the bus: Qt 6.4 leaves it out.)
+            password = wait_focused(app, "password text")
+            app.type_text(password, qevui.DEMO_PASSWORD)
+            qevui.wait_until(lambda: len(app.text(password)) == len(qevui.DEMO_PASSWORD),
+                             what="the typed password")
+
+            # Return in a field does not send; the dialog's "Log In" does.
+            app.key("Return")
+            tab_to(app, "push button", qevui.tr("Log In"))
+            app.key("Return")
+            app.wait_hidden(dialog)
+
+            # Signed in: the top bar has the account's IP balance (the fake's
+            # demo account holds 100 IPs) and the personal centre.
+            qevui.wait_until(lambda: "100" in (balance.description or ""), timeout=20,
+                             what="the IP balance in the top bar")
+            app.wait_gone("push button", qevui.tr("Log In"))
+
+            # Out again from the personal centre.  (The focus went back to the
+            # top bar's "Log In", which a login hides: it is given to the
+            # personal centre's button here.)
+            app.focus(app.find("push button", qevui.tr("Personal Center")))
+            app.key("Return")
+            app.focus(app.find("menu item", qevui.tr("Log Out")))
+            app.key("Return")
+            app.find("push button", qevui.tr("Log In"), timeout=20)
+            app.wait_gone("push button", qevui.tr("Personal Center"))
+            app.screenshot("ui-account-login.png")
+
+
+if __name__ == "__main__":
+    qevui.main()

@@ -1,0 +1,584 @@
+// The account dialogs as a user meets them in the started window, against
+// the fake service: the login dialog with a wrong and a right password and
+// the browser login (finished on the fake's web page, or given up by
+// closing the dialog), the registration with its captcha, the gift-code
+// dialog and the feedback dialog; how each closes; Tab order and names; and
+// the window images of all four in both themes.
+#include "test_env.h"
+#include "window_fixture.h"
+
+#include "common/config.h"
+#include "pages/home/controller/home_controller.h"
+#include "plugin/s5_proxy_plugin.h"
+#include "utils/dialog_stack.h"
+#include "utils/feedback_overlay.h"
+#include "utils/socket_udp_utils.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+using qev::test::FakeReply;
+using qev::test::FakeService;
+using qev::test::UrlCatcher;
+using qev::test::WindowFixture;
+
+namespace {
+
+const QString kLogin = QStringLiteral("LoginPage");
+const QString kRegister = QStringLiteral("RegisterPage");
+const QString kCdk = QStringLiteral("HomeCdkView");
+const QString kFeedback = QStringLiteral("HomeNewfeedbackView");
+
+// The toasts shown while it lives.
+class Toasts
+{
+public:
+    Toasts() : m_spy(&FeedbackOverlay::instance(), &FeedbackOverlay::displayed) {}
+    int count(FeedbackOverlay::Kind kind, const QString &text) const
+    {
+        int n = 0;
+        for (const QList<QVariant> &shown : m_spy)
+            n += shown.at(0).value<FeedbackOverlay::Kind>() == kind && shown.at(1) == text;
+        return n;
+    }
+
+private:
+    QSignalSpy m_spy;
+};
+
+QString accessibleName(QObject *item)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+class TstAccountDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void loginWithWrongThenRightPassword();
+    void passwordFieldAndEye();
+    void browserLoginFinishedOnTheWebPage();
+    void browserLoginGivenUpByClosingTheDialog();
+    void registrationWithWrongThenRightCaptcha();
+    void brokenCaptchaShowsAnEmptyBox();
+    void giftCodeAcceptedOnce();
+    void feedbackSendsItsThreeFields();
+    void eachDialogCloses_data();
+    void eachDialogCloses();
+    void tabReachesEveryControlByName_data();
+    void tabReachesEveryControlByName();
+    void windowImages();
+
+private:
+    bool isOpen(const QString &dialog) const { return DialogStack::instance().isOpen(dialog); }
+    // The view of the open dialog, once it is built.
+    QQuickItem *dialogView(const QString &dialog) const;
+    QQuickItem *field(const QString &objectName) const { return m_app.item(objectName); }
+    QString textOf(const QString &objectName) const { return field(objectName)->property("text").toString(); }
+    // Clicks into a field and types as a person would: keys for plain
+    // characters, the input method for the others.
+    void typeInto(const QString &objectName, const QString &text);
+    // A person waits for the loading indicator and a toast to go before
+    // going on (the toast goes at once here).
+    void waitForOverlay();
+    // Signs in with the fake's account through the login dialog.
+    void signIn();
+    void signOut();
+    // Opens a page the client handed to the browser, as the browser would.
+    void openInBrowser(const QUrl &page);
+
+    WindowFixture m_app;
+    HomePageController *c = nullptr;
+    UrlCatcher m_urls;
+    QNetworkAccessManager m_browser;
+};
+
+void TstAccountDialogs::initTestCase()
+{
+    QVERIFY(m_app.start());
+    c = m_app.controller();
+}
+
+void TstAccountDialogs::init()
+{
+    if (c->isLogin())
+        signOut();
+    m_app.reset();
+    m_app.service().clearReceived();
+    m_urls.opened.clear();
+}
+
+void TstAccountDialogs::cleanupTestCase()
+{
+    SocketUDPUtils::instance().onSocketDone();
+    S5ProxyPlugin::instance().closeProxy().waitForFinished();
+}
+
+QQuickItem *TstAccountDialogs::dialogView(const QString &dialog) const
+{
+    QQuickItem *loader = m_app.item(QStringLiteral("dialog_") + dialog);
+    return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+}
+
+void TstAccountDialogs::waitForOverlay()
+{
+    FeedbackOverlay &overlay = FeedbackOverlay::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.loading(), 5000);
+    if (overlay.shown())
+        overlay.dismiss();
+    QTRY_VERIFY(!overlay.shown());
+}
+
+void TstAccountDialogs::typeInto(const QString &objectName, const QString &text)
+{
+    waitForOverlay();
+    QVERIFY(m_app.click(objectName));
+    QTRY_VERIFY(field(objectName)->hasActiveFocus());
+    QTest::keyClick(m_app.window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(m_app.window(), Qt::Key_Backspace);
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClick(m_app.window(), char(ch.unicode()));
+            continue;
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(ch));
+        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+    }
+}
+
+void TstAccountDialogs::signIn()
+{
+    c->showLoginPage();
+    QTRY_VERIFY(dialogView(kLogin));
+    typeInto(QStringLiteral("loginEmail"), m_app.service().username());
+    typeInto(QStringLiteral("loginPassword"), m_app.service().password());
+    QVERIFY(m_app.click(QStringLiteral("loginSubmit")));
+    QTRY_VERIFY(c->isLogin());
+    QTRY_VERIFY(!isOpen(kLogin));
+    waitForOverlay();
+}
+
+void TstAccountDialogs::signOut()
+{
+    c->logout();
+    QTRY_VERIFY_WITH_TIMEOUT(!S5ProxyPlugin::instance().isRunning(), 5000);
+}
+
+void TstAccountDialogs::openInBrowser(const QUrl &page)
+{
+    QNetworkReply *reply = m_browser.get(QNetworkRequest(page));
+    QTRY_VERIFY(reply->isFinished());
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    reply->deleteLater();
+}
+
+void TstAccountDialogs::loginWithWrongThenRightPassword()
+{
+    Toasts toasts;
+    QVERIFY(m_app.click(QStringLiteral("logInButton")));
+    QTRY_VERIFY(dialogView(kLogin));
+    // The fields take the typing; CJK ideographs are dropped as typed.
+    typeInto(QStringLiteral("loginEmail"), QStringLiteral("demo@中qev.example"));
+    QCOMPARE(textOf(QStringLiteral("loginEmail")), QStringLiteral("demo@qev.example"));
+    QCOMPARE(c->emailController(), QStringLiteral("demo@qev.example"));
+    typeInto(QStringLiteral("loginPassword"), QStringLiteral("wrong-pass"));
+    // Return in a field sends nothing.
+    QTest::keyClick(m_app.window(), Qt::Key_Return);
+    QTest::qWait(200);
+    QVERIFY(m_app.service().received(QStringLiteral("/api/login")).isEmpty());
+
+    // A double click sends one login; the service's refusal shows and the
+    // dialog keeps both texts.
+    QTest::mouseDClick(m_app.window(), Qt::LeftButton, {}, m_app.centreOf(QStringLiteral("loginSubmit")));
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("Incorrect account or password")), 1);
+    QCOMPARE(m_app.service().received(QStringLiteral("/api/login")).size(), 1);
+    QVERIFY(isOpen(kLogin));
+    QCOMPARE(textOf(QStringLiteral("loginPassword")), QStringLiteral("wrong-pass"));
+    QTRY_VERIFY(m_app.item(QStringLiteral("loginSubmit"))->isEnabled());
+
+    typeInto(QStringLiteral("loginPassword"), m_app.service().password());
+    QVERIFY(m_app.click(QStringLiteral("loginSubmit")));
+    QTRY_VERIFY(c->isLogin());
+    QTRY_VERIFY(!isOpen(kLogin));
+    const auto sent = m_app.service().received(QStringLiteral("/api/login"));
+    QCOMPARE(sent.constLast().field(QStringLiteral("username")), m_app.service().username());
+    QCOMPARE(sent.constLast().field(QStringLiteral("password")), m_app.service().password());
+    // The top bar shows the account and its balance.
+    QTRY_VERIFY(m_app.item(QStringLiteral("userButton"))->isVisible());
+    QTRY_COMPARE(c->shownBalance(), 100);
+}
+
+void TstAccountDialogs::passwordFieldAndEye()
+{
+    // After a login and a logout the dialog holds nothing of the account:
+    // the password was never kept in its field.
+    signIn();
+    QVERIFY(c->passwordController().isEmpty());
+    signOut();
+    c->showLoginPage();
+    QTRY_VERIFY(dialogView(kLogin));
+    QVERIFY(textOf(QStringLiteral("loginEmail")).isEmpty());
+    QVERIFY(textOf(QStringLiteral("loginPassword")).isEmpty());
+
+    // Dots until the eye is pressed; the choice holds at the next opening.
+    typeInto(QStringLiteral("loginPassword"), QStringLiteral("secret"));
+    QQuickItem *password = field(QStringLiteral("loginPassword"));
+    QCOMPARE(password->property("echoMode").toInt(), 2); // TextInput.Password
+    QCOMPARE(password->property("displayText").toString(), QString(6, QChar(0x2022)));
+    QVERIFY(m_app.click(QStringLiteral("loginPassword_eye")));
+    QVERIFY(!c->loginPasswordHidden());
+    QCOMPARE(password->property("displayText").toString(), QStringLiteral("secret"));
+    QCOMPARE(accessibleName(m_app.item(QStringLiteral("loginPassword_eye"))), QStringLiteral("Hide password"));
+    DialogStack::instance().closeAll();
+    c->showLoginPage();
+    QTRY_VERIFY(dialogView(kLogin));
+    QCOMPARE(field(QStringLiteral("loginPassword"))->property("echoMode").toInt(), 0); // TextInput.Normal
+    QVERIFY(m_app.click(QStringLiteral("loginPassword_eye")));
+    QVERIFY(c->loginPasswordHidden());
+    // The focus flags follow the fields.
+    QVERIFY(m_app.click(QStringLiteral("loginEmail")));
+    QTRY_VERIFY(c->loginEmailFocused());
+    QVERIFY(!c->loginPasswordFocused());
+}
+
+void TstAccountDialogs::browserLoginFinishedOnTheWebPage()
+{
+    c->showLoginPage();
+    QTRY_VERIFY(dialogView(kLogin));
+    QVERIFY(m_app.click(QStringLiteral("loginBrowser")));
+    QTRY_COMPARE(m_urls.opened.size(), 1);
+    const QUrl page = m_urls.opened.constFirst();
+    QCOMPARE(page.path(), QStringLiteral("/web/googlelogin"));
+    QTRY_VERIFY(!m_app.service().received(QStringLiteral("/api/google_login_status")).isEmpty());
+    QVERIFY(!c->isLogin());
+
+    // The user signs in on the service's page in the browser.
+    openInBrowser(page);
+    QTRY_VERIFY_WITH_TIMEOUT(c->isLogin(), 5000);
+    QTRY_VERIFY(!isOpen(kLogin));
+    QVERIFY(!c->browserLoginPolling());
+    QCOMPARE(c->emailController(), m_app.service().username());
+    QVERIFY(c->passwordController().isEmpty());
+}
+
+void TstAccountDialogs::browserLoginGivenUpByClosingTheDialog()
+{
+    c->showLoginPage();
+    QTRY_VERIFY(dialogView(kLogin));
+    QVERIFY(m_app.click(QStringLiteral("loginBrowser")));
+    QTRY_COMPARE(m_urls.opened.size(), 1);
+    QTRY_VERIFY(!m_app.service().received(QStringLiteral("/api/google_login_status")).isEmpty());
+    QVERIFY(m_app.click(QStringLiteral("loginPage_close")));
+    QTRY_VERIFY(!isOpen(kLogin));
+    QVERIFY(!c->browserLoginPolling());
+
+    // Finished in the browser after all: nobody is signed in, nothing more
+    // is asked.
+    const auto asked = m_app.service().received(QStringLiteral("/api/google_login_status")).size();
+    openInBrowser(m_urls.opened.constFirst());
+    QTest::qWait(2 * HomePageController::kBrowserPollMs + 300);
+    QVERIFY(!c->isLogin());
+    QCOMPARE(m_app.service().received(QStringLiteral("/api/google_login_status")).size(), asked);
+}
+
+void TstAccountDialogs::registrationWithWrongThenRightCaptcha()
+{
+    Toasts toasts;
+    LoginViewModel *form = c->loginViewModel();
+    // Left from an earlier opening: gone at the next one.
+    form->setRegisterEmailController(QStringLiteral("old@qev.example"));
+    form->setCaptchaController(QStringLiteral("9999"));
+    QVERIFY(m_app.click(QStringLiteral("registerButton")));
+    QTRY_VERIFY(dialogView(kRegister));
+    QVERIFY(textOf(QStringLiteral("registerEmail")).isEmpty());
+    QVERIFY(textOf(QStringLiteral("registerCode")).isEmpty());
+    QTRY_COMPARE(m_app.item(QStringLiteral("registerCaptcha"))->property("status").toInt(), 1); // Image.Ready
+    const QString firstCaptcha = form->captchaId();
+    QCOMPARE(firstCaptcha, m_app.service().lastCaptchaId());
+
+    typeInto(QStringLiteral("registerEmail"), QStringLiteral("new@qev.example"));
+    typeInto(QStringLiteral("registerPassword"), QStringLiteral("new-pass"));
+    typeInto(QStringLiteral("registerCode"), QStringLiteral("0000"));
+    QVERIFY(m_app.click(QStringLiteral("registerSubmit")));
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("Verification code error")), 1);
+    // A new captcha, an empty code field; the dialog stays with the rest.
+    QTRY_VERIFY(form->captchaId() != firstCaptcha);
+    QTRY_VERIFY(textOf(QStringLiteral("registerCode")).isEmpty());
+    QCOMPARE(textOf(QStringLiteral("registerEmail")), QStringLiteral("new@qev.example"));
+    QVERIFY(isOpen(kRegister));
+    QVERIFY(!c->isLogin());
+
+    typeInto(QStringLiteral("registerCode"), m_app.service().captchaCode(form->captchaId()));
+    QTest::mouseDClick(m_app.window(), Qt::LeftButton, {}, m_app.centreOf(QStringLiteral("registerSubmit")));
+    QTRY_VERIFY(c->isLogin());
+    QTRY_VERIFY(!isOpen(kRegister));
+    QCOMPARE(m_app.service().received(QStringLiteral("/api/register")).size(), 2);
+    const auto sent = m_app.service().received(QStringLiteral("/api/register")).constLast();
+    QCOMPARE(sent.field(QStringLiteral("email")), QStringLiteral("new@qev.example"));
+    QCOMPARE(sent.field(QStringLiteral("password")), QStringLiteral("new-pass"));
+    QCOMPARE(c->loginModel().userName(), QStringLiteral("new@qev.example"));
+    // Back to the demo account for the tests that follow.
+    signOut();
+    m_app.service().setAccount(QStringLiteral("demo@qev.example"), QStringLiteral("demo-pass"));
+}
+
+void TstAccountDialogs::brokenCaptchaShowsAnEmptyBox()
+{
+    c->showRegisterPage();
+    QTRY_VERIFY(dialogView(kRegister));
+    QQuickItem *picture = m_app.item(QStringLiteral("registerCaptcha"));
+    QTRY_COMPARE(picture->property("status").toInt(), 1);
+
+    m_app.service().setReply(QStringLiteral("/api/getCaptcha"),
+                             FakeReply::ok({{"img", "data:image/png;base64,bm9jb21tYQ=="}, {"captchaId", "broken"}}));
+    waitForOverlay();
+    QVERIFY(m_app.click(QStringLiteral("registerNewCaptcha")));
+    QTRY_COMPARE(c->loginViewModel()->captchaId(), QStringLiteral("broken"));
+    QCOMPARE(picture->property("status").toInt(), 0); // Image.Null: an empty box
+
+    // "Refresh" fetches another, which shows.
+    m_app.service().resetReplies();
+    waitForOverlay();
+    QVERIFY(m_app.click(QStringLiteral("registerNewCaptcha")));
+    QTRY_COMPARE(picture->property("status").toInt(), 1);
+    QCOMPARE(c->loginViewModel()->captchaId(), m_app.service().lastCaptchaId());
+}
+
+void TstAccountDialogs::giftCodeAcceptedOnce()
+{
+    Toasts toasts;
+    signIn();
+    QTRY_COMPARE(c->ipBalance(), 100);
+    c->showPersonalCenterView();
+    QTRY_VERIFY(m_app.shows(QStringLiteral("personalRedeem")));
+    QVERIFY(m_app.click(QStringLiteral("personalRedeem")));
+    QTRY_VERIFY(dialogView(kCdk));
+    QVERIFY(!c->showPersonalCenter());
+    QVERIFY(m_app.click(QStringLiteral("cdkConfirm")));
+    QCOMPARE(toasts.count(FeedbackOverlay::Info, QStringLiteral("please enter the Cdkey redeem code")), 1);
+
+    typeInto(QStringLiteral("cdkCode"), QStringLiteral("GIFT-2026"));
+    QTest::mouseDClick(m_app.window(), Qt::LeftButton, {}, m_app.centreOf(QStringLiteral("cdkConfirm")));
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Success, QStringLiteral("Exchange successfully")), 1);
+    QCOMPARE(m_app.service().received(QStringLiteral("/user/exchange_ent_cdk_to_ip")).size(), 1);
+    QTRY_VERIFY(!isOpen(kCdk));
+    QTRY_COMPARE(c->ipBalance(), 100 + FakeService::kGiftCodeIps);
+    QTRY_COMPARE(m_app.item(QStringLiteral("balanceValue"))->property("text").toString(),
+                 QString::number(100 + FakeService::kGiftCodeIps));
+
+    // The next opening is empty; the same code again is refused and the
+    // dialog stays with it.
+    c->showCdkViewAlert();
+    QTRY_VERIFY(dialogView(kCdk));
+    QVERIFY(textOf(QStringLiteral("cdkCode")).isEmpty());
+    typeInto(QStringLiteral("cdkCode"), QStringLiteral("GIFT-2026"));
+    QVERIFY(m_app.click(QStringLiteral("cdkConfirm")));
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("This code has already been used")), 1);
+    QVERIFY(isOpen(kCdk));
+    QCOMPARE(textOf(QStringLiteral("cdkCode")), QStringLiteral("GIFT-2026"));
+    QCOMPARE(c->ipBalance(), 100 + FakeService::kGiftCodeIps);
+    m_app.service().setBalances(100, 20480);
+}
+
+void TstAccountDialogs::feedbackSendsItsThreeFields()
+{
+    Toasts toasts;
+    signIn();
+    FeedbackViewModel *form = c->feedbackViewModel();
+    form->setDescriptionController(QString());
+    QVERIFY(m_app.click(QStringLiteral("helpFeedback")));
+    QTRY_VERIFY(dialogView(kFeedback));
+    // Filled from the account.
+    QCOMPARE(textOf(QStringLiteral("feedbackName")), m_app.service().username());
+    QCOMPARE(textOf(QStringLiteral("feedbackEmail")), m_app.service().username());
+    QVERIFY(m_app.click(QStringLiteral("feedbackSubmit")));
+    QCOMPARE(toasts.count(FeedbackOverlay::Info, QStringLiteral("\"Detailed description\" Can not be empty!")), 1);
+
+    typeInto(QStringLiteral("feedbackName"), QStringLiteral("Ann"));
+    typeInto(QStringLiteral("feedbackEmail"), QStringLiteral("ann@qev.example"));
+    // Return writes a new line; only "Submit" sends.
+    typeInto(QStringLiteral("feedbackDescription"), QStringLiteral("More exits"));
+    QTest::keyClick(m_app.window(), Qt::Key_Return);
+    for (const char ch : QByteArray("please"))
+        QTest::keyClick(m_app.window(), ch);
+    QTest::qWait(200);
+    QVERIFY(m_app.service().received(QStringLiteral("/api/feedback")).isEmpty());
+    QTest::mouseDClick(m_app.window(), Qt::LeftButton, {}, m_app.centreOf(QStringLiteral("feedbackSubmit")));
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Info, QStringLiteral("Feedback success")), 1);
+    QTRY_VERIFY(!isOpen(kFeedback));
+    const auto sent = m_app.service().received(QStringLiteral("/api/feedback"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.constFirst().field(QStringLiteral("name")), QStringLiteral("Ann"));
+    QCOMPARE(sent.constFirst().field(QStringLiteral("email")), QStringLiteral("ann@qev.example"));
+    QCOMPARE(sent.constFirst().field(QStringLiteral("content")), QStringLiteral("More exits\nplease"));
+
+    // The description stays for the next opening.
+    c->showNewFeedbackviewAlert();
+    QTRY_VERIFY(dialogView(kFeedback));
+    QCOMPARE(field(QStringLiteral("feedbackDescription"))->property("text").toString(),
+             QStringLiteral("More exits\nplease"));
+}
+
+void TstAccountDialogs::eachDialogCloses_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("how");
+    for (const QString &dialog : {kLogin, kRegister, kCdk, kFeedback}) {
+        QTest::addRow("%s, close control", qPrintable(dialog)) << dialog << QStringLiteral("close");
+        QTest::addRow("%s, Escape", qPrintable(dialog)) << dialog << QStringLiteral("escape");
+        QTest::addRow("%s, a press outside", qPrintable(dialog)) << dialog << QStringLiteral("outside");
+    }
+    QTest::newRow("login's Register link") << kLogin << QStringLiteral("link");
+    QTest::newRow("registration's Log In link") << kRegister << QStringLiteral("link");
+}
+
+void TstAccountDialogs::eachDialogCloses()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, how);
+    const QHash<QString, std::function<void()>> openers{{kLogin, [this] { c->showLoginPage(); }},
+                                                        {kRegister, [this] { c->showRegisterPage(); }},
+                                                        {kCdk, [this] { c->showCdkViewAlert(); }},
+                                                        {kFeedback, [this] { c->showNewFeedbackviewAlert(); }}};
+    openers.value(dialog)();
+    QTRY_VERIFY(dialogView(dialog));
+    // The registration's captcha comes under the loading indicator; the
+    // dialog takes the focus.
+    waitForOverlay();
+    QTRY_VERIFY(dialogView(dialog)->isAncestorOf(m_app.window()->activeFocusItem()));
+    const QString prefix = dialogView(dialog)->objectName();
+    if (how == u"close") {
+        QVERIFY(m_app.click(prefix + QStringLiteral("_close")));
+    } else if (how == u"escape") {
+        QTest::keyClick(m_app.window(), Qt::Key_Escape);
+    } else if (how == u"outside") {
+        m_app.clickAt(QPoint(60, 60));
+    } else {
+        // The link between the two account dialogs swaps them.
+        const QString other = dialog == kLogin ? kRegister : kLogin;
+        QVERIFY(m_app.click(dialog == kLogin ? QStringLiteral("loginToRegister") : QStringLiteral("registerToLogin")));
+        QTRY_VERIFY(dialogView(other));
+        QCOMPARE(DialogStack::instance().topName(), other);
+    }
+    QTRY_VERIFY(!isOpen(dialog));
+    QCOMPARE(DialogStack::instance().dialogs()->count(), how == u"link" ? 1 : 0);
+}
+
+void TstAccountDialogs::tabReachesEveryControlByName_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("login") << kLogin
+                           << QStringList{"Enter e-mail", "Enter password", "Show password", "Log In",
+                                          "Google Login", "Register", "Close"};
+    QTest::newRow("registration") << kRegister
+                                  << QStringList{"Email", "Minimum 6 characters", "Show password",
+                                                 "Verification Code", "Refresh", "Sign up", "Privacy Policy",
+                                                 "Log In", "Close"};
+    QTest::newRow("gift code") << kCdk << QStringList{"please enter the Cdkey redeem code", "Confirm", "Close"};
+    QTest::newRow("feedback") << kFeedback
+                              << QStringList{"Name", "Email", "Detailed description", "Submit", "Close"};
+}
+
+void TstAccountDialogs::tabReachesEveryControlByName()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, names);
+    if (dialog == kLogin)
+        c->showLoginPage();
+    else if (dialog == kRegister)
+        c->showRegisterPage();
+    else if (dialog == kCdk)
+        c->showCdkViewAlert();
+    else
+        c->showNewFeedbackviewAlert();
+    QTRY_VERIFY(dialogView(dialog));
+    waitForOverlay();
+    // The dialog takes the focus on its first control; Tab goes round its
+    // controls and stays inside it.
+    QTRY_COMPARE(accessibleName(m_app.window()->activeFocusItem()), names.constFirst());
+    QStringList reached;
+    for (int i = 0; i < names.size() + 1; ++i) {
+        QQuickItem *focused = m_app.window()->activeFocusItem();
+        QVERIFY(focused);
+        // A text area's focus sits on its editor inside it.
+        const QString name = accessibleName(focused);
+        reached << name;
+        QTest::keyClick(m_app.window(), Qt::Key_Tab);
+        // Past the last control the focus comes round to the first.
+        QTRY_VERIFY2(!accessibleName(m_app.window()->activeFocusItem()).isEmpty(),
+                     qPrintable(reached.join(u',') + QDebug::toString(m_app.window()->activeFocusItem())));
+    }
+    QCOMPARE(reached.mid(0, names.size()), names);
+    QCOMPARE(reached.constLast(), names.constFirst());
+}
+
+void TstAccountDialogs::windowImages()
+{
+    QQuickWindow *window = m_app.window();
+    QCOMPARE(window->size(), QSize(1200, 720));
+    const auto save = [&](const QString &name) {
+        m_app.moveTo(QPoint(1199, 719));
+        QTest::qWait(200);
+        QVERIFY2(!qev::test::saveWindowImage(window, name).isEmpty(), qPrintable(name));
+    };
+    for (const bool dark : {false, true}) {
+        const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        c->setIsDark(dark);
+        DialogStack::instance().closeAll();
+        c->setEmailController(QStringLiteral("demo@qev.example"));
+        c->setPasswordController(QStringLiteral("demo-pass"));
+        c->showLoginPage();
+        QTRY_VERIFY(dialogView(kLogin));
+        QVERIFY(m_app.click(QStringLiteral("loginPassword")));
+        save(QStringLiteral("login-%1.png").arg(theme));
+
+        DialogStack::instance().closeAll();
+        c->showRegisterPage();
+        QTRY_COMPARE(m_app.item(QStringLiteral("registerCaptcha"))->property("status").toInt(), 1);
+        typeInto(QStringLiteral("registerEmail"), QStringLiteral("new@qev.example"));
+        typeInto(QStringLiteral("registerPassword"), QStringLiteral("new-pass"));
+        save(QStringLiteral("register-%1.png").arg(theme));
+
+        m_app.showSignedIn(QStringLiteral("demo@qev.example"), QStringLiteral("demo@qev.example"));
+        DialogStack::instance().closeAll();
+        c->showCdkViewAlert();
+        QTRY_VERIFY(dialogView(kCdk));
+        typeInto(QStringLiteral("cdkCode"), QStringLiteral("GIFT-2026"));
+        save(QStringLiteral("gift-code-%1.png").arg(theme));
+
+        DialogStack::instance().closeAll();
+        c->feedbackViewModel()->setNameController(QStringLiteral("demo@qev.example"));
+        c->feedbackViewModel()->setFeedbackEmailController(QStringLiteral("demo@qev.example"));
+        c->feedbackViewModel()->setDescriptionController(
+            QStringLiteral("The exits in Tokyo were slow this morning. Could you add more lines there?"));
+        c->showNewFeedbackviewAlert();
+        QTRY_VERIFY(dialogView(kFeedback));
+        save(QStringLiteral("feedback-%1.png").arg(theme));
+        c->setIsLogin(false);
+        c->setLoginModel({});
+    }
+    DialogStack::instance().closeAll();
+    c->setEmailController(QString());
+    c->setPasswordController(QString());
+    c->feedbackViewModel()->clearForm();
+    c->setIsDark(false);
+}
+
+QEV_TEST_MAIN(TstAccountDialogs)
+#include "tst_account_dialogs.moc"
