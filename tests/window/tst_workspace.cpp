@@ -112,21 +112,9 @@ private:
     }
     // Lets the window lay out and draw what changed (positioners and lists
     // place their items when the next frame is made).
-    void nextFrame()
-    {
-        QSignalSpy drawn(m_app.window(), &QQuickWindow::frameSwapped);
-        m_app.window()->update();
-        QTRY_VERIFY(drawn.count() > 0);
-    }
+    void nextFrame() { m_app.nextFrame(); }
     // A click on the named item once it is on screen where the window shows it.
-    bool click(const QString &name)
-    {
-        nextFrame();
-        if (!QTest::qWaitFor([&] { return shown(name); }, 3000))
-            return false;
-        nextFrame();
-        return m_app.click(name);
-    }
+    bool click(const QString &name) { return m_app.clickWhenShown(name); }
     // Clicks into a box and types as a person does.
     void typeInto(const QString &box, const QString &typed);
     void chooseTab(int type);
@@ -213,7 +201,7 @@ void TstWorkspace::frameFollowsTheListType_data()
     QTest::newRow("proxy list") << 1 << "linePage_1" << true;
     QTest::newRow("today list") << 2 << "linePage_2" << true;
     QTest::newRow("favourites") << 3 << "linePage_3" << true;
-    QTest::newRow("automatic switching") << 4 << "namedPage_IspproxyAutoproxyWidget" << true;
+    QTest::newRow("automatic switching") << 4 << "autoProxyPage" << true;
     QTest::newRow("extraction link") << 5 << "namedPage_ApiProxyWidget" << false;
 }
 
@@ -225,7 +213,7 @@ void TstWorkspace::frameFollowsTheListType()
     chooseTab(type);
     QTRY_VERIFY(shown(page));
     // Only the page of the list type shown is built.
-    for (const QString &other : {"linePage_1", "linePage_2", "linePage_3", "namedPage_ApiProxyWidget"})
+    for (const QString &other : {"linePage_1", "linePage_2", "linePage_3", "autoProxyPage", "namedPage_ApiProxyWidget"})
         if (other != page)
             QVERIFY2(!item(other), qPrintable(other));
     QCOMPARE(shown(QStringLiteral("bottomBarPosition")), bottomBar);

@@ -68,6 +68,12 @@ public:
     // when the window shows no such item.
     bool click(const QString &objectName);
     bool hover(const QString &objectName);
+    // Lets the window lay out and draw what changed (positioners and lists
+    // place their items when the next frame is made).
+    void nextFrame();
+    // A click on the named item once it is on screen where the window shows
+    // it (waiting up to 3 s for it to show); false when it never does.
+    bool clickWhenShown(const QString &objectName);
     void clickAt(QPoint point);
     void moveTo(QPoint point);
     // A point of the page area that no control covers.

@@ -24,6 +24,7 @@
 #include "pages/home/viewModel/apiProxy_top_navigation_viewModel.h"
 #include "pages/home/viewModel/home_feedback_viewModel.h"
 #include "pages/home/viewModel/home_login_viewModel.h"
+#include "pages/home/viewModel/ispProxy_autoproxy_viewModel.h"
 #include "pages/home/viewModel/ispProxy_bottom_viewModel.h"
 #include "pages/home/viewModel/ispProxy_filter_viewModel.h"
 #include "pages/home/viewModel/ispProxy_top_navigation_viewModel.h"
@@ -71,6 +72,7 @@ class HomePageController : public BaseGetController
     QEV_CONSTANT(FavoriteListSortViewModel, favoriteListSortViewModel)
     QEV_CONSTANT(IspProxyBottomViewModel, ispBottomViewModel)
     QEV_CONSTANT(IspProxyFilterViewModel, ispFilterViewModel)
+    QEV_CONSTANT(IspProxyAutoProxyViewModel, autoProxyViewModel)
 
     // Models, filters and settings.
     QEV_READONLY_HOLDER(ConfigModel, configModel, setConfigModel, )
@@ -555,6 +557,8 @@ public:
     // (the left column's footer).
     Q_INVOKABLE QString webSiteLink() const;
     Q_INVOKABLE QString referralLink() const;
+    // The service's list of country codes (the bottom bar's "Country Code").
+    Q_INVOKABLE QString countryCodeLink() const;
     Q_INVOKABLE QString documentationLink() const;
     Q_INVOKABLE QString videoTutorialLink() const;
     Q_INVOKABLE QString webSiteHost() const;

@@ -178,6 +178,8 @@ void HomePageController::logout()
     setLoginModel(LoginModel());
     setPasswordController(QString());
     proxyStarted = false;
+    // Switching extracts for the account signed in only.
+    autoProxyViewModel()->stop(this);
     stopBrowserLogin();
     m_rebindTimer.stop();
     freeAllPortTask(account);
