@@ -68,7 +68,7 @@ private:
         c->searchViewModel()->setAutoApiUrl(link.toString());
         m_app.service().setReply(QStringLiteral("/api/batch_get_ip"), FakeReply::raw("127.0.0.1:40000\n"));
     }
-    int fetches() const { return m_app.service().received(QStringLiteral("/api/batch_get_ip")).size(); }
+    int fetches() { return m_app.service().received(QStringLiteral("/api/batch_get_ip")).size(); }
     bool running() const { return c->searchViewModel()->autoProxyRunning(); }
     void settle()
     {
