@@ -241,9 +241,9 @@ void TstAutoproxyPage::bottomBarMenusAndButtons()
     ToastLog toasts;
     m_app.service().clearReceived();
     QVERIFY(click(QStringLiteral("checkIpButton")));
-    QVERIFY(FeedbackOverlay::instance().loading());
     QTRY_COMPARE(toasts.count(FeedbackOverlay::Success, QStringLiteral("The local IP address is refreshed successfully")),
                  1);
+    QCOMPARE(toasts.count(FeedbackOverlay::Loading), 1);
     QVERIFY(!m_app.service().received().isEmpty());
     QCOMPARE(item(QStringLiteral("publicIpText"))->property("text").toString(), c->publicIp());
     QVERIFY(c->publicIp() != QStringLiteral("----"));
