@@ -144,7 +144,7 @@ void TstControllerAutoProxy::startFetchesAtOnceThenEveryPeriod()
     QVERIFY(!first.hasHeader("token") && first.body.isEmpty());
     // It ends with the today list reloaded, a second after the reply.
     QTRY_VERIFY_WITH_TIMEOUT(!FeedbackOverlay::instance().loading(), 3000);
-    QVERIFY(!m_world.fake->received(QStringLiteral("/api/get_today_info")).isEmpty());
+    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/get_today_info")).isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(fetches() >= 3, 3000);
 
     // Stop: no further fetch.

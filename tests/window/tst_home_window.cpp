@@ -146,7 +146,8 @@ void TstHomeWindow::tapOutsideClosesThePopups()
     QFETCH(QString, place);
     QFETCH(bool, withPanel);
     m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
-    QVERIFY(m_app.click(QStringLiteral("userButton")));
+    // The button takes the name's width in the next frame.
+    QVERIFY(m_app.clickWhenShown(QStringLiteral("userButton")));
     QVERIFY(c->showPersonalCenter());
     // A panel opened over it lies under the centre.
     c->setShowMessages(withPanel);
