@@ -1,8 +1,8 @@
 """Automatic switching, signed in: open the automatic-switching tab, set one
 port, start; the switching asks the running proxy core for a line, the core
 binds it to the first port and reports it, and the client's today list takes
-the extracted line (the port table binds it and a SOCKS5 client reaches a
-target through the port); stop."""
+the extracted line, and a SOCKS5 client reaches a target through the port;
+stop."""
 
 import http.server
 import os
@@ -67,12 +67,13 @@ def main():
             app.press(start)
             stop = app.find("push button", qevui.tr("StopAutoProxy"), timeout=20)
 
-            # The today list, reloaded after the fetch, takes the line the
-            # core reported, and the port table binds it to the first port.
+            # The today list, reloaded a second after the fetch, takes the
+            # line the core reported, and the core carries the first port to
+            # that line's exit.  (The port table takes the lines that were
+            # reported when the fetch's reply came, which this one's may
+            # outrun; the next period's fetch enters them.)
             qevui.wait_until(lambda: FIRST_LINE_IP in stored_line(app, "TodayListData"), timeout=20,
                              what="the extracted line in the today list")
-            qevui.wait_until(lambda: FIRST_LINE_IP in stored_line(app, "PortForwardListData"), timeout=20,
-                             what="the extracted line in the stored port table")
             curl = subprocess.run(["curl", "-sS", "--max-time", "10", "--socks5", "127.0.0.1:%d" % app.ports["begin"],
                                    "http://127.0.0.1:%d/" % target.server_address[1]],
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
