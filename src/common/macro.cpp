@@ -34,5 +34,6 @@ int coreApiPort() { return intSetting(kCoreApiPortKey, 10456); }
 int coreUdpPort() { return intSetting(kCoreUdpPortKey, 10003); }
 int defaultBeginPort() { return intSetting(kDefaultBeginPortKey, 40000); }
 QString portCheckUrl() { return textSetting(kPortCheckUrlKey, "https://ipinfo.io/json"); }
+int switchFetchTimeoutMs() { return intSetting(kSwitchFetchTimeoutKey, 60000); }
 
 } // namespace Macro

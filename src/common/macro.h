@@ -22,6 +22,7 @@ inline constexpr auto kCoreApiPortKey = "Core/ApiPort";
 inline constexpr auto kCoreUdpPortKey = "Core/UdpPort";
 inline constexpr auto kDefaultBeginPortKey = "Core/DefaultBeginPort";
 inline constexpr auto kPortCheckUrlKey = "Core/PortCheckUrl";
+inline constexpr auto kSwitchFetchTimeoutKey = "Core/SwitchFetchTimeoutMs";
 
 // Base address of the service's client API (HTTPS).
 QString clientApiBase();
@@ -43,5 +44,7 @@ int defaultBeginPort();
 // What the port test fetches through a forwarded port: a public service
 // that answers with the address it sees.
 QString portCheckUrl();
+// How long a fetch of the automatic-switching link waits for its reply.
+int switchFetchTimeoutMs();
 
 } // namespace Macro

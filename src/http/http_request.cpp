@@ -100,6 +100,35 @@ QCoro::Task<std::optional<ReplyBody>> HttpRequest::request(QString path, FormPar
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<int>> HttpRequest::getStatus(QString url, int timeoutMs, OnError onError)
+{
+    QNetworkRequest req{QUrl(url)};
+    QNetworkReply *reply = manager().get(req);
+    inFlight().insert(reply);
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, reply, [&timedOut, reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    limit.start(timeoutMs);
+
+    co_await reply;
+    limit.stop();
+    inFlight().remove(reply);
+    reply->deleteLater();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!timedOut && status.isValid())
+        co_return status.toInt();
+    const NetError error = HttpError::handleException(HttpError::classify(reply->error(), timedOut));
+    logFailure(reply->url().path(), error.code, error.msg);
+    if (onError)
+        onError(error.code, error.msg);
+    co_return std::nullopt;
+}
+
 void HttpRequest::logFailure(const QString &path, int code, const QString &msg)
 {
     Logger::write(QStringLiteral("request failed: %1, code %2, %3").arg(path).arg(code).arg(msg), true);

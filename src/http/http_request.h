@@ -45,6 +45,12 @@ public:
     static QCoro::Task<std::optional<ReplyBody>> request(QString path, FormParams params, QString baseUrl,
                                                          OnSuccess onSuccess = {}, OnError onError = {});
 
+    // One plain GET of `url`, without the common headers or a body, of
+    // which only the status counts: the status of the reply, or none after
+    // onError for a call that got no reply within `timeoutMs` (1004) or
+    // none at all.
+    static QCoro::Task<std::optional<int>> getStatus(QString url, int timeoutMs, OnError onError = {});
+
     // The form body: every name and value percent-encoded.
     static QByteArray encodeForm(const FormParams &params);
     // The headers sent with every call, rebuilt for each one.

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <utility>
@@ -381,6 +382,35 @@ QList<PortForwardModel> freePortForward(const QString &port)
             entry.unbind();
     }
     return storePortTable(table);
+}
+
+QList<PortForwardModel> freeBindIP(const QString &bindIP)
+{
+    QList<PortForwardModel> table = storedOrDefaultTable();
+    for (PortForwardModel &entry : table) {
+        if (!bindIP.isEmpty() && entry.bindIP == bindIP)
+            entry.unbind();
+    }
+    return storePortTable(table);
+}
+
+std::optional<QList<PortForwardModel>> addMissingPorts(const QStringList &ports)
+{
+    std::optional<QList<PortForwardModel>> table = storedPortTable();
+    if (!table)
+        return std::nullopt;
+    QSet<QString> held;
+    for (const PortForwardModel &entry : std::as_const(*table))
+        held.insert(entry.port);
+    bool grew = false;
+    for (const QString &port : ports) {
+        if (held.contains(port))
+            continue;
+        held.insert(port);
+        table->prepend(PortForwardModel::freePort(port));
+        grew = true;
+    }
+    return grew ? storePortTable(*table) : *table;
 }
 
 std::optional<QList<TodayListModel>> getTodayList(qint64 now) { return youngEntries(todayKey(), now); }

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -93,6 +94,13 @@ QList<PortForwardModel> updateBeginPortAndEndPort(int first, int last);
 QList<PortForwardModel> freePortForwardList();
 // Frees the entries of `port`.
 QList<PortForwardModel> freePortForward(const QString &port);
+// Frees the entries bound to `bindIP` (none for an empty text).
+QList<PortForwardModel> freeBindIP(const QString &bindIP);
+// Puts a free entry for each of `ports` that the stored table does not hold
+// at its front, in order (so the last one ends first), and stores the table
+// when it grew: one read, change and write.  None, and nothing stored, when
+// no readable table is stored.
+std::optional<QList<PortForwardModel>> addMissingPorts(const QStringList &ports);
 
 // --- Extracted-line lists -------------------------------------------------
 // The readers keep the entries bound less than a day (86400 s) before `now`;

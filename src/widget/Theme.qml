@@ -39,6 +39,12 @@ QtObject {
     readonly property color badgeText: "#ff3b30"
     readonly property color badgeBackground: dark ? "#3dff3b30" : "#ffecec"
     readonly property color badgeBorder: "#4dff3b30"
+    // The start/stop button of automatic switching: blue while stopped,
+    // red while running.
+    readonly property color switchStart: "#4164f6"
+    readonly property color switchStartHover: "#5a78f7"
+    readonly property color switchStop: "#ff3b30"
+    readonly property color switchStopHover: "#ff5a51"
     // The veil under a full-window panel and under a modal dialog.
     readonly property color panelVeil: "#4c000000"
     readonly property color dialogVeil: "#80000000"

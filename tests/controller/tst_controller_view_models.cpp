@@ -79,6 +79,7 @@ private slots:
     void captchaPictures_data();
     void captchaPictures();
     void registrationChecks();
+    void automaticRefreshTicksByTab();
     void feedback();
 
 private:
@@ -322,6 +323,8 @@ void TstControllerViewModels::automaticRefreshTimer_data()
     QTest::newRow("10 minutes") << QVariant(10) << 600000;
     QTest::newRow("no refresh time") << QVariant() << 0;
     QTest::newRow("0 minutes") << QVariant(0) << 0;
+    QTest::newRow("longest period") << QVariant(35791) << 35791 * 60000;
+    QTest::newRow("period past a timer") << QVariant(35792) << 0;
 }
 
 void TstControllerViewModels::automaticRefreshTimer()
@@ -385,6 +388,41 @@ void TstControllerViewModels::captchaPictures()
     QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("busy")), 1);
     QCOMPARE(form->captchaId(), QStringLiteral("captcha-x"));
     QCOMPARE(form->captchaSource(), source);
+}
+
+// {true, 10}: each tick reloads the list of the tab shown then, the proxy
+// list with its indicator and toast, and nothing on the other tabs.
+void TstControllerViewModels::automaticRefreshTicksByTab()
+{
+    constexpr int kMinuteMs = 20;
+    config::saveAutoRefreshModel(AutoRefreshModel(true, 10));
+    m_world.controller = std::make_unique<HomePageController>();
+    HomePageController *c = m_world.controller.get();
+    c->ispBottomViewModel()->minuteMs = kMinuteMs;
+    c->onInit();
+    storeLogin(*m_world.fake);
+    c->setIsLogin(true);
+    const auto asked = [this](const char *path) { return m_world.fake->received(QLatin1String(path)).size(); };
+
+    ToastLog toasts;
+    m_world.fake->clearReceived();
+    QTRY_VERIFY(asked("/i/get_line_list") >= 1);
+    QTRY_VERIFY(toasts.count(FeedbackOverlay::Success, QStringLiteral("refresh successful")) >= 1);
+    QVERIFY(toasts.count(FeedbackOverlay::Loading) >= 1);
+
+    c->ispProxyTopNavigationClick(2, false);
+    QTest::qWait(50);
+    m_world.fake->clearReceived();
+    QTRY_VERIFY(asked("/api/get_today_info") >= 1);
+    QCOMPARE(asked("/i/get_line_list"), 0);
+
+    for (const int tab : {3, 4, 5}) {
+        c->ispProxyTopNavigationClick(tab, false);
+        QTest::qWait(50);
+        m_world.fake->clearReceived();
+        QTest::qWait(10 * kMinuteMs * 3);
+        QCOMPARE(asked("/i/get_line_list") + asked("/api/get_today_info"), 0);
+    }
 }
 
 void TstControllerViewModels::registrationChecks()

@@ -566,6 +566,16 @@ class Client:
             return acc if acc is not None and _matches(acc, role, name) else None
         return wait_until(check, timeout, "focus on %s named %r" % (role or "an accessible", name))
 
+    def text_field(self, name, timeout=DEFAULT_TIMEOUT):
+        """The showing text field with this name (Qt 6.4 gives a field one of
+        several roles), waiting for it to appear."""
+        def found():
+            for acc in self.find_all(name=name):
+                if role_of(acc) in ("text", "entry", "editbar"):
+                    return acc
+            return None
+        return wait_until(found, timeout, "the field %r" % name)
+
     def text(self, acc):
         """The text an accessible shows: its text content where it has one, else its name."""
         try:

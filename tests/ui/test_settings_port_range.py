@@ -6,19 +6,12 @@ import unittest
 
 import qevui
 
-FIELD_ROLES = ("text", "entry", "editbar")
-
 
 class SettingsPortRangeJourney(unittest.TestCase):
     def field(self, app, key):
         """The settings page's text field named by the translation of `key`
         (its label beside it has the same name)."""
-        def found():
-            for acc in app.find_all(name=qevui.tr(key)):
-                if qevui.role_of(acc) in FIELD_ROLES:
-                    return acc
-            return None
-        return qevui.wait_until(found, what="the field %r" % key)
+        return app.text_field(qevui.tr(key))
 
     def open_settings(self, app):
         app.close_advert()

@@ -146,11 +146,8 @@ void TstHomeWindow::tapOutsideClosesThePopups()
     QFETCH(QString, place);
     QFETCH(bool, withPanel);
     m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
-    // The top bar and the page lay out for the signed-in account first.
-    QSignalSpy drawn(m_app.window(), &QQuickWindow::frameSwapped);
-    m_app.window()->update();
-    QTRY_VERIFY(drawn.count() > 0);
-    QVERIFY(m_app.click(QStringLiteral("userButton")));
+    // The button takes the name's width in the next frame.
+    QVERIFY(m_app.clickWhenShown(QStringLiteral("userButton")));
     QVERIFY(c->showPersonalCenter());
     // A panel opened over it lies under the centre.
     c->setShowMessages(withPanel);
@@ -182,7 +179,9 @@ void TstHomeWindow::lineCountMenu()
     c->showChangNumSel();
     QVERIFY(built(QStringLiteral("lineCountMenu")));
     QQuickItem *menu = m_app.item(QStringLiteral("lineCountMenu"));
-    QCOMPARE(scenePos(QStringLiteral("lineCountMenu")), QPointF(280, 720 - 55 - 120));
+    // Just above the bottom bar's count box.
+    const QPointF box = scenePos(QStringLiteral("lineCountBox"));
+    QCOMPARE(scenePos(QStringLiteral("lineCountMenu")), QPointF(box.x(), box.y() - 120 - 8));
     QCOMPARE(menu->size(), QSizeF(90, 120));
     QCOMPARE(text(QStringLiteral("lineCountMenu_3")), QStringLiteral("1000"));
 
@@ -201,7 +200,8 @@ void TstHomeWindow::localAddressMenu()
 {
     const QString found = c->startupLocalAddress;
     c->showLocaLAN();
-    QCOMPARE(scenePos(QStringLiteral("localAddressMenu")), QPointF(855, 720 - 55 - 60));
+    const QPointF box = scenePos(QStringLiteral("localAddressBox"));
+    QCOMPARE(scenePos(QStringLiteral("localAddressMenu")), QPointF(box.x(), box.y() - 60 - 8));
     QCOMPARE(text(QStringLiteral("localAddressMenu_0")), found);
     QVERIFY(m_app.click(QStringLiteral("localAddressMenu_1")));
     QCOMPARE(c->localAddress(), QStringLiteral("127.0.0.1"));
@@ -422,14 +422,13 @@ void TstHomeWindow::menusMoveWithTheLanguage()
     QTRY_COMPARE(scenePos(QStringLiteral("balanceKindMenu")).x(),
                  std::round(scenePos(QStringLiteral("balancePanel")).x()));
     QVERIFY(scenePos(QStringLiteral("balanceKindMenu")).x() < 359);
-    // The bottom bar's menus stand at their fixed places until that bar
-    // opens them.
+    // The bottom bar's menus stand above their boxes in either language.
     c->showChangNumSel();
-    QCOMPARE(scenePos(QStringLiteral("lineCountMenu")).x(), 275.0);
+    QCOMPARE(scenePos(QStringLiteral("lineCountMenu")).x(), scenePos(QStringLiteral("lineCountBox")).x());
     c->showLocaLAN();
-    QCOMPARE(scenePos(QStringLiteral("localAddressMenu")).x(), 850.0);
+    QCOMPARE(scenePos(QStringLiteral("localAddressMenu")).x(), scenePos(QStringLiteral("localAddressBox")).x());
     c->chooseLanguage(0);
-    QCOMPARE(scenePos(QStringLiteral("localAddressMenu")).x(), 855.0);
+    QTRY_COMPARE(scenePos(QStringLiteral("localAddressMenu")).x(), scenePos(QStringLiteral("localAddressBox")).x());
     QTRY_COMPARE(m_app.item(QStringLiteral("balanceBox"))->width(), englishWidth);
 }
 

@@ -186,7 +186,7 @@ void TstWorkspace::frameFollowsTheListType_data()
     QTest::newRow("proxy list") << 1 << "linePage_1" << true;
     QTest::newRow("today list") << 2 << "linePage_2" << true;
     QTest::newRow("favourites") << 3 << "linePage_3" << true;
-    QTest::newRow("automatic switching") << 4 << "namedPage_IspproxyAutoproxyWidget" << true;
+    QTest::newRow("automatic switching") << 4 << "autoProxyPage" << true;
     QTest::newRow("extraction link") << 5 << "apiProxyWidget" << false;
 }
 
@@ -198,7 +198,7 @@ void TstWorkspace::frameFollowsTheListType()
     chooseTab(type);
     QTRY_VERIFY(shown(page));
     // Only the page of the list type shown is built.
-    for (const QString &other : {"linePage_1", "linePage_2", "linePage_3", "apiProxyWidget"})
+    for (const QString &other : {"linePage_1", "linePage_2", "linePage_3", "autoProxyPage", "apiProxyWidget"})
         if (other != page)
             QVERIFY2(!item(other), qPrintable(other));
     QCOMPARE(shown(QStringLiteral("bottomBarPosition")), bottomBar);

@@ -173,6 +173,22 @@ bool WindowFixture::click(const QString &objectName)
     return point.has_value();
 }
 
+void WindowFixture::nextFrame() const
+{
+    QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
+    window()->update();
+    (void)QTest::qWaitFor([&] { return drawn.count() > 0; }, 5000);
+}
+
+bool WindowFixture::clickWhenShown(const QString &objectName)
+{
+    nextFrame();
+    if (!QTest::qWaitFor([&] { return shows(objectName); }, 3000))
+        return false;
+    nextFrame();
+    return click(objectName);
+}
+
 bool WindowFixture::hover(const QString &objectName)
 {
     const std::optional<QPoint> point = visibleCentre(objectName);
@@ -192,22 +208,6 @@ void WindowFixture::moveTo(QPoint point)
 {
     QTest::mouseMove(window(), point);
     QTest::qWait(10);
-}
-
-void WindowFixture::nextFrame() const
-{
-    QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
-    window()->update();
-    (void)QTest::qWaitFor([&] { return drawn.count() > 0; }, 5000);
-}
-
-bool WindowFixture::clickWhenShown(const QString &objectName)
-{
-    nextFrame();
-    if (!QTest::qWaitFor([&] { return shows(objectName); }, 3000))
-        return false;
-    nextFrame();
-    return click(objectName);
 }
 
 bool WindowFixture::startCore(quint16 begin, int ports)

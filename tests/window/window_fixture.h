@@ -68,14 +68,14 @@ public:
     // when the window shows no such item.
     bool click(const QString &objectName);
     bool hover(const QString &objectName);
-    void clickAt(QPoint point);
-    void moveTo(QPoint point);
     // Lets the window lay out and draw what changed (positioners and lists
     // place their items when the next frame is made).
     void nextFrame() const;
-    // A click on the named item once the window shows it where it is laid
-    // out; false when it does not show within three seconds.
+    // A click on the named item once it is on screen where the window shows
+    // it (waiting up to 3 s for it to show); false when it never does.
     bool clickWhenShown(const QString &objectName);
+    void clickAt(QPoint point);
+    void moveTo(QPoint point);
     // Signs in with the fake's account stored, a port range of `ports`
     // ports from `begin`, and starts the proxy core in process on loopback,
     // its saved ports bound again; false when it did not start.

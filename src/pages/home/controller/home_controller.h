@@ -25,6 +25,7 @@
 #include "pages/home/viewModel/apiProxy_top_navigation_viewModel.h"
 #include "pages/home/viewModel/home_feedback_viewModel.h"
 #include "pages/home/viewModel/home_login_viewModel.h"
+#include "pages/home/viewModel/ispProxy_autoproxy_viewModel.h"
 #include "pages/home/viewModel/ispProxy_bottom_viewModel.h"
 #include "pages/home/viewModel/ispProxy_filter_viewModel.h"
 #include "pages/home/viewModel/ispProxy_top_navigation_viewModel.h"
@@ -73,6 +74,7 @@ class HomePageController : public BaseGetController
     QEV_CONSTANT(IspProxyBottomViewModel, ispBottomViewModel)
     QEV_CONSTANT(IspProxyFilterViewModel, ispFilterViewModel)
     QEV_CONSTANT(ApiProxyFilterViewModel, apiFilterViewModel)
+    QEV_CONSTANT(IspProxyAutoProxyViewModel, autoProxyViewModel)
 
     // Models, filters and settings.
     QEV_READONLY_HOLDER(ConfigModel, configModel, setConfigModel, )
@@ -616,6 +618,8 @@ public:
     Q_INVOKABLE QString webSiteLink() const;
     Q_INVOKABLE QString referralLink() const;
     Q_INVOKABLE QString privacyPolicyLink() const;
+    // The service's list of country codes (the bottom bar's "Country Code").
+    Q_INVOKABLE QString countryCodeLink() const;
     Q_INVOKABLE QString documentationLink() const;
     Q_INVOKABLE QString videoTutorialLink() const;
     Q_INVOKABLE QString webSiteHost() const;

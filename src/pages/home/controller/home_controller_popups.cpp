@@ -187,6 +187,8 @@ void HomePageController::jumpBrowser(const QString &url)
 
 QString HomePageController::webSiteLink() const { return Macro::webSiteBase(); }
 
+QString HomePageController::countryCodeLink() const { return Macro::webSiteBase() + QStringLiteral("/locations"); }
+
 QString HomePageController::referralLink() const
 {
     return Macro::webSiteBase() + QStringLiteral("/center.html?type=Referral");

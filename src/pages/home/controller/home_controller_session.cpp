@@ -198,6 +198,8 @@ void HomePageController::logout()
     setCdkController(QString());
     feedbackViewModel()->clearForm();
     proxyStarted = false;
+    // Switching extracts for the account signed in only.
+    autoProxyViewModel()->stop(this);
     stopBrowserLogin();
     m_rebindTimer.stop();
     freeAllPortTask(account);

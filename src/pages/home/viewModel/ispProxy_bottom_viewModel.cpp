@@ -37,14 +37,12 @@ void IspProxyBottomViewModel::startTimer(HomePageController *controller)
 {
     Logger::write(QStringLiteral("------------- startTimer -------------"));
     const std::optional<int> minutes = controller->autoRefreshModel().refreshTime;
-    if (!minutes)
-        return;
-    const std::optional<int> interval = HomePageController::refreshIntervalMs(qint64(*minutes) * 60);
-    if (!interval)
+    // A stored period outside what a timer can hold starts none.
+    if (!minutes || *minutes < 1 || *minutes > kMaxRefreshMinutes)
         return;
     auto *timer = new QTimer(controller);
     timer->setObjectName(QLatin1String(kTimerName));
-    timer->setInterval(*interval);
+    timer->setInterval(*minutes * minuteMs);
     connect(timer, &QTimer::timeout, controller, [this, controller] {
         if (controller->ispTab() == 1)
             refreshLineList(controller);

@@ -25,10 +25,15 @@ public:
     // toast always.
     Q_INVOKABLE void refreshTodayList(HomePageController *controller, bool isLoading = true);
     // Starts the automatic list refresh every autoRefreshModel.refreshTime
-    // minutes (none without a refresh time): each tick reloads the proxy
+    // minutes (none without a refresh time, or with one outside 1 to
+    // kMaxRefreshMinutes): each tick reloads the proxy
     // list on list type 1 and the today list on list type 2.  The timer
     // belongs to the controller and runs until the program ends.
     void startTimer(HomePageController *controller);
 
     static constexpr auto kTimerName = "autoListRefreshTimer";
+    // The longest period: a timer's interval holds at most 2^31 - 1 ms.
+    static constexpr int kMaxRefreshMinutes = 35791;
+    // The length of a period's minute, in milliseconds (a test shortens it).
+    int minuteMs = 60 * 1000;
 };

@@ -1,0 +1,210 @@
+#include "pages/home/viewModel/ispProxy_autoproxy_viewModel.h"
+
+#include "common/config.h"
+#include "common/macro.h"
+#include "common/program_values.h"
+#include "http/http_request.h"
+#include "lang/translation_mgr.h"
+#include "pages/home/controller/home_controller.h"
+#include "pages/home/manager_utils/autoProxy_filter_utils.h"
+#include "pages/home/manager_utils/input_rules.h"
+#include "utils/feedback_overlay.h"
+#include "utils/local_storage.h"
+#include "utils/logger_utils.h"
+
+#include <limits>
+
+namespace {
+
+QString translated(const char *key) { return TranslationMgr::instance().text(QString::fromUtf8(key)); }
+
+// The switching link again for the page's filter.
+void rebuildLink(HomePageController *controller)
+{
+    controller->searchViewModel()->updateAutoApiURL(controller->autoProxyFilter(), program_values::linkIpBilling);
+}
+
+// What a fetch that got no usable reply tells the user, by its failure.
+QString fetchFailureText(std::optional<int> status, int code)
+{
+    if (status)
+        return translated("Server exception!");
+    if (code == NetCode::kTimedOut)
+        return translated("Connection timed out!");
+    return translated("Network exception, please check your network!");
+}
+
+} // namespace
+
+IspProxyAutoProxyViewModel::IspProxyAutoProxyViewModel(QObject *parent) : QObject(parent)
+{
+    m_autoProxyTimer.setObjectName(QStringLiteral("autoProxyTimer"));
+    connect(&m_autoProxyTimer, &QTimer::timeout, this, [this] {
+        if (m_controller)
+            repeatFunction(m_controller);
+    });
+}
+
+void IspProxyAutoProxyViewModel::startStop(HomePageController *controller)
+{
+    HomeSearchViewModel *search = controller->searchViewModel();
+    if (search->autoProxyRunning()) {
+        stop(controller);
+        return;
+    }
+    const HomeSettingViewModel *fields = controller->settingViewModel();
+    FeedbackOverlay &overlay = FeedbackOverlay::instance();
+    if (fields->autoBeginPortController().isEmpty()) {
+        overlay.showError(translated("entstarport"));
+        return;
+    }
+    if (fields->autoPortNumController().isEmpty()) {
+        overlay.showError(translated("entportnum"));
+        return;
+    }
+    const std::optional<qint64> minutes = InputRules::wholeNumber(fields->autoSwitchTimeController());
+    if (!minutes || *minutes < 1 || *minutes > kMaxPeriodMinutes) {
+        overlay.showError(translated("entswitchtime"));
+        return;
+    }
+    search->setAutoProxyRunning(true);
+    m_controller = controller;
+    overlay.showLoading();
+    fetchData(controller, true);
+    m_autoProxyTimer.start(int(qMin<qint64>(*minutes * minuteMs, std::numeric_limits<int>::max())));
+}
+
+void IspProxyAutoProxyViewModel::stop(HomePageController *controller)
+{
+    controller->searchViewModel()->setAutoProxyRunning(false);
+    m_autoProxyTimer.stop();
+}
+
+void IspProxyAutoProxyViewModel::repeatFunction(HomePageController *controller) { fetchData(controller); }
+
+QCoro::Task<> IspProxyAutoProxyViewModel::fetchData(HomePageController *controller, bool ownsIndicator)
+{
+    QPointer<HomePageController> self(controller);
+    QPointer<IspProxyAutoProxyViewModel> model(this);
+    int failure = NetCode::kUnknown;
+    const std::optional<int> status =
+        co_await HttpRequest::getStatus(controller->searchViewModel()->autoApiUrl(), Macro::switchFetchTimeoutMs(),
+                                        [&failure](int code, const QString &) { failure = code; });
+    FeedbackOverlay &overlay = FeedbackOverlay::instance();
+    if (!self || !model) {
+        if (ownsIndicator)
+            overlay.hideLoading();
+        co_return;
+    }
+    if (status != 200) {
+        if (status)
+            Logger::write(QStringLiteral("Request failed with status: %1.").arg(*status));
+        if (ownsIndicator) {
+            overlay.hideLoading();
+            overlay.showError(fetchFailureText(status, failure));
+        }
+        co_return;
+    }
+    bool ok = false;
+    const int first = config::getBeginPort().toInt(&ok);
+    const std::optional<int> beginPort = ok ? std::optional(first) : std::nullopt;
+    QList<TodayListModel> lines = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
+    QTimer::singleShot(kSyncDelayMs, this, [this, self, beginPort, lines = std::move(lines), ownsIndicator] {
+        if (self) {
+            syncPortTable(self, beginPort, lines);
+            self->ispBottomViewModel()->refreshTodayList(self, false);
+        }
+        if (ownsIndicator)
+            FeedbackOverlay::instance().hideLoading();
+    });
+}
+
+void IspProxyAutoProxyViewModel::syncPortTable(HomePageController *controller, std::optional<int> beginPort,
+                                               QList<TodayListModel> lines)
+{
+    if (!beginPort)
+        return;
+    // The lines the core bound, by port; the copies in the table are marked
+    // as lines of the API.
+    QStringList boundPorts;
+    const auto boundPort = [](const TodayListModel &line) -> std::optional<QString> {
+        if (!line.isBind.value_or(false) || !line.port)
+            return std::nullopt;
+        return QString::number(*line.port);
+    };
+    for (TodayListModel &line : lines) {
+        line.type = 1;
+        if (const std::optional<QString> port = boundPort(line))
+            boundPorts.append(*port);
+    }
+    Logger::write(boundPorts.contains(QString::number(*beginPort)) ? QStringLiteral("包含，直接走方法")
+                                                                   : QStringLiteral("不包含，需要添加后走方法"));
+    // The whole change of the table is one step: nothing else runs between
+    // its reads and writes.
+    local_storage::WriteBatch batch;
+    std::optional<QList<PortForwardModel>> table = local_storage::addMissingPorts(boundPorts);
+    if (!table)
+        return;
+    for (const TodayListModel &line : std::as_const(lines)) {
+        if (const std::optional<QString> port = boundPort(line)) {
+            local_storage::BoundModels models;
+            models.todayListModel = line;
+            table = local_storage::updatePortForwardList(2, *port, line.ip, line.city, line.country, models);
+        } else {
+            table = local_storage::freeBindIP(line.ip);
+        }
+    }
+    controller->portForwardList()->reset(*table);
+}
+
+void IspProxyAutoProxyViewModel::editBeginPort(HomePageController *controller, const QString &text)
+{
+    HomeSettingViewModel *fields = controller->settingViewModel();
+    fields->setAutoBeginPortController(text);
+    const std::optional<qint64> port = InputRules::wholeNumber(text);
+    if (!port)
+        return;
+    if (*port > InputRules::kLastPort)
+        fields->setAutoBeginPortController(QStringLiteral("0"));
+    stop(controller);
+    FilterModel filter = controller->autoProxyFilter();
+    filter.port = fields->autoBeginPortController();
+    controller->setAutoProxyFilter(filter);
+    rebuildLink(controller);
+}
+
+void IspProxyAutoProxyViewModel::editPortNum(HomePageController *controller, const QString &text)
+{
+    HomeSettingViewModel *fields = controller->settingViewModel();
+    fields->setAutoPortNumController(text);
+    const std::optional<qint64> count = InputRules::wholeNumber(text);
+    const std::optional<qint64> begin = InputRules::wholeNumber(fields->autoBeginPortController());
+    if (!count || !begin)
+        return;
+    fields->setAutoPortNumController(InputRules::portCount(text, fields->autoBeginPortController()));
+    stop(controller);
+    FilterModel filter = controller->autoProxyFilter();
+    filter.num = fields->autoPortNumController();
+    controller->setAutoProxyFilter(filter);
+    Logger::write(QStringLiteral("当前ProtNum === ") + text);
+    rebuildLink(controller);
+}
+
+void IspProxyAutoProxyViewModel::editSwitchTime(HomePageController *controller, const QString &text)
+{
+    controller->settingViewModel()->setAutoSwitchTimeController(text);
+    const std::optional<qint64> minutes = InputRules::wholeNumber(text);
+    if (!minutes)
+        return;
+    Logger::write(QStringLiteral("当前输入时长 === ") + QString::number(*minutes));
+    stop(controller);
+}
+
+void IspProxyAutoProxyViewModel::pick(HomePageController *controller, int kind, int index)
+{
+    HomeSearchViewModel *search = controller->searchViewModel();
+    const QVariant entry = search->pickAt(kind, index);
+    controller->setAutoProxyFilter(AutoProxyFilterUtils::afterPick(controller->autoProxyFilter(), *search, kind, entry));
+    rebuildLink(controller);
+    stop(controller);
+}

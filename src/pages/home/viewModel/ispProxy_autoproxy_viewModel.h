@@ -1,0 +1,86 @@
+#pragma once
+
+#include "pages/home/model/today_list_model.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class HomePageController;
+Q_MOC_INCLUDE("pages/home/controller/home_controller.h")
+
+// Automatic proxy switching, the state behind the automatic-switching page:
+// Start fetches the switching link (HomeSearchViewModel::autoApiUrl) at once
+// and then once a period, and after each fetch the account's API today list
+// goes into the port table and the today list is reloaded.  It lives as long
+// as the controller, so the switching goes on while the page is rebuilt or
+// another page is shown; autoProxyTimer runs exactly while the search
+// model's autoProxyRunning is set.
+class IspProxyAutoProxyViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("created by HomePageController")
+
+public:
+    explicit IspProxyAutoProxyViewModel(QObject *parent = nullptr);
+
+    // The start/stop button.  Stopped: the begin port, the count and the
+    // period must not be empty (one error toast for the first that is, in
+    // that order), and the period must lie within 1 to kMaxPeriodMinutes;
+    // then switching runs, with a fetch at once under the loading indicator.
+    // Running: it stops, and a fetch under way runs to its end.
+    Q_INVOKABLE void startStop(HomePageController *controller);
+    // One fetch of the switching link.  On status 200 the API today list is
+    // read at once and entered into the port table a second later
+    // (syncPortTable), then the today list is reloaded.  A fetch that got
+    // another status, or no reply within the fetch time-out, changes
+    // nothing.  The fetch that showed the loading indicator (`ownsIndicator`)
+    // dismisses it when it ends; a failed one tells the user.
+    QCoro::Task<> fetchData(HomePageController *controller, bool ownsIndicator = false);
+    // A tick of autoProxyTimer: starts a fetch.
+    void repeatFunction(HomePageController *controller);
+    // Step S: switching stops (running flag cleared, timer cancelled).
+    Q_INVOKABLE void stop(HomePageController *controller);
+
+    // The three fields of the page, each with the text after its input rule:
+    // the field takes it, and when it reads as a number the switching stops;
+    // the begin port and the count also go into autoProxyFilter and rebuild
+    // the link (a count that passes 65535 with the begin port becomes
+    // 65535 minus the begin port).
+    Q_INVOKABLE void editBeginPort(HomePageController *controller, const QString &text);
+    Q_INVOKABLE void editPortNum(HomePageController *controller, const QString &text);
+    Q_INVOKABLE void editSwitchTime(HomePageController *controller, const QString &text);
+    // A row chosen in one of the page's dropdowns (HomeSearchViewModel
+    // LocationKind, the row's index in the list it shows): the pick, the
+    // location into autoProxyFilter, the link rebuilt, switching stopped.
+    Q_INVOKABLE void pick(HomePageController *controller, int kind, int index);
+
+    // Enters the lines of the API today list into the port table in one
+    // step: the ports of the bound lines that the table lacks are put at
+    // its front, each bound line binds its port, and each line that is not
+    // bound frees its IP's binding.  Skipped when `beginPort` is none or no
+    // readable table is stored.  portForwardList shows the result.
+    void syncPortTable(HomePageController *controller, std::optional<int> beginPort, QList<TodayListModel> lines);
+
+    const QTimer &autoProxyTimer() const { return m_autoProxyTimer; }
+
+    // The length of a period's minute, in milliseconds (a test shortens it).
+    int minuteMs = 60 * 1000;
+
+    // The pause between a fetch's reply and its port-table work.
+    static constexpr int kSyncDelayMs = 1000;
+    // The longest period: a timer's interval holds at most 2^31 - 1 ms.
+    static constexpr int kMaxPeriodMinutes = 35791;
+
+private:
+    QTimer m_autoProxyTimer;
+    QPointer<HomePageController> m_controller;
+};

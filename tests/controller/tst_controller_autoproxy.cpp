@@ -1,0 +1,454 @@
+// Automatic proxy switching through the controller's autoProxyViewModel:
+// Start and Stop with their checks, the fetches at once and once a period,
+// the port table and today list taking the API today list after a fetch,
+// failed fetches, the edits and picks that stop it, logout; and one run
+// against the proxy core in process whose extraction binds real ports (curl
+// through a microsocks exit).  Most tests put the fake service where the
+// switching link points, so that its reply can be chosen.
+#include "controller_fixture.h"
+#include "core_fixture.h"
+
+#include "pages/home/manager_utils/input_rules.h"
+#include "utils/local_storage.h"
+#include "utils/public_methods.h"
+
+#include <QUrlQuery>
+
+using namespace controller_test;
+
+namespace {
+
+const QString kFetchPath = QStringLiteral("/api/batch_get_ip");
+// A period's minute in these tests.
+constexpr int kMinuteMs = 150;
+
+// An API today-list line as the report listener stores it.
+TodayListModel apiLine(const QString &ip, std::optional<int> port)
+{
+    TodayListModel line = todayEntry(ip, QStringLiteral("US"));
+    line.status = QStringLiteral("Online");
+    line.type = 4;
+    line.isIPBind = true;
+    line.isBind = port.has_value();
+    line.port = port.value_or(0);
+    line.BindPort = port ? QString::number(*port) : QString();
+    return line;
+}
+
+std::optional<PortForwardModel> entryOf(const QList<PortForwardModel> &table, const QString &port)
+{
+    for (const PortForwardModel &entry : table)
+        if (entry.port == port)
+            return entry;
+    return std::nullopt;
+}
+
+QStringList portsOf(const QList<PortForwardModel> &table, int count)
+{
+    QStringList ports;
+    for (int i = 0; i < count && i < table.size(); ++i)
+        ports << table.at(i).port;
+    return ports;
+}
+
+QString queryValue(const QString &link, const QString &key) { return QUrlQuery(QUrl(link)).queryItemValue(key); }
+
+} // namespace
+
+class TstControllerAutoProxy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startFetchesAtOnceThenEveryPeriod();
+    void startChecksTheFields_data();
+    void startChecksTheFields();
+    void fetchEntersTheApiLinesIntoThePortTable_data();
+    void fetchEntersTheApiLinesIntoThePortTable();
+    void unreadableRangeOrTableSkipsTheSync_data();
+    void unreadableRangeOrTableSkipsTheSync();
+    void failedFetchChangesNothing_data();
+    void failedFetchChangesNothing();
+    void editsAndPicksStopIt();
+    void logoutStopsIt();
+    void switchBindsPortsInTheCore();
+
+private:
+    // A signed-in controller whose switching link points at the fake, with
+    // the fields at their start values and BeginPort 40000 with a table of
+    // 40000..40099.
+    HomePageController *prepared();
+    void pointLinkAt(const QString &base)
+    {
+        QUrl link(c->searchViewModel()->autoApiUrl());
+        const QUrl target(base);
+        link.setHost(target.host());
+        link.setPort(target.port());
+        c->searchViewModel()->setAutoApiUrl(link.toString());
+    }
+    int fetches() const { return m_world.fake->received(kFetchPath).size(); }
+    IspProxyAutoProxyViewModel *switching() const { return c->autoProxyViewModel(); }
+    bool running() const { return c->searchViewModel()->autoProxyRunning(); }
+
+    World m_world;
+    HomePageController *c = nullptr;
+};
+
+void TstControllerAutoProxy::init() { QVERIFY(m_world.setUp()); }
+
+void TstControllerAutoProxy::cleanup()
+{
+    if (m_world.controller)
+        QVERIFY(finished(m_world.controller->closeProxy()));
+    m_world.tearDown();
+    c = nullptr;
+}
+
+HomePageController *TstControllerAutoProxy::prepared()
+{
+    c = m_world.signedIn();
+    HomeSettingViewModel *fields = c->settingViewModel();
+    fields->setAutoBeginPortController(QStringLiteral("40000"));
+    fields->setAutoPortNumController(QStringLiteral("10"));
+    fields->setAutoSwitchTimeController(QStringLiteral("30"));
+    FilterModel filter;
+    filter.port = QStringLiteral("40000");
+    filter.num = QStringLiteral("10");
+    c->setAutoProxyFilter(filter);
+    c->searchViewModel()->updateAutoApiURL(filter, true);
+    pointLinkAt(m_world.fake->baseUrl());
+    config::saveBeginPort(QStringLiteral("40000"));
+    config::savePortNum(QStringLiteral("100"));
+    c->portForwardList()->reset(local_storage::updateBeginPortAndEndPort(40000, 40099));
+    m_world.fake->setReply(kFetchPath, FakeReply::raw("127.0.0.1:40000\n"));
+    switching()->minuteMs = kMinuteMs;
+    return c;
+}
+
+void TstControllerAutoProxy::startFetchesAtOnceThenEveryPeriod()
+{
+    prepared();
+    c->settingViewModel()->setAutoSwitchTimeController(QStringLiteral("2"));
+    switching()->startStop(c);
+    QVERIFY(running());
+    // The indicator shows at once, and the first fetch goes out without
+    // waiting for the period.
+    QVERIFY(FeedbackOverlay::instance().loading());
+    QCOMPARE(switching()->autoProxyTimer().interval(), 2 * kMinuteMs);
+    QTRY_COMPARE_WITH_TIMEOUT(fetches(), 1, kMinuteMs);
+    const ReceivedRequest first = m_world.fake->received(kFetchPath).constFirst();
+    QCOMPARE(first.method, QByteArray("GET"));
+    QVERIFY(!first.hasHeader("token") && first.body.isEmpty());
+    // It ends with the today list reloaded, a second after the reply.
+    QTRY_VERIFY_WITH_TIMEOUT(!FeedbackOverlay::instance().loading(), 3000);
+    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/get_today_info")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(fetches() >= 3, 3000);
+
+    // Stop: no further fetch.
+    switching()->startStop(c);
+    QVERIFY(!running());
+    QVERIFY(!switching()->autoProxyTimer().isActive());
+    const int seen = fetches();
+    QTest::qWait(5 * kMinuteMs);
+    QCOMPARE(fetches(), seen);
+}
+
+void TstControllerAutoProxy::startChecksTheFields_data()
+{
+    QTest::addColumn<QString>("begin");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("refusal"); // empty: it starts
+    const QString noPort = QStringLiteral("Please enter the starting port");
+    const QString noTime = QStringLiteral("Please enter the automatic switching time");
+    QTest::newRow("all empty") << "" << "" << "" << noPort;
+    QTest::newRow("no count") << "40000" << "" << "" << "Please enter the number of ports";
+    QTest::newRow("no period") << "40000" << "10" << "" << noTime;
+    QTest::newRow("period 0") << "40000" << "10" << "0" << noTime;
+    QTest::newRow("period past a timer") << "40000" << "10" << "35792" << noTime;
+    QTest::newRow("longest period") << "40000" << "10" << "35791" << "";
+}
+
+void TstControllerAutoProxy::startChecksTheFields()
+{
+    QFETCH(QString, begin);
+    QFETCH(QString, count);
+    QFETCH(QString, period);
+    QFETCH(QString, refusal);
+    prepared();
+    switching()->minuteMs = 60 * 1000;
+    HomeSettingViewModel *fields = c->settingViewModel();
+    fields->setAutoBeginPortController(begin);
+    fields->setAutoPortNumController(count);
+    fields->setAutoSwitchTimeController(period);
+    ToastLog toasts;
+    switching()->startStop(c);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+        QCOMPARE(toasts.lastText(), refusal);
+        QVERIFY(!running());
+        QVERIFY(!switching()->autoProxyTimer().isActive());
+        QTest::qWait(200);
+        QCOMPARE(fetches(), 0);
+        return;
+    }
+    QVERIFY(running());
+    QCOMPARE(switching()->autoProxyTimer().interval(), 35791 * 60 * 1000);
+    QTRY_COMPARE(fetches(), 1);
+    switching()->startStop(c);
+    QVERIFY(!running());
+}
+
+void TstControllerAutoProxy::fetchEntersTheApiLinesIntoThePortTable_data()
+{
+    QTest::addColumn<QList<TodayListModel>>("lines");
+    QTest::addColumn<QStringList>("front");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("console");
+    const TodayListModel a = apiLine(QStringLiteral("203.0.113.1"), 50001);
+    const TodayListModel b = apiLine(QStringLiteral("203.0.113.2"), 50000);
+    const TodayListModel unbound = apiLine(QStringLiteral("203.0.113.3"), std::nullopt);
+    QTest::newRow("ports outside the table") << QList<TodayListModel>{a, b, unbound}
+                                             << QStringList{"50000", "50001", "40000"} << 102
+                                             << QStringLiteral("不包含，需要添加后走方法");
+    // The range's first port among them: the missing port is still added.
+    QTest::newRow("first port among them") << QList<TodayListModel>{apiLine(QStringLiteral("203.0.113.1"), 40000), b,
+                                                                    unbound}
+                                           << QStringList{"50000", "40000", "40001"} << 101
+                                           << QStringLiteral("包含，直接走方法");
+}
+
+void TstControllerAutoProxy::fetchEntersTheApiLinesIntoThePortTable()
+{
+    QFETCH(QList<TodayListModel>, lines);
+    QFETCH(QStringList, front);
+    QFETCH(int, size);
+    QFETCH(QString, console);
+    prepared();
+    local_storage::updateAPITodayList(lines);
+    // The line that is no longer bound still holds a port from before.
+    c->portForwardList()->reset(local_storage::updatePortForwardList(2, QStringLiteral("40005"), lines.last().ip,
+                                                                     {}, {}));
+    qev::test::ConsoleLines log;
+    switching()->startStop(c);
+    QTRY_VERIFY_WITH_TIMEOUT(!FeedbackOverlay::instance().loading(), 3000);
+    switching()->stop(c);
+
+    const QList<PortForwardModel> table = c->portForwardList()->items();
+    QCOMPARE(portsOf(table, 3), front);
+    QCOMPARE(table.size(), size);
+    QCOMPARE(table, local_storage::getPortForwardList());
+    for (const TodayListModel &line : lines) {
+        if (!line.isBind.value_or(false))
+            continue;
+        const std::optional<PortForwardModel> entry = entryOf(table, QString::number(*line.port));
+        QVERIFY(entry);
+        QCOMPARE(entry->type, std::optional<int>(2));
+        QCOMPARE(entry->bindIP, std::optional<QString>(line.ip));
+        QVERIFY(entry->todayListModel);
+        QCOMPARE(entry->todayListModel->type, std::optional<int>(1));
+    }
+    QVERIFY(!entryOf(table, QStringLiteral("40005"))->isBound());
+    QTRY_COMPARE(log.containing(console).size(), 1);
+    // The API today list itself keeps its lines as they were.
+    QCOMPARE(local_storage::getAPITodayList()->constFirst().type, std::optional<int>(4));
+    // The today list was reloaded with them in it.
+    QTRY_VERIFY(c->todayIpList()->indexOf([&](const TodayListModel &e) { return e.ip == lines.first().ip; }) >= 0);
+
+    // A second fetch with the same ports adds nothing.
+    QVERIFY(finished(switching()->fetchData(c)));
+    QTest::qWait(IspProxyAutoProxyViewModel::kSyncDelayMs + 300);
+    QCOMPARE(c->portForwardList()->count(), size);
+    QCOMPARE(portsOf(c->portForwardList()->items(), 3), front);
+}
+
+void TstControllerAutoProxy::unreadableRangeOrTableSkipsTheSync_data()
+{
+    QTest::addColumn<QString>("beginPort");
+    QTest::addColumn<bool>("dropTable");
+    QTest::newRow("begin port not a number") << "4x000" << false;
+    QTest::newRow("no port table") << "40000" << true;
+}
+
+void TstControllerAutoProxy::unreadableRangeOrTableSkipsTheSync()
+{
+    QFETCH(QString, beginPort);
+    QFETCH(bool, dropTable);
+    prepared();
+    local_storage::updateAPITodayList({apiLine(QStringLiteral("203.0.113.1"), 50001)});
+    config::saveBeginPort(beginPort);
+    if (dropTable)
+        config::storeValue(QLatin1String(local_storage::kPortForwardListData), QStringLiteral("[]"));
+    const QList<PortForwardModel> before = c->portForwardList()->items();
+    m_world.fake->clearReceived();
+    switching()->startStop(c);
+    QTRY_VERIFY_WITH_TIMEOUT(!FeedbackOverlay::instance().loading(), 3000);
+    QCOMPARE(c->portForwardList()->items(), before);
+    QVERIFY(!entryOf(local_storage::getPortForwardList(), QStringLiteral("50001")));
+    QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/get_today_info")).isEmpty());
+}
+
+void TstControllerAutoProxy::failedFetchChangesNothing_data()
+{
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<bool>("closedPort");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<QString>("console");
+    QTest::newRow("status 500") << FakeReply::raw("busy", 500) << false << "Server exception!"
+                                << "Request failed with status: 500.";
+    QTest::newRow("no reply in time") << FakeReply::hang() << false << "Connection timed out!" << "";
+    QTest::newRow("nothing listens") << FakeReply() << true << "Network exception, please check your network!"
+                                     << "";
+}
+
+void TstControllerAutoProxy::failedFetchChangesNothing()
+{
+    QFETCH(FakeReply, reply);
+    QFETCH(bool, closedPort);
+    QFETCH(QString, toast);
+    QFETCH(QString, console);
+    prepared();
+    QSettings().setValue(QLatin1String(Macro::kSwitchFetchTimeoutKey), 300);
+    local_storage::updateAPITodayList({apiLine(QStringLiteral("203.0.113.1"), 50001)});
+    m_world.fake->setReply(kFetchPath, reply);
+    if (closedPort)
+        pointLinkAt(QStringLiteral("http://127.0.0.1:%1").arg(qev::test::freePort()));
+    c->settingViewModel()->setAutoSwitchTimeController(QStringLiteral("3"));
+    const QList<PortForwardModel> before = c->portForwardList()->items();
+    m_world.fake->clearReceived();
+    qev::test::ConsoleLines log;
+    ToastLog toasts;
+    switching()->startStop(c);
+    QTRY_VERIFY_WITH_TIMEOUT(!FeedbackOverlay::instance().loading(), 3000);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error, toast), 1);
+    if (!console.isEmpty())
+        QTRY_COMPARE(log.containing(console).size(), 1);
+    // Switching goes on; the failures of the periodic fetches are not told.
+    QVERIFY(running());
+    QTest::qWait(4 * kMinuteMs + 400);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+    QCOMPARE(c->portForwardList()->items(), before);
+    QCOMPARE(local_storage::getPortForwardList(), before);
+    QVERIFY(m_world.fake->received(QStringLiteral("/api/get_today_info")).isEmpty());
+    switching()->stop(c);
+}
+
+void TstControllerAutoProxy::editsAndPicksStopIt()
+{
+    prepared();
+    HomeSearchViewModel *search = c->searchViewModel();
+    HomeSettingViewModel *fields = c->settingViewModel();
+    search->setAllCountryModels({CountryModel{}});
+    const auto restart = [&] {
+        if (!running())
+            switching()->startStop(c);
+        QVERIFY(running());
+    };
+
+    // Typing in the location boxes and Clear leave it running.
+    restart();
+    const QString link = search->autoApiUrl();
+    c->ispFilterViewModel()->editLocation(c, HomeSearchViewModel::Country, QStringLiteral("U"));
+    search->clearLocationTexts();
+    QVERIFY(running());
+    QCOMPARE(search->autoApiUrl(), link);
+    // An edit that does not read as a number changes nothing.
+    switching()->editBeginPort(c, QString());
+    QVERIFY(running());
+    QCOMPARE(search->autoApiUrl(), link);
+
+    // Begin port: 70000 reads as 0, and the link carries it.
+    switching()->editBeginPort(c, InputRules::beginPort(QStringLiteral("70000")));
+    QVERIFY(!running());
+    QVERIFY(!switching()->autoProxyTimer().isActive());
+    QCOMPARE(fields->autoBeginPortController(), QStringLiteral("0"));
+    QCOMPARE(queryValue(search->autoApiUrl(), QStringLiteral("port")), QStringLiteral("0"));
+
+    // Count: 65000 and 1000 give 535.
+    switching()->editBeginPort(c, QStringLiteral("65000"));
+    restart();
+    qev::test::ConsoleLines log;
+    switching()->editPortNum(c, QStringLiteral("1000"));
+    QVERIFY(!running());
+    QCOMPARE(fields->autoPortNumController(), QStringLiteral("535"));
+    QCOMPARE(c->autoProxyFilter().num, std::optional<QString>(QStringLiteral("535")));
+    QCOMPARE(queryValue(search->autoApiUrl(), QStringLiteral("num")), QStringLiteral("535"));
+    QTRY_COMPARE(log.containing(QStringLiteral("当前ProtNum === 1000")).size(), 1);
+
+    // Period: stops, and is read again at the next Start.
+    restart();
+    switching()->editSwitchTime(c, QStringLiteral("7"));
+    QVERIFY(!running());
+    QTRY_COMPARE(log.containing(QStringLiteral("当前输入时长 === 7")).size(), 1);
+    restart();
+    QCOMPARE(switching()->autoProxyTimer().interval(), 7 * kMinuteMs);
+
+    // A pick stops it, also one the list no longer offers.
+    switching()->pick(c, HomeSearchViewModel::Country, 5);
+    QVERIFY(!running());
+    QTRY_VERIFY(!FeedbackOverlay::instance().loading());
+}
+
+void TstControllerAutoProxy::logoutStopsIt()
+{
+    prepared();
+    switching()->startStop(c);
+    QVERIFY(running());
+    c->logout();
+    QVERIFY(!running());
+    QVERIFY(!switching()->autoProxyTimer().isActive());
+}
+
+void TstControllerAutoProxy::switchBindsPortsInTheCore()
+{
+    constexpr int kPorts = 3;
+    FakeService &fake = *m_world.fake;
+    coretest::Microsocks exit(fake.username(), fake.password());
+    coretest::HttpTarget target;
+    QVERIFY(coretest::accepts(exit.port()) && target.port() != 0);
+    fake.setExit(QStringLiteral("127.0.0.1"), exit.port());
+    c = m_world.signedIn();
+    const quint16 begin = coretest::freeRange(kPorts);
+    QVERIFY(begin != 0);
+    config::saveBeginPort(QString::number(begin));
+    config::savePortNum(QString::number(kPorts));
+    c->portForwardList()->reset(local_storage::updateBeginPortAndEndPort(begin, begin + kPorts - 1));
+    QVERIFY(finished(c->startProxyTask()));
+    QVERIFY(c->proxyStarted);
+    QTest::qWait(HomePageController::kRebindDelayMs + 300);
+
+    // The page's fields as a person types them; the link then points at
+    // the core on loopback.
+    c->settingViewModel()->setAutoSwitchTimeController(QStringLiteral("30"));
+    switching()->editBeginPort(c, QString::number(begin));
+    switching()->editPortNum(c, QString::number(kPorts));
+    pointLinkAt(QStringLiteral("http://127.0.0.1:%1").arg(Macro::coreApiPort()));
+    switching()->startStop(c);
+    QTRY_VERIFY_WITH_TIMEOUT(!FeedbackOverlay::instance().loading(), 15000);
+    switching()->startStop(c);
+    // The lines the core reports reach the API today list as its reply
+    // comes; those a fetch did not find yet go into the table with the next
+    // one, as the next period's fetch does.
+    QTRY_VERIFY(local_storage::getAPITodayList().value_or(QList<TodayListModel>()).size() >= kPorts);
+    QVERIFY(finished(switching()->fetchData(c)));
+    QTest::qWait(IspProxyAutoProxyViewModel::kSyncDelayMs + 300);
+
+    // Every port of the range took a line of the core's report.
+    const QList<PortForwardModel> table = c->portForwardList()->items();
+    QCOMPARE(table.size(), kPorts);
+    for (const PortForwardModel &entry : table) {
+        QVERIFY2(entry.isBound(), qPrintable(entry.port));
+        QCOMPARE(entry.type, std::optional<int>(2));
+        const coretest::ProcessResult curl = coretest::curlThrough(entry.port.toUShort(), target.url("/hello"));
+        QCOMPARE(curl.out, QByteArray("hello from target"));
+    }
+    // The today list shows the extracted lines.
+    const QString firstIp = *table.first().bindIP;
+    QTRY_VERIFY(c->todayIpList()->indexOf([&](const TodayListModel &e) { return e.ip == firstIp; }) >= 0);
+}
+
+QEV_TEST_MAIN(TstControllerAutoProxy)
+#include "tst_controller_autoproxy.moc"

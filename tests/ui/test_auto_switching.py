@@ -1,0 +1,91 @@
+"""Automatic switching, signed in: open the automatic-switching tab, set one
+port, start; the switching asks the running proxy core for a line, the core
+binds it to the first port and reports it, and the client's today list takes
+the extracted line, and a SOCKS5 client reaches a target through the port;
+stop."""
+
+import http.server
+import os
+import subprocess
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import qevui  # noqa: E402
+
+# The fake service's first proxy line.
+FIRST_LINE_IP = "198.51.100.10"
+
+
+def field(app, key):
+    """The page's text field named by the translation of `key`."""
+    return app.text_field(qevui.tr(key))
+
+
+def replace_text(app, acc, text):
+    app.focus(acc)
+    app.key("ctrl+a", "BackSpace")
+    app.type_text(acc, text)
+    qevui.wait_until(lambda: app.text(acc) == text, what="%r in the field" % text)
+
+
+def stored_line(app, key):
+    """The line of the client's preference file that stores `key` (the client
+    writes the file a moment after a change); empty while there is none."""
+    with open(app._settings_path(), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith(key):
+                return line
+    return ""
+
+
+class Target(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = b"hello through the switched port"
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def main():
+    target = http.server.HTTPServer(("127.0.0.1", 0), Target)
+    threading.Thread(target=target.serve_forever, daemon=True).start()
+    try:
+        with qevui.Client("auto-switching", signed_in=True) as app:
+            app.find("push button", qevui.tr("Search"), timeout=20)
+            app.press(app.find("page tab", qevui.tr("AutoProxy")))
+            start = app.find("push button", qevui.tr("StartAutoProxy"))
+            begin = field(app, "Begin Port:")
+            qevui.wait_until(lambda: app.text(begin) == str(app.ports["begin"]), what="the first port of the range")
+            replace_text(app, field(app, "Port Num:"), "1")
+
+            app.press(start)
+            stop = app.find("push button", qevui.tr("StopAutoProxy"), timeout=20)
+
+            # The today list, reloaded a second after the fetch, takes the
+            # line the core reported, and the core carries the first port to
+            # that line's exit.  (The port table takes the lines that were
+            # reported when the fetch's reply came, which this one's may
+            # outrun; the next period's fetch enters them.)
+            qevui.wait_until(lambda: FIRST_LINE_IP in stored_line(app, "TodayListData"), timeout=20,
+                             what="the extracted line in the today list")
+            curl = subprocess.run(["curl", "-sS", "--max-time", "10", "--socks5", "127.0.0.1:%d" % app.ports["begin"],
+                                   "http://127.0.0.1:%d/" % target.server_address[1]],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+            if curl.stdout != b"hello through the switched port":
+                raise qevui.JourneyError("curl through the switched port: %r %r" % (curl.stdout, curl.stderr))
+            app.screenshot("ui-auto-switching.png")
+
+            app.press(stop)
+            app.find("push button", qevui.tr("StartAutoProxy"))
+    finally:
+        target.shutdown()
+
+
+if __name__ == "__main__":
+    main()
