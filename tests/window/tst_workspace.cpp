@@ -112,21 +112,9 @@ private:
     }
     // Lets the window lay out and draw what changed (positioners and lists
     // place their items when the next frame is made).
-    void nextFrame()
-    {
-        QSignalSpy drawn(m_app.window(), &QQuickWindow::frameSwapped);
-        m_app.window()->update();
-        QTRY_VERIFY(drawn.count() > 0);
-    }
+    void nextFrame() { m_app.nextFrame(); }
     // A click on the named item once it is on screen where the window shows it.
-    bool click(const QString &name)
-    {
-        nextFrame();
-        if (!QTest::qWaitFor([&] { return shown(name); }, 3000))
-            return false;
-        nextFrame();
-        return m_app.click(name);
-    }
+    bool click(const QString &name) { return m_app.clickWhenShown(name); }
     // Clicks into a box and types as a person does.
     void typeInto(const QString &box, const QString &typed);
     void chooseTab(int type);

@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 
 namespace qev::test {
@@ -166,6 +167,22 @@ bool WindowFixture::click(const QString &objectName)
     if (point)
         clickAt(*point);
     return point.has_value();
+}
+
+void WindowFixture::nextFrame()
+{
+    QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
+    window()->update();
+    (void)QTest::qWaitFor([&] { return drawn.count() > 0; }, 5000);
+}
+
+bool WindowFixture::clickWhenShown(const QString &objectName)
+{
+    nextFrame();
+    if (!QTest::qWaitFor([&] { return shows(objectName); }, 3000))
+        return false;
+    nextFrame();
+    return click(objectName);
 }
 
 bool WindowFixture::hover(const QString &objectName)

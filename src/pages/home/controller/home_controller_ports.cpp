@@ -489,6 +489,8 @@ void HomePageController::freePort(const QString &port) { freePortTask(port); }
 
 QCoro::Task<bool> HomePageController::freePortTask(QString port)
 {
+    if (port.isEmpty())
+        co_return false;
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     overlay.showLoading();
     const FormParams form{{QStringLiteral("port"), port}};
@@ -543,6 +545,24 @@ QCoro::Task<bool> HomePageController::freeAllPortTask(QString account)
     updateInvalidCount();
     local_storage::unbindAPITodayList(account, std::nullopt);
     co_return true;
+}
+
+QCoro::Task<bool> HomePageController::freePortFromListTask(QString port)
+{
+    QPointer<HomePageController> self(this);
+    const bool freed = co_await freePortTask(port);
+    if (self)
+        ispBottomViewModel()->refreshTodayList(this, false);
+    co_return freed;
+}
+
+QCoro::Task<bool> HomePageController::freeAllPortFromListTask()
+{
+    QPointer<HomePageController> self(this);
+    const bool freed = co_await freeAllPortTask(config::accountName());
+    if (self)
+        ispBottomViewModel()->refreshTodayList(this, false);
+    co_return freed;
 }
 
 // --- Copy and port test ------------------------------------------------------
