@@ -42,10 +42,12 @@ const QStringList &DialogStack::viewNames()
     static const QStringList names{
         // Modal dialogs.
         QStringLiteral("LoginPage"), QStringLiteral("RegisterPage"), QStringLiteral("HomeCdkView"),
-        QStringLiteral("HomeNewfeedbackView"),
+        QStringLiteral("HomeNewfeedbackView"), QStringLiteral("ReturnIPSuccessWidget"),
+        QStringLiteral("ReturnIPFailedWidget"),
         // Panels of the home page, bottom first.
         QStringLiteral("HomePortForwardListView"), QStringLiteral("HomeInvalidlistView"),
-        QStringLiteral("HomeMessageView"), QStringLiteral("HomeNoteview"), QStringLiteral("HomeGrouptipview"),
+        QStringLiteral("HomeMessageView"), QStringLiteral("HomeCheakipsuccessView"), QStringLiteral("HomeNoteview"),
+        QStringLiteral("HomeGrouptipview"),
         QStringLiteral("HomeTipview"), QStringLiteral("HomeUpdateView"), QStringLiteral("HomePartnerView"),
         // Pages of the page area.
         QStringLiteral("IspProxyRightView"), QStringLiteral("StaticIPsRightView"), QStringLiteral("SettingRightView"),
@@ -78,14 +80,20 @@ bool DialogStack::isOpen(const QString &name) const
     return m_dialogs.indexOf([&](const DialogEntry &e) { return e.name == name; }) >= 0;
 }
 
-bool DialogStack::open(const QString &name, int width, int height)
+bool DialogStack::open(const QString &name, int width, int height) { return append(name, width, height, true); }
+
+bool DialogStack::openFixed(const QString &name, int width, int height) { return append(name, width, height, false); }
+
+bool DialogStack::topDismissible() const { return m_dialogs.isEmpty() || m_dialogs.items().constLast().dismissible; }
+
+bool DialogStack::append(const QString &name, int width, int height, bool dismissible)
 {
     const QUrl source = isKnownView(name) ? viewUrl(name) : QUrl();
     if (source.isEmpty()) {
         Logger::write(QStringLiteral("no dialog view named %1").arg(name), true);
         return false;
     }
-    m_dialogs.append({name, source, width, height});
+    m_dialogs.append({name, source, width, height, dismissible});
     emit topChanged();
     return true;
 }

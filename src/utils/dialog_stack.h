@@ -17,12 +17,15 @@ struct DialogEntry
     Q_PROPERTY(QUrl source MEMBER source)
     Q_PROPERTY(int dialogWidth MEMBER width)
     Q_PROPERTY(int dialogHeight MEMBER height)
+    Q_PROPERTY(bool dismissible MEMBER dismissible)
 
 public:
     QString name;
     QUrl source;
     int width = 0;
     int height = 0;
+    // Whether a tap outside it or Escape closes it.
+    bool dismissible = true;
     bool operator==(const DialogEntry &) const = default;
 };
 
@@ -47,6 +50,12 @@ public:
     // Opens the view named `name` (a QML file <name>.qml of the client) at
     // the given size.  False when the client has no such view.
     Q_INVOKABLE bool open(const QString &name, int width, int height);
+    // The same for a dialog that only its own controls close: a tap
+    // outside it and Escape leave it open.
+    Q_INVOKABLE bool openFixed(const QString &name, int width, int height);
+    // Whether the topmost dialog closes on a tap outside it and on Escape
+    // (true when none is open).
+    bool topDismissible() const;
     // Closes the topmost dialog; nothing happens when none is open.
     Q_INVOKABLE void closeTop();
     Q_INVOKABLE void closeAll();
@@ -73,5 +82,6 @@ private:
     // Not default-constructible from outside: QML must take the one
     // instance through create(), not build a second stack of its own.
     explicit DialogStack(QObject *parent = nullptr) : QObject(parent) {}
+    bool append(const QString &name, int width, int height, bool dismissible);
     GadgetListModel<DialogEntry> m_dialogs;
 };

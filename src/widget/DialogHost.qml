@@ -4,8 +4,9 @@ import QevS5Proxy
 // Renders the modal dialogs of DialogStack, bottom first.  Each dialog lays
 // a veil over the window that takes the pointer, and centres its view; a tap
 // on the veil, Escape, or the view's `closeRequested` closes the topmost
-// dialog.  A dialog takes the keyboard focus on its first control and gives
-// it back to where it was when it closes.
+// dialog (one opened with DialogStack.openFixed only the last).  A dialog
+// takes the keyboard focus on its first control and gives it back to where
+// it was when it closes.
 Item {
     id: host
     objectName: "dialogHost"
@@ -40,8 +41,12 @@ Item {
                     acceptedButtons: Qt.AllButtons
                     hoverEnabled: true
                     onWheel: wheel => wheel.accepted = true
-                    // A tap outside the dialog closes it.
-                    onClicked: DialogStack.closeTop()
+                    // A tap outside the dialog closes it, unless only its
+                    // own controls may.
+                    onClicked: {
+                        if (model.dismissible)
+                            DialogStack.closeTop()
+                    }
                 }
             }
 

@@ -63,6 +63,15 @@ QtObject {
     readonly property color headerText: dark ? "#66ffffff" : "#66000000"
     readonly property color positive: "#1fb25a"
     readonly property color negative: "#ff3b30"
+    // The shadow under a dialog card: black at 20 %.
+    readonly property color cardShadow: "#33000000"
+    // The port-check tip's border, and the port-check result card, which is
+    // light in both themes.
+    readonly property color tipBorder: dark ? "#3a3a3a" : "#ffffff"
+    readonly property color lightCard: "#ffffff"
+    readonly property color lightCardText: "#1c1c1c"
+    // The today list's "Check" button.
+    readonly property color checkButton: dark ? "#33ffffff" : "#4a4a4a"
 
     // A small button on a light tint ("One-Click Read").
     readonly property color softTint: dark ? "#383838" : "#f0f3f8"
@@ -93,7 +102,8 @@ QtObject {
     readonly property int fontSmall: 12
     readonly property int fontBody: 13
     readonly property int fontLarge: 14
-    // A panel's heading ("Time to update").
+    // A panel's heading ("Time to update"), the title and the button of a
+    // small result dialog.
     readonly property int fontHeading: 16
     // A figure that stands out (a balance).
     readonly property int fontValue: 18

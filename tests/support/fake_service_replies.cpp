@@ -306,7 +306,7 @@ QHash<QString, FakeService::Handler> FakeService::builtInReplies()
         return ok(nullptr);
     };
     r[QStringLiteral("/api/return_ip")] = [=](const ReceivedRequest &) {
-        return ok({{"ip_num", 1}, {"status", 1}});
+        return ok({{"ipNum", 1}, {"status", 1}});
     };
     r[QStringLiteral("/api/get_static_line")] = [=, this](const ReceivedRequest &) {
         const qint64 now = QDateTime::currentSecsSinceEpoch();

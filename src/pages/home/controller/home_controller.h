@@ -205,6 +205,8 @@ class HomePageController : public BaseGetController
     QEV_READONLY_HOLDER(bool, batchBindDone, setBatchBindDone, false)
     // Why the last port test failed; empty while it runs or after success.
     QEV_READONLY_HOLDER(QString, portCheckFailure, setPortCheckFailure, )
+    // The balance change the refund success dialog shows ("4 -> 5").
+    QEV_READONLY_HOLDER(QString, returnBalanceText, setReturnBalanceText, )
 
     // The port context menu: open at (ipMenuX, ipMenuY) in the window's
     // overlay, with its one entry (none for a favourite that is not online)
@@ -390,7 +392,8 @@ public:
     void BatchGetLinelistRequest(const FilterModel &filter, int count, bool isLoading = false,
                                  std::function<void(const QList<LineModel> &)> successBlock = {});
     QCoro::Task<> batchBindPort(QString data, QList<LineModel> lines);
-    // Releases one port, or all ports, in the core and the port table.
+    // Releases one port, or all ports, in the core and the port table; an
+    // empty port sends nothing.
     Q_INVOKABLE void freePort(const QString &port);
     QCoro::Task<bool> freePortTask(QString port);
     Q_INVOKABLE void freeAllPort();
@@ -411,6 +414,26 @@ public:
     Q_INVOKABLE void Homecheakipiswork(const QString &port);
     // The base address of the core's control API.
     QString coreApiBase() const;
+
+    // --- Refunds and the releases of the invalid list
+    // (home_controller_refund.cpp).
+
+    // Returns an extracted IP (`model` a TodayListModel) for a refund of its
+    // IP balance: the refund rule refuses it at once, or the service is
+    // asked; a refusal opens the failure dialog, a grant the success dialog
+    // with the balance change, then the IP balance and the today list
+    // reload.  `checkOnline` refuses online entries (the today list's
+    // "Apply"; the invalid list holds offline entries only).  True when
+    // the refund was granted.
+    Q_INVOKABLE void returnIp(const QVariant &model, bool checkOnline);
+    QCoro::Task<bool> returnIpTask(TodayListModel entry, bool checkOnline);
+    // The refund result dialogs; only their "ok" closes them.
+    Q_INVOKABLE void showReturnFailedDialog();
+    Q_INVOKABLE void showReturnSuccessDialog(const QString &text);
+    static constexpr auto kReturnSuccessDialog = "ReturnIPSuccessWidget";
+    static constexpr auto kReturnFailedDialog = "ReturnIPFailedWidget";
+    static constexpr int kReturnDialogWidth = 300;
+    static constexpr int kReturnDialogHeight = 240;
 
     // Balances.  Without a stored login each opens the login dialog and
     // gives 0; a failed fetch gives the balance held before.  Code -1 marks

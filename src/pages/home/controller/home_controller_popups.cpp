@@ -299,7 +299,9 @@ bool HomePageController::closeTopLayer()
 {
     DialogStack &dialogs = DialogStack::instance();
     if (!dialogs.topName().isEmpty()) {
-        dialogs.closeTop();
+        // A dialog that only its own controls close keeps Escape.
+        if (dialogs.topDismissible())
+            dialogs.closeTop();
         return true;
     }
     // Top first, as the home page stacks them.

@@ -493,6 +493,8 @@ void HomePageController::freePort(const QString &port) { freePortTask(port); }
 
 QCoro::Task<bool> HomePageController::freePortTask(QString port)
 {
+    if (port.isEmpty())
+        co_return false;
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     overlay.showLoading();
     const FormParams form{{QStringLiteral("port"), port}};

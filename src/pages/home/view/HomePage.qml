@@ -57,6 +57,12 @@ Rectangle {
     }
     HomePanelLayer {
         anchors.fill: parent
+        viewName: "HomeCheakipsuccessView"
+        shown: HomePageController.showPortCheckSuccess
+        onCloseRequested: HomePageController.showPortCheckSuccess = false
+    }
+    HomePanelLayer {
+        anchors.fill: parent
         viewName: "HomeNoteview"
         shown: HomePageController.showNote
         onCloseRequested: HomePageController.showNote = false

@@ -10,10 +10,11 @@ QtObject {
         { flex: 2, inset: 16 }, { flex: 1, inset: 16 }, { flex: 1, inset: 16 }, { flex: 2, inset: 16 },
         { flex: 2, inset: 16 }, { flex: 2, inset: 16 }, { flex: 2, inset: 0 }
     ]
-    // A gap, ProxyIP, a gap, Ping, Country, City, ZIP, ISP, Extract Time,
-    // Port, Usable, Online, Status (the rows' Check) and Return IP (Apply).
+    // The star, ProxyIP, the tags (wide enough for both side by side), Ping, Country, City, ZIP, ISP, Extract
+    // Time, Port, Usable, Online, Status (the rows' Check) and Return IP
+    // (Apply).
     readonly property var todayList: [
-        { width: 30 }, { flex: 2, inset: 4 }, { width: 44 }, { flex: 1, inset: 4 }, { flex: 2, inset: 4 },
+        { width: 25 }, { flex: 2, inset: 4 }, { width: 80 }, { flex: 1, inset: 4 }, { flex: 2, inset: 4 },
         { flex: 1, inset: 4 }, { flex: 1, inset: 4 }, { flex: 1, inset: 4 }, { flex: 2, inset: 4 },
         { flex: 1, inset: 4 }, { flex: 1, inset: 4 }, { flex: 1, inset: 4 }, { flex: 1, inset: 10 },
         { flex: 2, inset: 30 }

@@ -1,0 +1,242 @@
+import QtQuick
+import QevS5Proxy
+
+// One row of the today list: where the line is, when it was extracted, the
+// local port it is bound to and whether it is usable, with its star (a
+// favourite by IP), "Check" on a bound line and "Apply" for a refund of its
+// IP.  `entry` is the row's TodayListModel, `index` its position among the
+// visible rows (its shade).  A press of the secondary button asks the list
+// for the port menu (`pressed`, as KitTableRow hands it on).
+KitTableRow {
+    id: row
+
+    // Empty while the row is being taken down.
+    property var entry: ({})
+
+    readonly property bool online: entry.status === "Online"
+    readonly property bool starred: {
+        const favorites = HomePageController.favoriteIpList
+        for (let i = 0; i < favorites.count; ++i)
+            if (favorites.get(i).ip === entry.ip)
+                return true
+        return false
+    }
+    readonly property bool trafficTag: entry.type === 3 || entry.type === 4
+    readonly property bool apiTag: entry.type === 1 || entry.type === 4
+    readonly property bool usable: entry.usable === true
+    readonly property bool bound: entry.isBind === true
+    readonly property string bindPort: entry.BindPort !== undefined ? entry.BindPort : ""
+    readonly property string extractTime: {
+        const seconds = Number(row.entry.bind_time)
+        return row.entry.bind_time !== "" && Number.isInteger(seconds)
+            ? Qt.formatDateTime(new Date(seconds * 1000), "MM-dd HH:mm:ss") : ""
+    }
+
+    offline: !online
+    accessibleName: entry.ip
+
+    // Over the row's own pointer area, so that the row's controls take their
+    // clicks; presses elsewhere fall through to the row.
+    FlexRow {
+        id: cells
+        parent: row
+        z: 1
+        anchors.fill: parent
+        anchors.margins: 2
+        columns: ListColumns.todayList
+
+        component Cell: Item {
+            id: cell
+            property alias text: label.text
+            property alias color: label.color
+            // What the bus reads: the text without its break marks.
+            property string accessibleText: text
+            // Shrinks the text to fit its column.
+            property bool shrink: false
+            property real inset: 4
+            KitLabel {
+                id: label
+                objectName: cell.objectName + "_text"
+                x: cell.inset
+                width: Math.max(0, cell.width - cell.inset)
+                height: cell.height
+                announced: true
+                color: Theme.cellText
+                font.pixelSize: Theme.fontSmall
+                fontSizeMode: cell.shrink ? Text.HorizontalFit : Text.FixedSize
+                minimumPixelSize: Theme.fontMinimum
+                Accessible.name: cell.accessibleText
+            }
+        }
+        component Tag: Rectangle {
+            property alias text: tagLabel.text
+            height: 20
+            radius: Theme.radius
+            color: "transparent"
+            border.color: Theme.primary
+            border.width: 1
+            KitLabel {
+                id: tagLabel
+                anchors.centerIn: parent
+                announced: true
+                color: Theme.primary
+                font.pixelSize: Theme.fontCaption
+            }
+        }
+
+        // The star.
+        Item {
+            KitIconButton {
+                id: star
+                objectName: row.objectName + "_star"
+                x: 10
+                anchors.verticalCenter: parent.verticalCenter
+                iconWidth: 15
+                iconHeight: 15
+                iconName: row.starred ? (Theme.dark ? "images/darktodylist_select.png" : "images/todylist_select.png")
+                                      : (Theme.dark ? "images/darktodylist_unselect.png" : "images/todylist_unselect.png")
+                text: row.starred ? qsTr("Unfavorite") : qsTr("Favorite")
+                onClicked: {
+                    if (row.starred)
+                        HomePageController.NewCancelFavorite(row.entry.ip, row.entry.sn)
+                    else
+                        HomePageController.NewFavoerite(row.entry.ip, row.entry.sn)
+                }
+            }
+        }
+        Cell {
+            objectName: row.objectName + "_ip"
+            text: ViewHelpers.breakWord(row.entry.ip)
+            accessibleText: row.entry.ip
+        }
+        // The tags, not translated.
+        Item {
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 5
+                Tag {
+                    objectName: row.objectName + "_trafficTag"
+                    width: 44
+                    visible: row.trafficTag
+                    text: "Traffic"
+                }
+                Tag {
+                    objectName: row.objectName + "_apiTag"
+                    width: 28
+                    visible: row.apiTag
+                    text: "API"
+                }
+            }
+        }
+        Cell {
+            objectName: row.objectName + "_ping"
+            text: row.entry.ping !== undefined ? row.entry.ping : "32"
+        }
+        Item {
+            objectName: row.objectName + "_country"
+            Row {
+                anchors.fill: parent
+                spacing: 5
+                KitLabel {
+                    id: flag
+                    objectName: row.objectName + "_flag"
+                    height: parent.height
+                    font.pixelSize: Theme.fontLarge
+                    text: ViewHelpers.countryFlag(row.entry.country)
+                }
+                KitLabel {
+                    objectName: row.objectName + "_countryCode"
+                    width: Math.max(0, parent.width - flag.width - parent.spacing)
+                    height: parent.height
+                    announced: true
+                    color: Theme.cellText
+                    font.pixelSize: Theme.fontSmall
+                    text: row.entry.country
+                }
+            }
+        }
+        Cell {
+            objectName: row.objectName + "_city"
+            text: ViewHelpers.breakWord(row.entry.city)
+            accessibleText: row.entry.city
+        }
+        Cell {
+            objectName: row.objectName + "_zip"
+            text: ViewHelpers.breakWord(row.entry.postal)
+            accessibleText: row.entry.postal
+        }
+        Cell {
+            readonly property string isp: row.entry.isp !== undefined ? row.entry.isp : ""
+            objectName: row.objectName + "_isp"
+            text: ViewHelpers.breakWord(isp)
+            accessibleText: isp
+        }
+        Cell {
+            objectName: row.objectName + "_extractTime"
+            text: row.extractTime
+        }
+        Cell {
+            objectName: row.objectName + "_port"
+            text: row.bindPort
+        }
+        Cell {
+            objectName: row.objectName + "_usable"
+            inset: 10
+            color: row.online && row.usable ? Theme.positive : Theme.negative
+            text: row.usable ? "True" : "False"
+        }
+        Cell {
+            objectName: row.objectName + "_online"
+            color: row.online ? Theme.positive : Theme.negative
+            shrink: true
+            text: row.online ? qsTr("Online") : qsTr("offline")
+        }
+        // "Check" on a bound line; an empty space otherwise.
+        Item {
+            KitButton {
+                objectName: row.objectName + "_check"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 44
+                height: 20
+                minimumWidth: 44
+                horizontalPadding: 0
+                visible: row.bound
+                font.pixelSize: Theme.fontCaption
+                text: qsTr("Check")
+                contentItem: KitLabel {
+                    horizontalAlignment: Text.AlignHCenter
+                    color: Theme.textOnPrimary
+                    font.pixelSize: Theme.fontCaption
+                    text: qsTr("Check")
+                }
+                background: Rectangle {
+                    radius: Theme.radius
+                    color: Theme.checkButton
+                }
+                onClicked: {
+                    HomePageController.showTip = true
+                    HomePageController.Homecheakipiswork(row.bindPort)
+                }
+            }
+        }
+        // "Apply": the refund of the IP.
+        Item {
+            Item {
+                width: 66
+                height: parent.height
+                KitLink {
+                    objectName: row.objectName + "_apply"
+                    anchors.centerIn: parent
+                    contentItem: KitLabel {
+                        color: Theme.link
+                        font.pixelSize: Theme.fontSmall
+                        font.underline: true
+                        text: qsTr("Apply")
+                    }
+                    text: qsTr("Apply")
+                    onClicked: HomePageController.returnIp(row.entry, true)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import QevS5Proxy
+
+// The dialog of a refund the IP does not qualify for.
+ReturnIPResultView {
+    success: false
+}
