@@ -67,12 +67,6 @@ public:
     // A left click or a pointer move on the centre of the named item; false
     // when the window shows no such item.
     bool click(const QString &objectName);
-    // Lets the window lay out and draw what changed (positioners and lists
-    // place their items when the next frame is made).
-    void nextFrame();
-    // A click on the named item once it is on screen where the window
-    // shows it; false when it does not show within three seconds.
-    bool clickWhenShown(const QString &objectName);
     bool hover(const QString &objectName);
     // Lets the window lay out and draw what changed (positioners and lists
     // place their items when the next frame is made).
