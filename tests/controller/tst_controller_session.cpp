@@ -112,10 +112,10 @@ private slots:
     void giftCode();
 
 private:
-    // A port range of this run: the first port is free.
+    // A port range of this run, free to bind.
     static quint16 useFreeRange()
     {
-        const quint16 first = qev::test::freePort();
+        const quint16 first = coretest::freeRange(5);
         config::saveBeginPort(QString::number(first));
         config::savePortNum(QStringLiteral("5"));
         return first;

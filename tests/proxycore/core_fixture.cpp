@@ -8,6 +8,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -16,15 +18,20 @@ namespace coretest {
 
 quint16 freeRange(int count)
 {
+    // Below the kernel's range for outgoing connections (32768 and up by
+    // default), whose ports any connection on the machine may hold, and
+    // spread at random so that tests running at once rarely meet.
+    constexpr int kLowest = 20000;
+    constexpr int kHighest = 32000;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const quint16 first = qev::test::freePort();
-        if (first + count > 65535)
-            continue;
+        const int first = kLowest + int(QRandomGenerator::global()->bounded(kHighest - kLowest - count));
         bool free = true;
-        for (int i = 1; i < count && free; ++i)
-            free = !accepts(quint16(first + i));
+        for (int i = 0; i < count && free; ++i) {
+            QTcpServer probe;
+            free = probe.listen(QHostAddress::LocalHost, quint16(first + i));
+        }
         if (free)
-            return first;
+            return quint16(first);
     }
     return 0;
 }

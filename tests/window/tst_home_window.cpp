@@ -762,12 +762,12 @@ void TstHomeWindow::panelLayersBuildTheirViewByName()
 
     // A view the client does not have yet is its stand-in, which closes its
     // layer.
-    c->setShowTip(true);
-    QVERIFY(layerBuilt(QStringLiteral("HomeTipview")));
-    QVERIFY(built(QStringLiteral("placeholderPanel_HomeTipview")));
+    c->setShowNote(true);
+    QVERIFY(layerBuilt(QStringLiteral("HomeNoteview")));
+    QVERIFY(built(QStringLiteral("placeholderPanel_HomeNoteview")));
     QVERIFY(m_app.click(QStringLiteral("placeholderClose")));
-    QVERIFY(!c->showTip());
-    QVERIFY(!layerBuilt(QStringLiteral("HomeTipview")));
+    QVERIFY(!c->showNote());
+    QVERIFY(!layerBuilt(QStringLiteral("HomeNoteview")));
 }
 
 void TstHomeWindow::windowImages()

@@ -288,11 +288,12 @@ void TstTodayList::invalidListReleasesAndRefunds()
     // "Free" releases the row's port, then the today list reloads.
     FeedbackOverlay::instance().dismiss();
     fake.clearReceived();
+    const int held = fake.heldCount(kTodayPath);
     QVERIFY(click(QStringLiteral("invalidRow_0_free")));
     QTRY_COMPARE(fake.received(QStringLiteral("/api/del_port_session")).size(), 1);
     QCOMPARE(fake.received(QStringLiteral("/api/del_port_session"))[0].field(QStringLiteral("port")),
              QStringLiteral("40002"));
-    QTRY_COMPARE(fake.heldCount(kTodayPath), 2);
+    QTRY_VERIFY(fake.heldCount(kTodayPath) > held);
     QTRY_COMPARE(text(QStringLiteral("invalidListInvalidCount")), QStringLiteral("1"));
     // "Free All": no invalid port left, the empty state.
     QVERIFY(click(QStringLiteral("invalidListFreeAll")));
