@@ -301,6 +301,37 @@ def descendants(root, max_depth=60):
         stack.extend((c, depth + 1) for c in reversed(children) if c is not None)
 
 
+class HttpTarget:
+    """A web page on a free port of 127.0.0.1 that answers every GET with
+    `body`, for fetching through a bound port.  Use it as a context manager;
+    `url` is its address."""
+
+    def __init__(self, body):
+        import http.server
+        import threading
+
+        class Page(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):  # noqa: N802 (the library's name)
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self._server = http.server.HTTPServer(("127.0.0.1", 0), Page)
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+        self.url = "http://127.0.0.1:%d/" % self._server.server_port
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, error, trace):
+        self._server.shutdown()
+        self._server.server_close()
+
+
 class Client:
     """The client on a virtual display against the fake service, for one journey.
 
@@ -651,6 +682,17 @@ class Client:
         close = self.find("push button", tr("Close"))
         self.press(close)
         self.wait_hidden(advert, close)
+
+    def tab_to(self, role, name, backwards=False, limit=60):
+        """Presses Tab (or Shift+Tab) until the control with this role and name has the focus."""
+        key = "shift+Tab" if backwards else "Tab"
+        for _ in range(limit):
+            acc = self.focused()
+            if acc is not None and _matches(acc, role, name):
+                return acc
+            self.key(key)
+            wait_until(lambda: self.focused() is not None, what="the focus after %s" % key)
+        raise JourneyError("%s never reached %s %r" % (key, role, name))
 
     def close_login_dialog(self):
         """Closes the login dialog that a signed-out start shows, by Escape."""

@@ -4,11 +4,9 @@ binds it to the first port and reports it, and the client's today list takes
 the extracted line, and a SOCKS5 client reaches a target through the port;
 stop."""
 
-import http.server
 import os
 import subprocess
 import sys
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -40,22 +38,9 @@ def stored_line(app, key):
     return ""
 
 
-class Target(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = b"hello through the switched port"
-        self.send_response(200)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
 
 def main():
-    target = http.server.HTTPServer(("127.0.0.1", 0), Target)
-    threading.Thread(target=target.serve_forever, daemon=True).start()
-    try:
+    with qevui.HttpTarget(b'hello through the switched port') as target:
         with qevui.Client("auto-switching", signed_in=True) as app:
             app.find("push button", qevui.tr("Search"), timeout=20)
             app.press(app.find("page tab", qevui.tr("AutoProxy")))
@@ -75,7 +60,7 @@ def main():
             qevui.wait_until(lambda: FIRST_LINE_IP in stored_line(app, "TodayListData"), timeout=20,
                              what="the extracted line in the today list")
             curl = subprocess.run(["curl", "-sS", "--max-time", "10", "--socks5", "127.0.0.1:%d" % app.ports["begin"],
-                                   "http://127.0.0.1:%d/" % target.server_address[1]],
+                                   target.url],
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
             if curl.stdout != b"hello through the switched port":
                 raise qevui.JourneyError("curl through the switched port: %r %r" % (curl.stdout, curl.stderr))
@@ -83,8 +68,6 @@ def main():
 
             app.press(stop)
             app.find("push button", qevui.tr("StartAutoProxy"))
-    finally:
-        target.shutdown()
 
 
 if __name__ == "__main__":

@@ -3,52 +3,27 @@ the demo account, Tab to the proxy list, open the first row's port menu with
 the context-menu key, choose the first free port, find the binding in the
 port-forward list, and fetch a page through that port with curl --socks5."""
 
-import http.server
 import os
 import re
 import subprocess
 import sys
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import qevui  # noqa: E402
 
 
-class Hello(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):  # noqa: N802 (the library's name)
-        body = b"hello through the port"
-        self.send_response(200)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-
-def tab_to(app, role, name, limit=60):
-    """Presses Tab until the accessible with this role and name has the focus."""
-    for _ in range(limit):
-        acc = app.focused()
-        if acc is not None and qevui._matches(acc, role, name):
-            return acc
-        app.key("Tab")
-        qevui.wait_until(lambda: app.focused() is not None, what="the focus after Tab")
-    raise qevui.JourneyError("Tab never reached %s %r" % (role, name))
 
 
 def main():
-    target = http.server.HTTPServer(("127.0.0.1", 0), Hello)
-    threading.Thread(target=target.serve_forever, daemon=True).start()
-    try:
+    with qevui.HttpTarget(b'hello through the port') as target:
         with qevui.Client("proxy-list-bind", signed_in=True) as app:
             app.close_advert()
             # The signed-in start loads the service's lines: the rows are
             # named by their masked IP and their place.
             app.find("list item", re.compile(r"^\d+\.\d+\.\*\*\*\.\*\*\*, "), timeout=20)
             app.give_keyboard()
-            tab_to(app, "list", "Proxy List")
+            app.tab_to("list", "Proxy List")
 
             # The context-menu key opens the first row's menu; its one row
             # leads to the ports.
@@ -70,7 +45,7 @@ def main():
             address = qevui.name_of(row).split(",")[0]
             done = subprocess.run(
                 ["curl", "-s", "--max-time", "10", "--socks5", address,
-                 "http://127.0.0.1:%d/hello" % target.server_port],
+                 target.url + "hello"],
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
             if done.returncode != 0 or done.stdout != b"hello through the port":
                 raise qevui.JourneyError("curl through %s gave %d: %r %r"
@@ -78,8 +53,6 @@ def main():
             app.screenshot("ui-proxy-list-bind.png")
             app.press(app.find("push button", "Close"))
             app.wait_hidden(row)
-    finally:
-        target.shutdown()
 
 
 if __name__ == "__main__":

@@ -10,17 +10,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qevui  # noqa: E402
 
 
-def tab_to(app, role, name, backwards=False, limit=40):
-    """Presses Tab (or Shift+Tab) until the control with this role and name has the focus."""
-    key = "shift+Tab" if backwards else "Tab"
-    for _ in range(limit):
-        acc = app.focused()
-        if acc is not None and qevui._matches(acc, role, name):
-            return acc
-        app.key(key)
-        qevui.wait_until(lambda: app.focused() is not None, what="the focus after %s" % key)
-    raise qevui.JourneyError("%s never reached %s %r" % (key, role, name))
-
 
 def box_text(app):
     """What the country box holds (an empty box reads as empty, not as its name)."""
@@ -45,18 +34,18 @@ def main():
         qevui.wait_until(lambda: box_text(app) == "US", what="US in the country box")
         app.wait_gone(None, "[US] United States")
 
-        tab_to(app, "push button", "Search")
+        app.tab_to("push button", "Search")
         app.key("Return")
         app.find(None, "ProxyList search success", timeout=20)
         app.wait_gone(None, "ProxyList search success")
 
         # Back through the boxes to the tab bar: the today list, whose own
         # filter is empty, then the proxy list again.
-        tab_to(app, "page tab", "Today List", backwards=True)
+        app.tab_to("page tab", "Today List", backwards=True)
         app.key("space")
         app.find("check box", "Show Offline IP")
         qevui.wait_until(lambda: box_text(app) == "", what="the today list's empty filter")
-        tab_to(app, "page tab", "Proxy List", backwards=True)
+        app.tab_to("page tab", "Proxy List", backwards=True)
         app.key("space")
         app.wait_gone("check box", "Show Offline IP")
         qevui.wait_until(lambda: box_text(app) == "US", what="the proxy list's country restored")
