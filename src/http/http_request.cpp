@@ -18,9 +18,14 @@ namespace {
 QNetworkAccessManager &manager()
 {
     // Lives as long as the application, so that no awaited reply outlives it.
+    // It goes while the application object is still whole: left to the
+    // application's own child clean-up, its worker thread can still deliver
+    // an event after the application has let go of itself, and crash.
     static QPointer<QNetworkAccessManager> nam;
-    if (!nam)
+    if (!nam) {
         nam = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine([] { delete nam.data(); });
+    }
     return *nam;
 }
 

@@ -2,12 +2,14 @@
 
 #include "test_env.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -58,9 +60,14 @@ HttpResult await(QNetworkReply *reply)
 
 QNetworkAccessManager &manager()
 {
-    static QNetworkAccessManager nam;
-    nam.setProxy(QNetworkProxy::NoProxy);
-    return nam;
+    // Goes before the application does (see the client's own manager).
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam) {
+        nam = new QNetworkAccessManager(QCoreApplication::instance());
+        nam->setProxy(QNetworkProxy::NoProxy);
+        qAddPostRoutine([] { delete nam.data(); });
+    }
+    return *nam;
 }
 } // namespace
 
