@@ -394,5 +394,5 @@ QCoro::Task<> RequestRepository::addCollectRemarkRequest(QString ip, QString rem
                                                          Success<Json> success)
 {
     return finish(Request::post(QStringLiteral("/api/update_collect_ip"), {{"ip", ip}, {"remark", remark}, {"sn", sn}},
-                                clientApi(), value<Json>(std::move(success)), {}, true));
+                                clientApi(), value<Json>(std::move(success)), kToastOnly, true));
 }

@@ -106,6 +106,13 @@ QString expiryText(qint64 expiry)
     return QDateTime::fromSecsSinceEpoch(expiry).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
+QString extractTimeText(const QString &bindTime)
+{
+    bool whole = false;
+    const qint64 seconds = bindTime.toLongLong(&whole);
+    return whole ? QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("MM-dd HH:mm:ss")) : QString();
+}
+
 qint64 daysRemaining(qint64 expiry, std::optional<qint64> nowMs)
 {
     constexpr qint64 kDayMs = 86'400'000;

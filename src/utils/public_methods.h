@@ -53,6 +53,10 @@ QString maskIp(const QString &ip);
 // An expiry (Unix seconds) as local "yyyy-MM-dd HH:mm".
 QString expiryText(qint64 expiry);
 
+// A bind time (decimal Unix seconds, as the lists carry it) as local
+// "MM-dd HH:mm:ss"; the empty text when it is not a whole number.
+QString extractTimeText(const QString &bindTime);
+
 // Whole days from `nowMs` (milliseconds since the epoch; the current time
 // when none) to `expiry` (Unix seconds), truncated toward zero: negative once
 // the expiry has passed by a day or more.

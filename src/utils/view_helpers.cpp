@@ -25,6 +25,8 @@ QString ViewHelpers::expiryText(qint64 expiry) { return public_methods::expiryTe
 
 qint64 ViewHelpers::daysRemaining(qint64 expiry) { return public_methods::daysRemaining(expiry); }
 
+QString ViewHelpers::extractTime(const QString &bindTime) { return public_methods::extractTimeText(bindTime); }
+
 bool ViewHelpers::storedIsLogin() { return config::getIsLogin(); }
 
 void ViewHelpers::copyWithToast(const QString &text)

@@ -31,6 +31,9 @@ public:
     Q_INVOKABLE static bool isExpired(qint64 expiry);
     Q_INVOKABLE static QString expiryText(qint64 expiry);
     Q_INVOKABLE static qint64 daysRemaining(qint64 expiry);
+    // A bind time (decimal Unix seconds) as local "MM-dd HH:mm:ss", "" when
+    // it is not a whole number.
+    Q_INVOKABLE static QString extractTime(const QString &bindTime);
     // The stored login flag (preference IsLogin), false when unset.
     Q_INVOKABLE static bool storedIsLogin();
     // A message body or release notes from the service, made safe for the

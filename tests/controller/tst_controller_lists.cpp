@@ -807,14 +807,14 @@ void TstControllerLists::remarkChangesTheRemarkOnly()
     QCOMPARE(sent.field("sn"), QStringLiteral("sn-x"));
     QCOMPARE(toasts.count(FeedbackOverlay::Loading), 1);
 
-    // A refusal changes nothing and shows no toast.
+    // A refusal changes nothing and says why in the error toast.
     m_world.fake->setReply(QStringLiteral("/api/update_collect_ip"), FakeReply::envelope(1, QStringLiteral("No")));
     c->MianaddCollectRemarkRequest(QStringLiteral("10.0.0.1"), QStringLiteral("home"), QStringLiteral("sn-x"), {}, {},
                                    {}, {}, {}, {});
     QTRY_COMPARE(m_world.fake->received(QStringLiteral("/api/update_collect_ip")).size(), 2);
     QTRY_VERIFY(!FeedbackOverlay::instance().loading());
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("No")), 1);
     QCOMPARE(c->favoriteIpList()->at(1).remark, std::optional<QString>("office"));
-    QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
 }
 
 void TstControllerLists::staticIpsTakeTheirBoundPort()

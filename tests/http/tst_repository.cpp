@@ -317,14 +317,14 @@ void TstRepository::favouriteEndpoints()
     QVERIFY(finished(m_repo.delCollectRequest("198.51.100.11", "sn", {})));
     QCOMPARE(last(QStringLiteral("/api/del_collect_ip")).formNames(), QStringList({"ip", "sn"}));
 
-    // A failing remark save: the indicator goes, nothing else shows (the
-    // toast of the save before it is cleared first, as it outlives the
-    // indicator).
+    // A failing remark save: the indicator goes and the service's message
+    // shows as the error toast.
     FeedbackOverlay::instance().dismiss();
     m_fake.setReply(QStringLiteral("/api/update_collect_ip"), FakeReply::envelope(9, "no"));
     QVERIFY(finished(m_repo.addCollectRemarkRequest("198.51.100.11", "x", "sn", {})));
-    QVERIFY(!FeedbackOverlay::instance().shown());
-    QCOMPARE(m_errors, 0);
+    QVERIFY(!FeedbackOverlay::instance().loading());
+    QCOMPARE(m_errors, 1);
+    QCOMPARE(FeedbackOverlay::instance().text(), QStringLiteral("no"));
 }
 
 void TstRepository::specialReplies()

@@ -34,6 +34,8 @@ private slots:
     void daysRemaining_data();
     void daysRemaining();
     void expiryTextIsLocal();
+    void extractTimeText_data();
+    void extractTimeText();
     void parseAsn();
     void packagedAsnListLoads();
     void mateNamesIspsLastLineWins();
@@ -198,6 +200,34 @@ void TstPublicMethods::expiryTextIsLocal()
         qunsetenv("TZ");
     else
         qputenv("TZ", zone);
+}
+
+void TstPublicMethods::extractTimeText_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("bindTime");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("epoch, eight hours east") << QByteArray("CST-8") << "0" << "01-01 08:00:00";
+    QTest::newRow("epoch in UTC") << QByteArray("UTC0") << "0" << "01-01 00:00:00";
+    QTest::newRow("west of UTC, the day before") << QByteArray("EST5") << "1741305900" << "03-06 19:05:00";
+    QTest::newRow("afternoon, 24-hour clock") << QByteArray("UTC0") << "1741359599" << "03-07 14:59:59";
+    QTest::newRow("not a number") << QByteArray("UTC0") << "soon" << "";
+    QTest::newRow("empty") << QByteArray("UTC0") << "" << "";
+    QTest::newRow("fraction") << QByteArray("UTC0") << "12.5" << "";
+}
+
+void TstPublicMethods::extractTimeText()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, bindTime);
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", zone);
+    const QString shown = pm::extractTimeText(bindTime);
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    QTEST(shown, "shown");
 }
 
 void TstPublicMethods::parseAsn()

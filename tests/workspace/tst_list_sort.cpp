@@ -56,18 +56,23 @@ QList<TodayListModel> todayEntries()
             todayEntry("4.0.0.1", "99", true, QString("Online"), QString("98"))};
 }
 
-FavoriteListModel favorite(const QString &ip, std::optional<QString> status)
+FavoriteListModel favorite(const QString &ip, std::optional<QString> status, const QString &bindTime,
+                           const QString &postal)
 {
     FavoriteListModel f;
     f.ip = ip;
     f.status = std::move(status);
+    f.bind_time = bindTime;
+    f.postal = postal;
     return f;
 }
 
+// Bind times of different lengths ("999" is earlier than "1000") and one
+// that is not a number; postal codes as texts.
 QList<FavoriteListModel> favorites()
 {
-    return {favorite("1.1.1.1", QString("Online")), favorite("2.1.1.1", std::nullopt),
-            favorite("3.1.1.1", QString("Offline"))};
+    return {favorite("1.1.1.1", QString("Online"), "1000", "W1A"), favorite("2.1.1.1", std::nullopt, "999", "10001"),
+            favorite("3.1.1.1", QString("Offline"), "x", "94105"), favorite("4.1.1.1", QString("Online"), "5", "")};
 }
 
 template <typename T>
@@ -122,7 +127,7 @@ private slots:
     void clicksAlternateAndMoveBetweenColumns();
     void shortListsAndUnknownColumnsChangeNothing();
     void clearSortKeepsOrderAndHover();
-    void favoritesShareOneStatusColumn();
+    void favouriteTimePortAndStatusAreColumnsOfTheirOwn();
     void viewsAreToldOnce();
 };
 
@@ -187,8 +192,10 @@ void TstListSort::todayList() { sortBothWays(&TodayListSortViewModel::todayListS
 void TstListSort::favoriteList_data()
 {
     addSortColumns();
-    QTest::newRow("1 ProxyIP") << 1 << "1,2,3" << "3,2,1";
-    QTest::newRow("6 status, missing last") << 6 << "3,1,2" << "1,3,2";
+    QTest::newRow("1 ProxyIP") << 1 << "1,2,3,4" << "4,3,2,1";
+    QTest::newRow("6 Online: the status, missing last") << 6 << "3,1,4,2" << "1,4,3,2";
+    QTest::newRow("7 Extract Time as a number") << 7 << "3,4,2,1" << "1,2,4,3";
+    QTest::newRow("8 BindPort: the postal code it shows") << 8 << "4,2,3,1" << "1,3,2,4";
 }
 
 void TstListSort::favoriteList() { sortBothWays(&FavoriteListSortViewModel::favoriteListSort, favorites()); }
@@ -282,19 +289,23 @@ void TstListSort::clearSortKeepsOrderAndHover()
     QCOMPARE(sort.hoveredColumn(), 0);
 }
 
-// "Extract Time", "BindPort" and "Online" all sort column 6.
-void TstListSort::favoritesShareOneStatusColumn()
+// "Extract Time", "BindPort" and "Online" each keep a direction of their
+// own: a click on one after another sorts ascending.
+void TstListSort::favouriteTimePortAndStatusAreColumnsOfTheirOwn()
 {
     FavoriteListSortViewModel sort;
     GadgetListModel<FavoriteListModel> list;
     list.reset(favorites());
-    sort.favoriteListSort(&list, 6, !sort.isAscending(6)); // Extract Time
-    sort.favoriteListSort(&list, 6, !sort.isAscending(6)); // Online
+    for (int column : {7, 8, 6, 6}) {
+        const bool ascending = !sort.isAscending(column);
+        sort.favoriteListSort(&list, column, ascending);
+        QCOMPARE(sort.sortedColumn(), column);
+    }
     QVERIFY(sort.isDescending(6));
-    QCOMPARE(ips(list), QStringLiteral("1,3,2"));
-    sort.setHovered(6, false); // leaving Extract Time
-    sort.setHovered(6, true);  // entering BindPort
-    QVERIFY(sort.isHovered(6));
+    QCOMPARE(ips(list), QStringLiteral("4,1,3,2"));
+    sort.favoriteListSort(&list, 7, !sort.isAscending(7));
+    QVERIFY(sort.isAscending(7));
+    QCOMPARE(ips(list), QStringLiteral("3,4,2,1"));
 }
 
 void TstListSort::viewsAreToldOnce()

@@ -303,6 +303,10 @@ public:
     // succeeded, one success toast and one reload of the favourites.
     Q_INVOKABLE void unfavoriteAllOffline() { unfavoriteAllOfflineTask(); }
     QCoro::Task<> unfavoriteAllOfflineTask();
+    // The pencil of a favourites row (`favorite` a FavoriteListModel): the
+    // note holders take the favourite, the remark editor's field its
+    // current remark (empty when it has none), and the editor opens.
+    Q_INVOKABLE void editFavoriteRemark(const QVariant &favorite);
     // Saves a favourite's remark; the shown favourite takes the new remark.
     Q_INVOKABLE void MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
                                                  const QString &server, const QString &country, const QString &state,

@@ -243,6 +243,26 @@ QCoro::Task<> HomePageController::unfavoriteAllOfflineTask()
     self->MiangetCollectListRequest();
 }
 
+void HomePageController::editFavoriteRemark(const QVariant &favorite)
+{
+    if (favorite.metaType() != QMetaType::fromType<FavoriteListModel>())
+        return;
+    const FavoriteListModel f = favorite.value<FavoriteListModel>();
+    const QString remark = f.remark.value_or(QString());
+    setNoteRemark(remark);
+    setNoteIp(f.ip);
+    setNoteSn(f.sn);
+    setNoteServer(f.server);
+    setNoteCountry(f.country);
+    setNoteState(f.state);
+    setNoteCity(f.city);
+    setNotePostal(f.postal);
+    setNoteBindTime(f.bind_time);
+    // What the field shows is what Confirm sends.
+    settingViewModel()->setRemarkController(remark);
+    setShowNote(true);
+}
+
 void HomePageController::MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
                                                      const QString &, const QString &, const QString &,
                                                      const QString &, const QString &, const QString &)

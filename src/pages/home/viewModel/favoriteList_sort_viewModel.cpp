@@ -1,6 +1,6 @@
 #include "pages/home/viewModel/favoriteList_sort_viewModel.h"
 
-FavoriteListSortViewModel::FavoriteListSortViewModel(QObject *parent) : ListSortViewModel(6, parent) {}
+FavoriteListSortViewModel::FavoriteListSortViewModel(QObject *parent) : ListSortViewModel(8, parent) {}
 
 void FavoriteListSortViewModel::favoriteListSort(ListModelBase *list, int column, bool ascending)
 {
@@ -16,6 +16,8 @@ ListSortViewModel::SortValue FavoriteListSortViewModel::valueOf(const FavoriteLi
     case 4: return favorite.city;
     case 5: return optionalText(favorite.isp);
     case 6: return optionalText(favorite.status);
+    case 7: return numberOr(favorite.bind_time);
+    case 8: return favorite.postal;
     default: return {};
     }
 }
