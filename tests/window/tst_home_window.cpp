@@ -760,12 +760,11 @@ void TstHomeWindow::panelLayersBuildTheirViewByName()
     QVERIFY2(layer, qPrintable(component.errorString()));
     QVERIFY(!layer->property("item").value<QObject *>());
 
-    // A view the client does not have yet is its stand-in, which closes its
-    // layer.
+    // A panel is built while its holder is true and gone when it closes.
     c->setShowNote(true);
     QVERIFY(layerBuilt(QStringLiteral("HomeNoteview")));
-    QVERIFY(built(QStringLiteral("placeholderPanel_HomeNoteview")));
-    QVERIFY(m_app.click(QStringLiteral("placeholderClose")));
+    QVERIFY(built(QStringLiteral("homeNoteview")));
+    QVERIFY(m_app.clickWhenShown(QStringLiteral("noteClose")));
     QVERIFY(!c->showNote());
     QVERIFY(!layerBuilt(QStringLiteral("HomeNoteview")));
 }

@@ -1,9 +1,10 @@
 import QtQuick
 import QevS5Proxy
 
-// The header row of the favourites: six titles sort favoriteIpList through
-// its sort view model, and "Extract Time", "BindPort" and "Online" share
-// sort column 6 (the status) and so one direction; "Remark" sorts nothing.
+// The header row of the favourites: eight titles sort favoriteIpList
+// through its sort view model, each by a column of its own ("Extract Time"
+// by the bind time as a number, "BindPort" by the postal code its column
+// shows, "Online" by the status); "Remark" sorts nothing.
 FlexRow {
     id: header
     objectName: "sortFavoriteListWidget"
@@ -26,8 +27,8 @@ FlexRow {
     Cell { objectName: "favoriteHeader_country"; column: 3; text: qsTr("Country") }
     Cell { objectName: "favoriteHeader_city"; column: 4; text: qsTr("City") }
     Cell { objectName: "favoriteHeader_isp"; column: 5; text: qsTr("ISP") }
-    Cell { objectName: "favoriteHeader_extractTime"; column: 6; text: qsTr("Extract Time") }
-    Cell { objectName: "favoriteHeader_bindPort"; column: 6; alignment: Text.AlignHCenter; text: qsTr("BindPort") }
+    Cell { objectName: "favoriteHeader_extractTime"; column: 7; text: qsTr("Extract Time") }
+    Cell { objectName: "favoriteHeader_bindPort"; column: 8; alignment: Text.AlignHCenter; text: qsTr("BindPort") }
     Cell { objectName: "favoriteHeader_online"; column: 6; alignment: Text.AlignHCenter; text: qsTr("Online") }
     PlainHeaderCell { alignment: Text.AlignHCenter; text: qsTr("Remark") }
     Item {}
