@@ -361,7 +361,20 @@ void TstFavoriteList::remarkEditorOpensWithTheRemarkAndSavesInPlace()
 void TstFavoriteList::remarkEditorByKeyboard()
 {
     showList({favourite(QStringLiteral("198.51.100.1"), QStringLiteral("Online"), QStringLiteral("a"))});
-    openEditor(0);
+    // From the list, Tab reaches the row's star and then its pencil.
+    item(QStringLiteral("favoriteRows"))->forceActiveFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int i = 0; i < 6 && !reached.contains(QStringLiteral("favoriteRow_0_pencil")); ++i) {
+        QTest::keyClick(m_app.window(), Qt::Key_Tab);
+        QQuickItem *focused = m_app.window()->activeFocusItem();
+        reached << (focused ? focused->objectName() : QString());
+    }
+    QVERIFY2(reached.indexOf(QStringLiteral("favoriteRow_0_star")) >= 0
+                 && reached.indexOf(QStringLiteral("favoriteRow_0_star"))
+                        < reached.indexOf(QStringLiteral("favoriteRow_0_pencil")),
+             qPrintable(reached.join(u' ')));
+    QTest::keyClick(m_app.window(), Qt::Key_Space);
+    QTRY_VERIFY(shown(QStringLiteral("notePanel")));
     QTRY_VERIFY(item(QStringLiteral("noteField"))->hasActiveFocus());
     // Tab goes round the editor's controls and stays in it.
     QStringList order;
