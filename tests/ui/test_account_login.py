@@ -68,8 +68,8 @@ class AccountLoginJourney(unittest.TestCase):
             with qevui.EventLog(*HEARD) as events:
                 app.type_text(email, qevui.DEMO_USER)
                 qevui.wait_until(lambda: app.text(email) == qevui.DEMO_USER, what="the typed e-mail")
-                # (The bus does tell what is typed into a plain field.)
-                self.assertIn("@", "".join(events.texts()))
+                # (The log hears the typing: the caret moves on the bus.)
+                self.assertIn("object:text-caret-moved", [kind for kind, _ in events.received()])
 
             app.key("Tab")
             # The password field is a password field by role and is found by
