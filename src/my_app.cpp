@@ -7,6 +7,7 @@
 #include "pages/home/viewModel/captcha_image_provider.h"
 #include "utils/dialog_stack.h"
 #include "utils/logger_utils.h"
+#include "widget/text_field_accessible.h"
 
 #include <QCoreApplication>
 
@@ -31,6 +32,9 @@ MyApp::MyApp(Locale startLocale, QObject *parent)
     : QObject(parent), m_startLocale(std::move(startLocale)),
       m_engine(std::make_unique<QQmlApplicationEngine>())
 {
+    // The kit's text fields show the bus what they show the screen.
+    static const bool accessibleFields = (TextFieldAccessible::install(), true);
+    Q_UNUSED(accessibleFields);
     m_engine->setNetworkAccessManagerFactory(&m_pictures);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MyApp::runShutdownHooks);
 }

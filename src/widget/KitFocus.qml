@@ -22,4 +22,29 @@ QtObject {
             first.forceActiveFocus(fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
         return first !== null
     }
+
+    // Whether `item` can take the keyboard focus: it is still there, shown
+    // and enabled.
+    function canTake(item) {
+        return item !== null && item !== undefined && item.visible && item.enabled
+    }
+
+    // The item that the focus belongs to when `item` has it: a layer that
+    // holds the focus only while it shows (the toast layer) stands for the
+    // control it took it from, its `focusBefore`.
+    function owner(item) {
+        return item && item.focusBefore !== undefined ? item.focusBefore : item
+    }
+
+    // Gives the focus back to `item`, where it was before a layer or dialog
+    // took it; `fromKeyboard` shows its focus ring.  When that item is gone,
+    // hidden or disabled by now (a button that the closing action hid), the
+    // focus goes to the first control of `content`, the window's content (its
+    // first page tab), and never stays on what cannot be seen.
+    function giveBack(item, fromKeyboard, content) {
+        if (canTake(item))
+            item.forceActiveFocus(fromKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+        else
+            focusFirst(content, fromKeyboard)
+    }
 }

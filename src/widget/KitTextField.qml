@@ -6,9 +6,11 @@ import QevS5Proxy
 // text after an edit to the text to show, e.g. InputRules.digitsOnly) runs
 // on every edit a person makes; `edited(text)` then hands on the text the
 // field shows, for the view to write into its holder.  Texts the program
-// writes (`text: holder`) are shown as they are.  `placeholderText` shows
+// writes (`text: holder`) are shown as they are, and a `text: holder`
+// binding stays in force after the rule rewrote an edit.  `placeholderText` shows
 // while the field is empty; `label` (or else the placeholder) names it on
-// the accessibility bus.
+// the accessibility bus (`accessibleName`), which reads the text as the field
+// shows it: dots in password mode (see TextFieldAccessible).
 T.TextField {
     id: field
 
@@ -29,16 +31,41 @@ T.TextField {
     placeholderTextColor: Theme.dimText
     font.pixelSize: Theme.fontSmall
 
+    readonly property string accessibleName: label !== "" ? label : placeholderText
+
     Accessible.role: Accessible.EditableText
-    Accessible.name: label !== "" ? label : placeholderText
+    Accessible.name: accessibleName
 
     onTextEdited: {
+        if (own.rewriting)
+            return
         if (inputRule) {
             const ruled = inputRule(text)
             if (ruled !== text)
-                text = ruled
+                own.rewrite(ruled)
         }
         edited(text)
+    }
+
+    QtObject {
+        id: own
+
+        // While the field rewrites its own text under its rule.
+        property bool rewriting: false
+
+        // Shows `ruled` in place of what was typed, the cursor where the
+        // typing left it.  The field edits its text as typing does:
+        // assigning `text` would end an owner's `text: holder` binding, and
+        // the field would no longer follow its holder.
+        function rewrite(ruled) {
+            const cursor = Math.max(0, Math.min(ruled.length,
+                                                field.cursorPosition - (field.text.length - ruled.length)))
+            rewriting = true
+            field.remove(0, field.length)
+            field.insert(0, ruled)
+            rewriting = false
+            field.cursorPosition = cursor
+        }
     }
 
     background: Rectangle {

@@ -301,6 +301,46 @@ def descendants(root, max_depth=60):
         stack.extend((c, depth + 1) for c in reversed(children) if c is not None)
 
 
+class EventLog:
+    """The accessibility events of some kinds ("object:text-changed", ...)
+    that any program sends while it is open, as a screen reader hears them:
+    (kind, the data the event carries).  Use it as a context manager; call
+    `received()` to take in what has come so far."""
+
+    def __init__(self, *kinds):
+        self.kinds = kinds
+        self.events = []
+        self._listener = Atspi.EventListener.new(self._record)
+
+    def _record(self, event):
+        data = event.any_data
+        self.events.append((event.type, data if isinstance(data, str) else None))
+
+    def __enter__(self):
+        for kind in self.kinds:
+            self._listener.register(kind)
+        return self
+
+    def __exit__(self, kind, error, trace):
+        for registered in self.kinds:
+            self._listener.deregister(registered)
+
+    def received(self, settle=0.5):
+        """Takes in the events that came, waiting `settle` seconds for late ones."""
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + settle
+        while True:
+            while context.iteration(False):
+                pass
+            if time.monotonic() >= deadline:
+                return self.events
+            time.sleep(0.02)
+
+    def texts(self, settle=0.5):
+        """The texts the events carried."""
+        return [data for _, data in self.received(settle) if data]
+
+
 class HttpTarget:
     """A web page on a free port of 127.0.0.1 that answers every GET with
     `body`, for fetching through a bound port.  Use it as a context manager;
@@ -599,10 +639,11 @@ class Client:
 
     def text_field(self, name, timeout=DEFAULT_TIMEOUT):
         """The showing text field with this name (Qt 6.4 gives a field one of
-        several roles), waiting for it to appear."""
+        several roles; a password field is a "password text"), waiting for it
+        to appear."""
         def found():
             for acc in self.find_all(name=name):
-                if role_of(acc) in ("text", "entry", "editbar"):
+                if role_of(acc) in ("text", "entry", "editbar", "password text"):
                     return acc
             return None
         return wait_until(found, timeout, "the field %r" % name)

@@ -41,6 +41,17 @@ def tab_to(app, role, name, limit=60):
     raise qevui.JourneyError("Tab never reached %s %r" % (role, name))
 
 
+# What a screen reader hears of a field while a person types into it.
+HEARD = ("object:text-changed", "object:text-caret-moved", "object:property-change")
+DOTS = "\u2022" * len(qevui.DEMO_PASSWORD)
+
+
+def secrets_heard(events):
+    """The texts that events carried with something other than the dots of a
+    password field in them."""
+    return [text for text in events.texts() if set(text) - {"\u2022"}]
+
+
 class AccountLoginJourney(unittest.TestCase):
     def test_sign_in_and_out_by_keyboard(self):
         with qevui.Client("account-login") as app:
@@ -54,15 +65,22 @@ class AccountLoginJourney(unittest.TestCase):
             app.key("Return")
             dialog = app.find("dialog", qevui.tr("Sign in to your account"))
             email = wait_focused(app, "text", qevui.tr("Enter e-mail"))
-            app.type_text(email, qevui.DEMO_USER)
-            qevui.wait_until(lambda: app.text(email) == qevui.DEMO_USER, what="the typed e-mail")
+            with qevui.EventLog(*HEARD) as events:
+                app.type_text(email, qevui.DEMO_USER)
+                qevui.wait_until(lambda: app.text(email) == qevui.DEMO_USER, what="the typed e-mail")
+                # (The log hears the typing: the caret moves on the bus.)
+                self.assertIn("object:text-caret-moved", [kind for kind, _ in events.received()])
 
             app.key("Tab")
-            # (A password field has no name on the bus: Qt 6.4 leaves it out.)
-            password = wait_focused(app, "password text")
-            app.type_text(password, qevui.DEMO_PASSWORD)
-            qevui.wait_until(lambda: len(app.text(password)) == len(qevui.DEMO_PASSWORD),
-                             what="the typed password")
+            # The password field is a password field by role and is found by
+            # its name; the bus reads its text as the dots the screen shows,
+            # and no event a screen reader hears carries what was typed.
+            password = wait_focused(app, "password text", qevui.tr("Enter password"))
+            with qevui.EventLog(*HEARD) as events:
+                app.type_text(password, qevui.DEMO_PASSWORD)
+                qevui.wait_until(lambda: app.text(password) == DOTS, what="the typed password as dots")
+                self.assertEqual(secrets_heard(events), [])
+            self.assertNotIn(qevui.DEMO_PASSWORD, qevui.name_of(password) + (password.description or ""))
 
             # Return in a field does not send; the dialog's "Log In" does.
             app.key("Return")
@@ -76,9 +94,12 @@ class AccountLoginJourney(unittest.TestCase):
                              what="the IP balance in the top bar")
             app.wait_gone("push button", qevui.tr("Log In"))
 
-            # Out again from the personal centre.  (The focus went back to the
-            # top bar's "Log In", which a login hides: it is given to the
-            # personal centre's button here.)
+            # The focus left the dialog for the first page tab: the top bar's
+            # "Log In" it came from went with the sign-in.
+            tab = wait_focused(app, "page tab")
+            self.assertTrue(qevui.showing(tab), qevui.describe(tab))
+
+            # Out again from the personal centre.
             app.focus(app.find("push button", qevui.tr("Personal Center")))
             app.key("Return")
             app.focus(app.find("menu item", qevui.tr("Log Out")))
@@ -86,6 +107,25 @@ class AccountLoginJourney(unittest.TestCase):
             app.find("push button", qevui.tr("Log In"), timeout=20)
             app.wait_gone("push button", qevui.tr("Personal Center"))
             app.screenshot("ui-account-login.png")
+
+    def test_registration_password_reads_as_dots(self):
+        with qevui.Client("account-register-password") as app:
+            app.close_advert()
+            app.close_login_dialog()
+            app.press(app.find("push button", qevui.tr("Register")))
+            app.find("dialog", qevui.tr("Join QEVProxy Today"))
+            password = app.text_field(qevui.tr("Minimum 6 characters"))
+            self.assertEqual(qevui.role_of(password), "password text")
+            with qevui.EventLog(*HEARD) as events:
+                app.give_keyboard()
+                app.type_text(password, qevui.DEMO_PASSWORD)
+                qevui.wait_until(lambda: app.text(password) == DOTS, what="the typed password as dots")
+                self.assertEqual(secrets_heard(events), [])
+
+            # Shown by its eye, it reads as the screen shows it.
+            app.press(app.find("push button", qevui.tr("Show password")))
+            qevui.wait_until(lambda: app.text(app.text_field(qevui.tr("Minimum 6 characters"))) == qevui.DEMO_PASSWORD,
+                             what="the shown password")
 
 
 if __name__ == "__main__":

@@ -75,6 +75,8 @@ private slots:
     void browserLoginGivenUpByClosingTheDialog();
     void registrationWithWrongThenRightCaptcha();
     void brokenCaptchaShowsAnEmptyBox();
+    void passwordFieldsShowTheBusOnlyDots_data();
+    void passwordFieldsShowTheBusOnlyDots();
     void giftCodeAcceptedOnce();
     void feedbackSendsItsThreeFields();
     void eachDialogCloses_data();
@@ -221,6 +223,11 @@ void TstAccountDialogs::loginWithWrongThenRightPassword()
     // The top bar shows the account and its balance.
     QTRY_VERIFY(m_app.item(QStringLiteral("userButton"))->isVisible());
     QTRY_COMPARE(c->shownBalance(), 100);
+    // The focus left the dialog for the window's first page tab: the top
+    // bar's "Log In" that opened the dialog went with the sign-in.
+    QTRY_VERIFY(m_app.window()->activeFocusItem());
+    QCOMPARE(m_app.window()->activeFocusItem()->objectName(), QStringLiteral("navItem_1"));
+    QVERIFY(m_app.window()->activeFocusItem()->isVisible());
 }
 
 void TstAccountDialogs::passwordFieldAndEye()
@@ -254,6 +261,87 @@ void TstAccountDialogs::passwordFieldAndEye()
     QVERIFY(m_app.click(QStringLiteral("loginEmail")));
     QTRY_VERIFY(c->loginEmailFocused());
     QVERIFY(!c->loginPasswordFocused());
+}
+
+void TstAccountDialogs::passwordFieldsShowTheBusOnlyDots_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("login") << kLogin << "loginPassword" << "Enter password";
+    QTest::newRow("registration") << kRegister << "registerPassword" << "Minimum 6 characters";
+}
+
+void TstAccountDialogs::passwordFieldsShowTheBusOnlyDots()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, field);
+    QFETCH(QString, name);
+    if (dialog == kLogin)
+        c->showLoginPage();
+    else
+        c->showRegisterPage();
+    QTRY_VERIFY(dialogView(dialog));
+    const QString secret = QStringLiteral("s3cret-pw");
+    const QString dots(secret.size(), QChar(0x2022));
+    typeInto(field, secret);
+    QCOMPARE(textOf(field), secret);
+
+    // A password field by role, name and state, whose text reads as the dots
+    // the screen shows, whichever way a reader asks for it.
+    QAccessibleInterface *bus = QAccessible::queryAccessibleInterface(this->field(field));
+    QVERIFY(bus);
+    QCOMPARE(bus->role(), QAccessible::EditableText);
+    QCOMPARE(bus->text(QAccessible::Name), name);
+    QVERIFY(bus->state().passwordEdit);
+    QVERIFY(bus->state().focused);
+    QCOMPARE(bus->text(QAccessible::Value), dots);
+    QAccessibleTextInterface *text = bus->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), int(secret.size()));
+    QCOMPARE(text->text(0, text->characterCount()), dots);
+    QCOMPARE(text->text(0, -1), dots);
+    int start = 0;
+    int end = 0;
+    QCOMPARE(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end), dots);
+    for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value,
+                                         QAccessible::Help, QAccessible::Accelerator})
+        QVERIFY2(!bus->text(kind).contains(secret), qPrintable(bus->text(kind)));
+
+    // It stands in the tree where it stands in the dialog, its eye control
+    // under it; the bus can give it the focus.
+    QAccessibleInterface *parent = bus->parent();
+    QVERIFY(parent);
+    QCOMPARE(parent->child(parent->indexOfChild(bus)), bus);
+    QStringList shownChildren;
+    QAccessibleInterface *eye = nullptr;
+    for (int i = 0; i < bus->childCount(); ++i) {
+        QAccessibleInterface *child = bus->child(i);
+        QCOMPARE(bus->indexOfChild(child), i);
+        if (child->state().invisible)
+            continue;
+        shownChildren << child->text(QAccessible::Name);
+        eye = child;
+    }
+    QCOMPARE(shownChildren, QStringList{QStringLiteral("Show password")});
+    QCOMPARE(eye->parent(), bus);
+    QVERIFY(bus->rect().contains(eye->rect()));
+    QCOMPARE(bus->childAt(eye->rect().center().x(), eye->rect().center().y()), eye);
+    QVERIFY(m_app.click(dialog == kLogin ? QStringLiteral("loginEmail") : QStringLiteral("registerEmail")));
+    QTRY_VERIFY(!bus->state().focused);
+    QVERIFY(bus->actionInterface()->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+    bus->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    QTRY_VERIFY(this->field(field)->hasActiveFocus());
+
+    // Shown by its eye, the field reads as the screen shows it; hidden
+    // again, as dots.
+    QVERIFY(m_app.click(field + QStringLiteral("_eye")));
+    QCOMPARE(bus->text(QAccessible::Value), secret);
+    QVERIFY(!bus->state().passwordEdit);
+    QCOMPARE(bus->text(QAccessible::Name), name);
+    QVERIFY(m_app.click(field + QStringLiteral("_eye")));
+    QCOMPARE(bus->text(QAccessible::Value), dots);
+    QVERIFY(bus->state().passwordEdit);
 }
 
 void TstAccountDialogs::browserLoginFinishedOnTheWebPage()

@@ -55,6 +55,12 @@ private slots:
     void controlsHaveRolesAndNames_data();
     void controlsHaveRolesAndNames();
     void kitControlsOnTheirOwn();
+    void boundFieldFollowsItsHolderAfterARewrite_data();
+    void boundFieldFollowsItsHolderAfterARewrite();
+    void closedDialogGivesTheFocusBack_data();
+    void closedDialogGivesTheFocusBack();
+    void hiddenToastLayerNeverKeepsTheFocus_data();
+    void hiddenToastLayerNeverKeepsTheFocus();
     void viewsReachTheHelpersAndCannotWriteState();
     void cutTextsShowTheirWholeTextAsToolTip();
     void popupsOpenAtTheirOpenersAfterAResize();
@@ -68,6 +74,8 @@ private:
     // back to the first one.
     QStringList tabCycle(Qt::KeyboardModifiers modifiers = {});
     QRectF sceneRect(const QString &objectName) const;
+    // Whether the focused item is one a person sees.
+    bool focusShows() const;
 
     WindowFixture m_app;
     HomePageController *c = nullptr;
@@ -103,6 +111,12 @@ QRectF TstViewKit::sceneRect(const QString &objectName) const
 {
     QQuickItem *item = m_app.item(objectName);
     return item ? QRectF(item->mapToScene(QPointF(0, 0)), item->size()) : QRectF();
+}
+
+bool TstViewKit::focusShows() const
+{
+    QQuickItem *item = m_app.window()->activeFocusItem();
+    return item && item->isVisible() && item->isEnabled();
 }
 
 void TstViewKit::initTestCase()
@@ -440,6 +454,153 @@ void TstViewKit::kitControlsOnTheirOwn()
     QCOMPARE(header->text(QAccessible::Description), QStringLiteral("Ascending"));
     QCOMPARE(m_app.item(QStringLiteral("probeHeader_up"))->property("name").toString(),
              QStringLiteral("images/up_blue.png"));
+}
+
+void TstViewKit::boundFieldFollowsItsHolderAfterARewrite_data()
+{
+    QTest::addColumn<QString>("rule");
+    // Whether the owner writes each edit into the holder.
+    QTest::addColumn<bool>("ownerWrites");
+    QTest::addColumn<int>("cursorAt");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("cursorAfter");
+    QTest::newRow("letter after digits, owner writes") << "digitsOnly" << true << 2 << "a" << "12" << 2;
+    QTest::newRow("digit and letter inside, owner keeps the holder")
+        << "digitsOnly" << false << 1 << "7x" << "172" << 2;
+    QTest::newRow("ideograph inside, owner writes") << "refuseCjk" << true << 1 << "\u4e2d" << "12" << 1;
+}
+
+void TstViewKit::boundFieldFollowsItsHolderAfterARewrite()
+{
+    QFETCH(QString, rule);
+    QFETCH(bool, ownerWrites);
+    QFETCH(int, cursorAt);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, cursorAfter);
+
+    QQmlComponent component(m_app.engine());
+    component.setData(QStringLiteral("import QtQuick\nimport QevS5Proxy\n"
+                                     "Item {\n"
+                                     "  property string holder: '12'\n"
+                                     "  property bool ownerWrites: true\n"
+                                     "  property string lastEdit: ''\n"
+                                     "  width: 240; height: 40\n"
+                                     "  KitTextField { objectName: 'boundField'; width: 200; label: 'Bound';\n"
+                                     "    text: parent.holder; inputRule: InputRules.%1;\n"
+                                     "    onEdited: text => { parent.lastEdit = text;\n"
+                                     "                        if (parent.ownerWrites) parent.holder = text } }\n"
+                                     "}")
+                          .arg(rule)
+                          .toUtf8(),
+                      QUrl(QStringLiteral("qrc:/probe/Bound.qml")));
+    std::unique_ptr<QObject> probe(component.create());
+    QVERIFY2(probe, qPrintable(component.errorString()));
+    probe->setProperty("ownerWrites", ownerWrites);
+    auto *root = qobject_cast<QQuickItem *>(probe.get());
+    root->setParentItem(m_app.window()->contentItem());
+    root->setZ(2000);
+    QQuickItem *field = m_app.item(QStringLiteral("boundField"));
+    field->forceActiveFocus(Qt::TabFocusReason);
+    field->setProperty("cursorPosition", cursorAt);
+
+    m_app.typeText(typed);
+    QCOMPARE(field->property("text").toString(), shown);
+    QCOMPARE(field->property("cursorPosition").toInt(), cursorAfter);
+    QCOMPARE(probe->property("lastEdit").toString(), shown);
+    QCOMPARE(probe->property("holder").toString(), ownerWrites ? shown : QStringLiteral("12"));
+
+    // The program changes the holder: the field still follows it, also
+    // after a second rewrite.
+    probe->setProperty("holder", QStringLiteral("345"));
+    QCOMPARE(field->property("text").toString(), QStringLiteral("345"));
+    field->setProperty("cursorPosition", 3);
+    m_app.typeText(rule == u"digitsOnly" ? QStringLiteral("b") : QStringLiteral("\u6587"));
+    QCOMPARE(field->property("text").toString(), QStringLiteral("345"));
+    probe->setProperty("holder", QStringLiteral("6"));
+    QCOMPARE(field->property("text").toString(), QStringLiteral("6"));
+}
+
+void TstViewKit::closedDialogGivesTheFocusBack_data()
+{
+    // Whether what the dialog did hid the control that opened it (as a
+    // sign-in hides the top bar's "Log In").
+    QTest::addColumn<bool>("openerHidden");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::newRow("opener still shown") << false << "logInButton";
+    QTest::newRow("opener hidden meanwhile: the first page tab") << true << "navItem_1";
+}
+
+void TstViewKit::closedDialogGivesTheFocusBack()
+{
+    QFETCH(bool, openerHidden);
+    QFETCH(QString, focusAfter);
+    m_app.item(QStringLiteral("logInButton"))->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    QCOMPARE(DialogStack::instance().topName(), QStringLiteral("LoginPage"));
+    QTRY_COMPARE(focused(), QStringLiteral("loginEmail"));
+    if (openerHidden) {
+        m_app.showSignedIn(QStringLiteral("demo"), QStringLiteral("demo@qev.example"));
+        QTRY_VERIFY(!m_app.shows(QStringLiteral("logInButton")));
+    }
+    key(Qt::Key_Escape);
+    QVERIFY(DialogStack::instance().topName().isEmpty());
+    QTRY_COMPARE(focused(), focusAfter);
+    QVERIFY(focusShows());
+    // The keyboard goes on from there: the ring shows where it is, and Tab
+    // moves on to another control a person sees.
+    QVERIFY(m_app.window()->activeFocusItem()->property("visualFocus").toBool());
+    key(Qt::Key_Tab);
+    QVERIFY(focused() != focusAfter);
+    QVERIFY(focusShows());
+}
+
+void TstViewKit::hiddenToastLayerNeverKeepsTheFocus_data()
+{
+    // How the focus could come to the layer after its toast went.
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::newRow("a dialog opened over the toast closes") << "dialog" << "themeToggle";
+    QTest::newRow("handed to the hidden layer") << "handed" << "themeToggle";
+    QTest::newRow("the control before the toast went meanwhile") << "opener gone" << "navItem_1";
+}
+
+void TstViewKit::hiddenToastLayerNeverKeepsTheFocus()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, focusAfter);
+    const QString before = way == u"opener gone" ? QStringLiteral("logInButton") : QStringLiteral("themeToggle");
+    m_app.item(before)->forceActiveFocus(Qt::TabFocusReason);
+    FeedbackOverlay::instance().showInfo(QStringLiteral("Wait"));
+    QTRY_COMPARE(focused(), QStringLiteral("feedbackLayer"));
+
+    if (way == u"dialog") {
+        // The dialog takes the focus on its first control and keeps it
+        // when the toast goes; closed, it gives the focus back through the
+        // layer to where it was before the toast.
+        c->showNewFeedbackviewAlert();
+        QTRY_COMPARE(focused(), QStringLiteral("feedbackName"));
+        FeedbackOverlay::instance().dismiss();
+        QTRY_VERIFY(!m_app.shows(QStringLiteral("feedbackLayer")));
+        QCOMPARE(focused(), QStringLiteral("feedbackName"));
+        key(Qt::Key_Escape);
+        QVERIFY(DialogStack::instance().topName().isEmpty());
+    } else if (way == u"handed") {
+        FeedbackOverlay::instance().dismiss();
+        QTRY_COMPARE(focused(), before);
+        m_app.item(QStringLiteral("feedbackLayer"))->forceActiveFocus();
+    } else {
+        m_app.showSignedIn(QStringLiteral("demo"), QStringLiteral("demo@qev.example"));
+        QTRY_VERIFY(!m_app.shows(before));
+        FeedbackOverlay::instance().dismiss();
+    }
+    QTRY_COMPARE(focused(), focusAfter);
+    QVERIFY(focusShows());
+    // Keys reach the window again: Tab moves on.
+    key(Qt::Key_Tab);
+    QVERIFY(focused() != focusAfter);
+    QVERIFY(focusShows());
 }
 
 void TstViewKit::viewsReachTheHelpersAndCannotWriteState()

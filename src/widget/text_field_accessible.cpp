@@ -1,0 +1,238 @@
+#include "widget/text_field_accessible.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+
+namespace {
+
+// The name a kit field gives itself on the bus; a text field with this
+// property is one of the kit's.
+constexpr auto kNameProperty = "accessibleName";
+// TextInput.Normal: every other echo mode hides the text.
+constexpr int kNormalEcho = 0;
+
+void collectAccessible(QQuickItem *item, QList<QQuickItem *> &found)
+{
+    for (QQuickItem *child : item->childItems()) {
+        // An item the bus does not show stands aside for its own children.
+        if (QAccessible::queryAccessibleInterface(child))
+            found.append(child);
+        else
+            collectAccessible(child, found);
+    }
+}
+
+} // namespace
+
+TextFieldAccessible::TextFieldAccessible(QQuickItem *field) : QAccessibleObject(field) {}
+
+void TextFieldAccessible::install() { QAccessible::installFactory(&TextFieldAccessible::create); }
+
+QAccessibleInterface *TextFieldAccessible::create(const QString &className, QObject *object)
+{
+    // Asked at the template's class, before Qt Quick answers for every item.
+    if (className != QLatin1String("QQuickTextField"))
+        return nullptr;
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item || item->metaObject()->indexOfProperty(kNameProperty) < 0)
+        return nullptr;
+    return new TextFieldAccessible(item);
+}
+
+QQuickItem *TextFieldAccessible::field() const { return static_cast<QQuickItem *>(object()); }
+
+QString TextFieldAccessible::shownText() const { return field()->property("displayText").toString(); }
+
+QWindow *TextFieldAccessible::window() const { return field()->window(); }
+
+QAccessibleInterface *TextFieldAccessible::parent() const
+{
+    QQuickWindow *window = field()->window();
+    for (QQuickItem *up = field()->parentItem(); up; up = up->parentItem()) {
+        if (window && up == window->contentItem())
+            return QAccessible::queryAccessibleInterface(window);
+        if (QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(up))
+            return shown;
+    }
+    return nullptr;
+}
+
+QList<QQuickItem *> TextFieldAccessible::accessibleChildren() const
+{
+    QList<QQuickItem *> found;
+    collectAccessible(field(), found);
+    return found;
+}
+
+QAccessibleInterface *TextFieldAccessible::child(int index) const
+{
+    const QList<QQuickItem *> children = accessibleChildren();
+    return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index))
+                                                 : nullptr;
+}
+
+int TextFieldAccessible::childCount() const { return int(accessibleChildren().size()); }
+
+int TextFieldAccessible::indexOfChild(const QAccessibleInterface *child) const
+{
+    return child ? int(accessibleChildren().indexOf(qobject_cast<QQuickItem *>(child->object()))) : -1;
+}
+
+QAccessibleInterface *TextFieldAccessible::childAt(int x, int y) const
+{
+    const QList<QQuickItem *> children = accessibleChildren();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        QAccessibleInterface *child = QAccessible::queryAccessibleInterface(*it);
+        if (child && !child->state().invisible && child->rect().contains(x, y))
+            return child;
+    }
+    return nullptr;
+}
+
+QString TextFieldAccessible::text(QAccessible::Text kind) const
+{
+    switch (kind) {
+    case QAccessible::Name:
+        return field()->property(kNameProperty).toString();
+    case QAccessible::Value:
+        return shownText();
+    default:
+        return {};
+    }
+}
+
+QRect TextFieldAccessible::rect() const
+{
+    QQuickItem *item = field();
+    if (!item->window() || !item->isVisible() || qFuzzyIsNull(item->opacity()))
+        return {};
+    return QRect(item->mapToGlobal(QPointF(0, 0)).toPoint(), QSize(int(item->width()), int(item->height())));
+}
+
+QAccessible::Role TextFieldAccessible::role() const { return QAccessible::EditableText; }
+
+QAccessible::State TextFieldAccessible::state() const
+{
+    QQuickItem *item = field();
+    QQuickWindow *window = item->window();
+    const QRect box = rect();
+    const bool readOnly = item->property("readOnly").toBool();
+
+    QAccessible::State state;
+    state.invisible = box.isNull() || !window || !window->isVisible();
+    if (window && !box.isNull())
+        state.offscreen = !QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).intersects(box);
+    state.disabled = !item->isEnabled();
+    state.focusable = item->isEnabled();
+    state.focused = item->hasActiveFocus();
+    state.editable = !readOnly;
+    state.readOnly = readOnly;
+    state.selectableText = true;
+    state.passwordEdit = item->property("echoMode").toInt() != kNormalEcho;
+    return state;
+}
+
+void *TextFieldAccessible::interface_cast(QAccessible::InterfaceType kind)
+{
+    if (kind == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    if (kind == QAccessible::ActionInterface)
+        return static_cast<QAccessibleActionInterface *>(this);
+    return nullptr;
+}
+
+void TextFieldAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
+{
+    *startOffset = 0;
+    *endOffset = 0;
+    if (selectionIndex == 0 && selectionCount() == 1) {
+        *startOffset = field()->property("selectionStart").toInt();
+        *endOffset = field()->property("selectionEnd").toInt();
+    }
+}
+
+int TextFieldAccessible::selectionCount() const
+{
+    return field()->property("selectionStart").toInt() != field()->property("selectionEnd").toInt() ? 1 : 0;
+}
+
+void TextFieldAccessible::addSelection(int startOffset, int endOffset) { setSelection(0, startOffset, endOffset); }
+
+void TextFieldAccessible::removeSelection(int selectionIndex)
+{
+    if (selectionIndex == 0)
+        QMetaObject::invokeMethod(field(), "deselect");
+}
+
+void TextFieldAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
+{
+    if (selectionIndex == 0)
+        QMetaObject::invokeMethod(field(), "select", Q_ARG(int, startOffset), Q_ARG(int, endOffset));
+}
+
+int TextFieldAccessible::cursorPosition() const { return field()->property("cursorPosition").toInt(); }
+
+void TextFieldAccessible::setCursorPosition(int position) { field()->setProperty("cursorPosition", position); }
+
+QString TextFieldAccessible::text(int startOffset, int endOffset) const
+{
+    const QString shown = shownText();
+    if (endOffset < 0 || endOffset > shown.size())
+        endOffset = int(shown.size());
+    startOffset = qBound(0, startOffset, endOffset);
+    return shown.mid(startOffset, endOffset - startOffset);
+}
+
+int TextFieldAccessible::characterCount() const { return int(shownText().size()); }
+
+QRect TextFieldAccessible::characterRect(int offset) const
+{
+    QRectF at;
+    QMetaObject::invokeMethod(field(), "positionToRectangle", Q_RETURN_ARG(QRectF, at), Q_ARG(int, offset));
+    if (at.isNull())
+        return {};
+    return QRect(field()->mapToGlobal(at.topLeft()).toPoint(), at.size().toSize());
+}
+
+int TextFieldAccessible::offsetAtPoint(const QPoint &point) const
+{
+    // The character whose box holds the point, or else the nearest one on
+    // the line: a field is one short line.
+    const int count = characterCount();
+    int nearest = -1;
+    int distance = 0;
+    for (int offset = 0; offset < count; ++offset) {
+        const QRect box = characterRect(offset);
+        if (box.contains(point))
+            return offset;
+        const int away = qAbs(box.center().x() - point.x());
+        if (nearest < 0 || away < distance) {
+            nearest = offset;
+            distance = away;
+        }
+    }
+    return nearest;
+}
+
+void TextFieldAccessible::scrollToSubstring(int, int) {}
+
+QString TextFieldAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    *startOffset = offset;
+    *endOffset = offset;
+    return {};
+}
+
+QStringList TextFieldAccessible::actionNames() const
+{
+    return field()->isEnabled() ? QStringList{QAccessibleActionInterface::setFocusAction()} : QStringList{};
+}
+
+void TextFieldAccessible::doAction(const QString &actionName)
+{
+    if (actionName == QAccessibleActionInterface::setFocusAction() && field()->isEnabled())
+        field()->forceActiveFocus(Qt::OtherFocusReason);
+}
+
+QStringList TextFieldAccessible::keyBindingsForAction(const QString &) const { return {}; }
