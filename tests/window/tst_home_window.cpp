@@ -583,12 +583,11 @@ void TstHomeWindow::leftNavigationChoosesThePage()
     QVERIFY(c->showTopBarBalance());
     QVERIFY(m_app.item(QStringLiteral("balanceBox"))->isVisible());
 
-    // The dark rows show what was chosen in the dark theme (nothing yet:
-    // item 1), while the page follows the choice.
+    // A theme switch keeps the page shown and its row highlighted.
     c->setIsDark(true);
     QVERIFY(built(QStringLiteral("settingsPage")));
-    QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF282828));
-    QCOMPARE(rowColour(QStringLiteral("navItem_2")), QColor::fromRgba(0xFF1C1C1C));
+    QCOMPARE(rowColour(QStringLiteral("navItem_2")), QColor::fromRgba(0xFF282828));
+    QCOMPARE(rowColour(QStringLiteral("navItem_1")), QColor::fromRgba(0xFF1C1C1C));
     QVERIFY(m_app.click(QStringLiteral("navItem_1")));
     QVERIFY(built(QStringLiteral("ispProxyRightView")));
     QVERIFY(c->showTopBarBalance());

@@ -219,6 +219,28 @@ void TstPopupSwitches::tabStylesFollowTheThemeGiven()
 
     c->ispProxyTopNavigationClick(1, true);
     c->ispProxyTopNavigationClick(1, false);
+
+    // A tab and a page chosen in one theme stay the highlighted ones after
+    // a switch to the other theme, and back.
+    const auto highlighted = [&](bool dark) {
+        QList<int> selected;
+        for (const IspTabStyle &tab : tabs.items())
+            if ((dark ? tab.darkLabelStyle : tab.labelStyle).weight == 500)
+                selected.append(tab.type);
+        return selected;
+    };
+    LeftNavigationViewModel *nav = c->leftNavigationViewModel();
+    c->ispProxyTopNavigationClick(3, false);
+    c->clickLeftButton(LeftNavigationViewModel::Setting, false);
+    c->setIsDark(true);
+    QCOMPARE(highlighted(true), QList<int>{3});
+    QCOMPARE(nav->darkNavLabelStyles().value(QStringLiteral("2")).value<TabLabelStyle>().weight, 500);
+    QCOMPARE(nav->darkNavLabelStyles().value(QStringLiteral("1")).value<TabLabelStyle>().weight, 400);
+    c->ispProxyTopNavigationClick(2, true);
+    c->setIsDark(false);
+    QCOMPARE(highlighted(false), QList<int>{2});
+    c->clickLeftButton(LeftNavigationViewModel::Rotating, false);
+    c->ispProxyTopNavigationClick(1, false);
 }
 
 void TstPopupSwitches::staticTabResetsTheExtractionTabs()

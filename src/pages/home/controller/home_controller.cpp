@@ -26,6 +26,19 @@ HomePageController::HomePageController(QObject *parent) : BaseGetController(pare
         reLoginIfPending();
         MgetTodayListRequest(todayListMode());
     });
+    // A selection styles the tabs and the navigation in the theme in force
+    // only; a theme switch styles the current selection in the new theme, so
+    // that the highlighted tab stays the one that is shown.
+    connect(this, &HomePageController::isDarkChanged, this, [this] {
+        const bool dark = isDark();
+        IspProxyTopNavigationViewModel *tabs = ispTopNavigationViewModel();
+        dark ? tabs->DarkispProxyTopNavigationClick(ispTab()) : tabs->ispProxyTopNavigationClick(ispTab());
+        LeftNavigationViewModel *nav = leftNavigationViewModel();
+        const int item = nav->settingSelected()  ? LeftNavigationViewModel::Setting
+                         : nav->staticSelected() ? LeftNavigationViewModel::Static
+                                                 : LeftNavigationViewModel::Rotating;
+        dark ? nav->DarkleftNavigationClick(item) : nav->leftNavigationClick(item);
+    });
     m_balanceRefreshTimer.setSingleShot(true);
     m_balanceRefreshTimer.setInterval(kBalanceRefreshDelayMs);
     connect(&m_balanceRefreshTimer, &QTimer::timeout, this, [this] {
