@@ -17,7 +17,7 @@ over the rounds of those pairs.
 
     python3 bench/relay_bench.py --build build
     python3 bench/relay_bench.py --build build --only setup --setups 4000 \
-        --core before=/tmp/qev-proxy-core.before
+        --core before=/tmp/qev-proxy-core.before --plain-relay
 """
 import argparse, asyncio, json, os, resource, socket, statistics, subprocess, sys, tempfile, time
 
@@ -94,6 +94,8 @@ class Row:
         self.name, self.port, self.login, self.pid = name, port, login, pid
         self.figures = {}  # measure -> list of Gbit/s, one per round
         self.setups = {"reader": [], "curl": []}
+        # The median of each batch, in the order the rows took turns.
+        self.batches = {"reader": [], "curl": []}
         self.cpu, self.bytes = 0.0, 0
 
     def login_args(self):
@@ -124,16 +126,19 @@ class Row:
             return float(out[0]) * 8 / 1e9, int(out[1])
         return self.measure(target, run)
 
-    def setup(self, reader, target, count):
+    def setup(self, reader, target, count, keep=True):
         out = subprocess.run([reader, "setup", str(self.port), str(target), str(count)] + self.login_args(),
                              capture_output=True, text=True, check=True).stdout.split()
-        self.setups["reader"] += [float(x) for x in out]
+        if keep:
+            self.setups["reader"] += [float(x) for x in out]
+            self.batches["reader"].append(statistics.median(float(x) for x in out))
 
     def curl_setup(self, target):
         proxy = f"socks5://{':'.join(self.login) + '@' if self.login else ''}127.0.0.1:{self.port}"
         out = subprocess.run(["curl", "-s", "-o", "/dev/null", "-x", proxy, "-w", "%{time_starttransfer}",
                               f"http://127.0.0.1:{target}/small"], capture_output=True, text=True, check=True).stdout
         self.setups["curl"].append(float(out))
+        self.batches["curl"].append(float(out))
 
 
 async def hold_connections(socks, target_port, n):
@@ -173,7 +178,9 @@ def load():
 def report(groups, rounds):
     """One table per exit: a line per measure, a column per row.  Transfers
     are medians over the rounds with the paired ratio to direct in brackets;
-    set-ups are over all samples, with the ratio of the medians."""
+    set-ups are over all samples, with the ratio of the medians, and then
+    paired: the median over the turns of each batch's median against
+    direct's batch of the same turn (curl's batches are single set-ups)."""
     for group, (target, rows) in groups.items():
         direct = rows[0]
         print(f" {group}:")
@@ -196,6 +203,10 @@ def report(groups, rounds):
                   + "".join(f"{m * 1e3:15.3f} ({m / meds[0]:4.2f})" for m in meds))
             print(f"  {'set-up p99, ' + client + ', ms':26s}"
                   + "".join(f"{p * 1e3:15.3f} ({p / p99s[0]:4.2f})" for p in p99s))
+            # Each batch against direct's batch of the same turn.
+            paired = [statistics.median(b / d for b, d in zip(row.batches[client], direct.batches[client]))
+                      for row in rows]
+            print(f"  {'set-up, ' + client + ', paired':26s}" + "".join(f"{'':15s} ({p:4.2f})" for p in paired))
         if not direct.figures:
             continue
         print(f"  {'CPU s per GiB relayed':26s}"
@@ -213,6 +224,8 @@ def main():
     ap.add_argument("--peer-threads", type=int, default=4)
     ap.add_argument("--only", choices=("transfers", "setup", "memory"),
                     help="take one kind of measure only (set-up: reader and curl; memory: the held connections)")
+    ap.add_argument("--plain-relay", action="store_true",
+                    help="adds qev-bench-plain-relay (a minimal blocking relay) to the exit without login")
     ap.add_argument("--core", action="append", default=[], metavar="NAME=PATH",
                     help="another qev-proxy-core binary measured as one more row (e.g. the build before a "
                          "change), paired with the others round by round")
@@ -259,19 +272,26 @@ def main():
         def core_rows(exit):
             return [Row(name, cores[(name, exit)][1], None, cores[(name, exit)][0].pid) for name, _ in binaries]
 
+        plain = []
+        if args.plain_relay:
+            pport = free_port()
+            relay = subprocess.Popen([os.path.join(args.build, "qev-bench-plain-relay"), str(pport), str(oport)])
+            procs.append(relay)
+            wait_port(pport)
+            plain = [Row("plain relay", pport, None, relay.pid)]
+
         print(f"{os.cpu_count()} cores; load average at the start {load()}")
         groups = {
             "exit with login": (tport, [Row("direct", eport, ("alice", "secret"))] + core_rows("login")),
             "exit without login": (tport2, [Row("direct", oport, None)] + core_rows("open")
-                                   + [Row("Dante", dport, None, dante_proc.pid)]),
+                                   + [Row("Dante", dport, None, dante_proc.pid)] + plain),
         }
         per_round = max(1, args.setups // args.rounds)
         for number in range(args.rounds if take["transfers"] or take["setup"] else 0):
             print(f"round {number + 1}: load average {load()}", flush=True)
             for group, (target, rows) in groups.items():
                 for row in rows:
-                    row.setup(reader, target, 3)  # warm up
-                    row.setups["reader"] = row.setups["reader"][:-3]
+                    row.setup(reader, target, 3, keep=False)  # warm up
                 if take["transfers"]:
                     for label, streams, mib in STREAMS:
                         for row in rows:
