@@ -53,7 +53,8 @@ void RelaySession::start()
     if (m_closed || !m_handshake)
         return;
     dialExit();
-    armTimer();
+    if (!m_closed && m_handshake)
+        armTimer();
 }
 
 void RelaySession::close()
