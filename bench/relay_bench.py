@@ -16,6 +16,8 @@ figure has its direct twin from the same moment; the ratios are the medians
 over the rounds of those pairs.
 
     python3 bench/relay_bench.py --build build
+    python3 bench/relay_bench.py --build build --only setup --setups 4000 \
+        --core before=/tmp/qev-proxy-core.before --plain-relay
 """
 import argparse, asyncio, json, os, resource, socket, statistics, subprocess, sys, tempfile, time
 
@@ -92,6 +94,8 @@ class Row:
         self.name, self.port, self.login, self.pid = name, port, login, pid
         self.figures = {}  # measure -> list of Gbit/s, one per round
         self.setups = {"reader": [], "curl": []}
+        # The median of each batch, in the order the rows took turns.
+        self.batches = {"reader": [], "curl": []}
         self.cpu, self.bytes = 0.0, 0
 
     def login_args(self):
@@ -122,16 +126,19 @@ class Row:
             return float(out[0]) * 8 / 1e9, int(out[1])
         return self.measure(target, run)
 
-    def setup(self, reader, target, count):
+    def setup(self, reader, target, count, keep=True):
         out = subprocess.run([reader, "setup", str(self.port), str(target), str(count)] + self.login_args(),
                              capture_output=True, text=True, check=True).stdout.split()
-        self.setups["reader"] += [float(x) for x in out]
+        if keep:
+            self.setups["reader"] += [float(x) for x in out]
+            self.batches["reader"].append(statistics.median(float(x) for x in out))
 
     def curl_setup(self, target):
         proxy = f"socks5://{':'.join(self.login) + '@' if self.login else ''}127.0.0.1:{self.port}"
         out = subprocess.run(["curl", "-s", "-o", "/dev/null", "-x", proxy, "-w", "%{time_starttransfer}",
                               f"http://127.0.0.1:{target}/small"], capture_output=True, text=True, check=True).stdout
         self.setups["curl"].append(float(out))
+        self.batches["curl"].append(float(out))
 
 
 async def hold_connections(socks, target_port, n):
@@ -171,12 +178,16 @@ def load():
 def report(groups, rounds):
     """One table per exit: a line per measure, a column per row.  Transfers
     are medians over the rounds with the paired ratio to direct in brackets;
-    set-ups are over all samples, with the ratio of the medians."""
+    set-ups are over all samples, with the ratio of the medians, and then
+    paired: the median over the turns of each batch's median against
+    direct's batch of the same turn (curl's batches are single set-ups)."""
     for group, (target, rows) in groups.items():
         direct = rows[0]
         print(f" {group}:")
         print(f"  {'':26s}" + "".join(f"{row.name:>22s}" for row in rows))
         for label, _, _ in STREAMS + [("curl", 1, 1024)]:
+            if label not in direct.figures:
+                continue
             cells = ""
             for row in rows:
                 value = statistics.median(row.figures[label])
@@ -184,12 +195,20 @@ def report(groups, rounds):
                 cells += f"{value:15.2f} ({ratio:4.2f})"
             print(f"  {label + ', Gbit/s':26s}{cells}")
         for client in ("reader", "curl"):
+            if not direct.setups[client]:
+                continue
             meds = [statistics.median(row.setups[client]) for row in rows]
             p99s = [sorted(row.setups[client])[max(0, int(len(row.setups[client]) * 0.99) - 1)] for row in rows]
             print(f"  {'set-up median, ' + client + ', ms':26s}"
                   + "".join(f"{m * 1e3:15.3f} ({m / meds[0]:4.2f})" for m in meds))
             print(f"  {'set-up p99, ' + client + ', ms':26s}"
                   + "".join(f"{p * 1e3:15.3f} ({p / p99s[0]:4.2f})" for p in p99s))
+            # Each batch against direct's batch of the same turn.
+            paired = [statistics.median(b / d for b, d in zip(row.batches[client], direct.batches[client]))
+                      for row in rows]
+            print(f"  {'set-up, ' + client + ', paired':26s}" + "".join(f"{'':15s} ({p:4.2f})" for p in paired))
+        if not direct.figures:
+            continue
         print(f"  {'CPU s per GiB relayed':26s}"
               + "".join(f"{row.cpu / (row.bytes / GIB):22.3f}" if row.pid and row.bytes else f"{'-':>22s}"
                         for row in rows))
@@ -203,7 +222,18 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--connections", type=int, default=5000)
     ap.add_argument("--peer-threads", type=int, default=4)
+    ap.add_argument("--only", choices=("transfers", "setup", "memory"),
+                    help="take one kind of measure only (set-up: reader and curl; memory: the held connections)")
+    ap.add_argument("--plain-relay", action="store_true",
+                    help="adds qev-bench-plain-relay (a minimal blocking relay) to the exit without login")
+    ap.add_argument("--core", action="append", default=[], metavar="NAME=PATH",
+                    help="another qev-proxy-core binary measured as one more row (e.g. the build before a "
+                         "change), paired with the others round by round")
     args = ap.parse_args()
+    extra = [tuple(item.split("=", 1)) for item in args.core]
+    if any(len(item) != 2 for item in extra):
+        ap.error("--core takes NAME=PATH")
+    take = {kind: args.only in (None, kind) for kind in ("transfers", "setup", "memory")}
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
 
@@ -220,11 +250,10 @@ def main():
             wait_port(port)
         dante_proc = dante(tmp, dport, upstream=oport)  # the peer: Dante chaining to the open exit
         procs.append(dante_proc)
-        cores = {}
-        for name, user, exit_port in (("login", "alice", eport), ("open", "", oport)):
+        def start_core(path, user, exit_port):
             api, first = free_port(), free_port()
-            core = subprocess.Popen([os.path.join(args.build, "qev-proxy-core")], stdin=subprocess.PIPE,
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            core = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL)
             procs.append(core)
             start = {"username": user, "password": "secret" if user else "", "uuid": "bench",
                      "startPort": first, "portNum": 1, "apiPort": api, "innerIp": "127.0.0.1",
@@ -234,40 +263,57 @@ def main():
             core.stdout.readline()
             subprocess.run(["curl", "-s", "-d", f"port={first}&ip=127.0.0.1:{exit_port}",
                             f"http://127.0.0.1:{api}/api/set_static_port_session"], check=True, capture_output=True)
-            cores[name] = (core, first)
+            return core, first
+
+        binaries = [("qev-proxy-core", os.path.join(args.build, "qev-proxy-core"))] + extra
+        cores = {(name, exit): start_core(path, user, exit_port)
+                 for name, path in binaries for exit, user, exit_port in (("login", "alice", eport), ("open", "", oport))}
+
+        def core_rows(exit):
+            return [Row(name, cores[(name, exit)][1], None, cores[(name, exit)][0].pid) for name, _ in binaries]
+
+        plain = []
+        if args.plain_relay:
+            pport = free_port()
+            relay = subprocess.Popen([os.path.join(args.build, "qev-bench-plain-relay"), str(pport), str(oport)])
+            procs.append(relay)
+            wait_port(pport)
+            plain = [Row("plain relay", pport, None, relay.pid)]
 
         print(f"{os.cpu_count()} cores; load average at the start {load()}")
         groups = {
-            "exit with login": (tport, [Row("direct", eport, ("alice", "secret")),
-                                        Row("qev-proxy-core", cores["login"][1], None, cores["login"][0].pid)]),
-            "exit without login": (tport2, [Row("direct", oport, None),
-                                            Row("qev-proxy-core", cores["open"][1], None, cores["open"][0].pid),
-                                            Row("Dante", dport, None, dante_proc.pid)]),
+            "exit with login": (tport, [Row("direct", eport, ("alice", "secret"))] + core_rows("login")),
+            "exit without login": (tport2, [Row("direct", oport, None)] + core_rows("open")
+                                   + [Row("Dante", dport, None, dante_proc.pid)] + plain),
         }
         per_round = max(1, args.setups // args.rounds)
-        for number in range(args.rounds):
+        for number in range(args.rounds if take["transfers"] or take["setup"] else 0):
             print(f"round {number + 1}: load average {load()}", flush=True)
             for group, (target, rows) in groups.items():
                 for row in rows:
-                    row.setup(reader, target, 3)  # warm up
-                    row.setups["reader"] = row.setups["reader"][:-3]
-                for label, streams, mib in STREAMS:
+                    row.setup(reader, target, 3, keep=False)  # warm up
+                if take["transfers"]:
+                    for label, streams, mib in STREAMS:
+                        for row in rows:
+                            row.figures.setdefault(label, []).append(row.stream(reader, target, streams, mib))
                     for row in rows:
-                        row.figures.setdefault(label, []).append(row.stream(reader, target, streams, mib))
-                for row in rows:
-                    row.figures.setdefault("curl", []).append(row.curl(target))
-                # Set-up samples alternate between the rows in small batches
-                # (the reader) or one by one (curl).
-                for _ in range(10):
-                    for row in rows:
-                        row.setup(reader, target, max(1, per_round // 10))
-                for _ in range(per_round // 5):
-                    for row in rows:
-                        row.curl_setup(target)
-        report(groups, args.rounds)
-        print(f"load average at the end of the transfers {load()}")
+                        row.figures.setdefault("curl", []).append(row.curl(target))
+                if take["setup"]:
+                    # Set-up samples alternate between the rows in small
+                    # batches (the reader) or one by one (curl).
+                    for _ in range(10):
+                        for row in rows:
+                            row.setup(reader, target, max(1, per_round // 10))
+                    for _ in range(per_round // 5):
+                        for row in rows:
+                            row.curl_setup(target)
+        if take["transfers"] or take["setup"]:
+            report(groups, args.rounds)
+            print(f"load average at the end of the rounds {load()}")
 
-        core, first = cores["login"]
+        if not take["memory"]:
+            return
+        core, first = cores[("qev-proxy-core", "login")]
         before = rss_kib(core.pid)
         loop = asyncio.new_event_loop()
         writers = loop.run_until_complete(hold_connections(first, tport, args.connections))

@@ -46,9 +46,15 @@ void RelaySession::start()
     m_handshake->deadline = Clock::now() + m_engine.options().handshakeTimeout;
     m_handshake->pipelined = m_engine.options().exitPipelining
                              && m_engine.pipeliningAllowed(m_exit->address());
-    armTimer();
+    // The greeting usually comes with the connection: it is answered before
+    // the exit is dialled, so that the program's next message is on its way
+    // while the exit connects.
     readLocal();
+    if (m_closed || !m_handshake)
+        return;
     dialExit();
+    if (!m_closed && m_handshake)
+        armTimer();
 }
 
 void RelaySession::close()
@@ -102,17 +108,28 @@ void RelaySession::readLocal()
         close();
         return;
     }
-    m_local.async_read_some(asio::buffer(h.localIn.data() + h.localLen, h.localIn.size() - h.localLen),
-                            [this, self = shared_from_this()](const asio::error_code &ec, std::size_t n) {
-                                if (m_closed || !m_handshake)
-                                    return;
-                                if (ec) {
-                                    close();
-                                    return;
-                                }
-                                m_handshake->localLen += n;
-                                onLocalData();
-                            });
+    // Read what is there now; wait only when nothing is.
+    asio::error_code ec;
+    const std::size_t n =
+        m_local.read_some(asio::buffer(h.localIn.data() + h.localLen, h.localIn.size() - h.localLen), ec);
+    if (!ec) {
+        h.localLen += n;
+        onLocalData();
+        return;
+    }
+    if (ec != asio::error::would_block && ec != asio::error::try_again) {
+        close();
+        return;
+    }
+    m_local.async_wait(Socket::wait_read, [this, self = shared_from_this()](const asio::error_code &ec) {
+        if (m_closed || !m_handshake)
+            return;
+        if (ec) {
+            close();
+            return;
+        }
+        readLocal();
+    });
 }
 
 void RelaySession::onLocalData()
@@ -210,11 +227,13 @@ void RelaySession::onExitConnected()
             append(out, connectRequest(h.request->target));
             h.connectSent = true;
         }
-        h.pipelineDeadline = Clock::now() + kPipelineFallback;
-        armTimer();
     }
     if (!sendAll(m_exitSocket, out))
         return exitFailed(kGeneralFailure, true);
+    if (h.pipelined) {
+        h.pipelineDeadline = Clock::now() + kPipelineFallback;
+        armTimer();
+    }
     h.exit = ExitStage::Method;
     readExit();
 }

@@ -10,6 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QThread>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +51,8 @@ private slots:
     void batchSession();
     void freedProxyPortFreesAll();
     void halfCloseFlowsOn();
+    void handshakeInAnyPieces_data();
+    void handshakeInAnyPieces();
     void parallelStreamsArriveWhole();
     void releaseClosesOpenConnections();
     void idleConnectionsAreClosed();
@@ -266,6 +272,64 @@ void TstCoreRelay::halfCloseFlowsOn()
     QVERIFY(rawpeer::readToEnd(fd, &answer));
     ::close(fd);
     QCOMPARE(answer, QByteArrayLiteral("got:100000"));
+}
+
+void TstCoreRelay::handshakeInAnyPieces_data()
+{
+    // The program's greeting, request and first data, cut into the writes it
+    // makes (with a pause after each, so that each comes in a read of its own).
+    const QByteArray greeting("\x05\x01\x00", 3);
+    const QByteArray request("\x05\x01\x00\x01\x7f\x00\x00\x01", 8);
+    const QByteArray data("hello");
+    QTest::addColumn<QByteArray>("greeting");
+    QTest::addColumn<QByteArray>("request"); // without the target port
+    QTest::addColumn<QList<int>>("cuts");    // lengths of the writes before the rest
+    QTest::newRow("all in one write") << greeting << request << QList<int>{};
+    QTest::newRow("greeting, then request with data") << greeting << request << QList<int>{3};
+    QTest::newRow("greeting in two") << greeting << request << QList<int>{1, 2};
+    QTest::newRow("request cut in the address") << greeting << request << QList<int>{3, 5};
+    QTest::newRow("byte by byte") << greeting << request << QList<int>(3 + 10, 1);
+    QTest::newRow("greeting with two methods") << QByteArray("\x05\x02\x02\x00", 4) << request << QList<int>{2, 2};
+    QTest::newRow("name target") << greeting << QByteArray("\x05\x01\x00\x03\x09localhost", 14) << QList<int>{3, 7};
+}
+
+void TstCoreRelay::handshakeInAnyPieces()
+{
+    QFETCH(QByteArray, greeting);
+    QFETCH(QByteArray, request);
+    QFETCH(QList<int>, cuts);
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    PlainExit exit("alice", "secret");
+    rawpeer::Target target(rawpeer::Target::Collect);
+    QCOMPARE(code(setPortSession(m_config.startPort, exit.server())), 0);
+    const QByteArray bytes = greeting + request + char(target.port() >> 8) + char(target.port() & 0xff) + "hello";
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(m_config.startPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    qsizetype at = 0;
+    for (int length : cuts) {
+        QVERIFY(rawpeer::sendAll(fd, bytes.constData() + at, std::size_t(length)));
+        at += length;
+        QThread::msleep(20);
+    }
+    QVERIFY(rawpeer::sendAll(fd, bytes.constData() + at, std::size_t(bytes.size() - at)));
+    ::shutdown(fd, SHUT_WR);
+    QByteArray answer;
+    QVERIFY(rawpeer::readToEnd(fd, &answer));
+    ::close(fd);
+    // The method choice, the exit's success reply, then what the target read.
+    QCOMPARE(answer.left(2), QByteArray("\x05\x00", 2));
+    QCOMPARE(answer.mid(2, 2), QByteArray("\x05\x00", 2));
+    QCOMPARE(answer.mid(12), QByteArrayLiteral("got:5"));
 }
 
 void TstCoreRelay::parallelStreamsArriveWhole()
