@@ -1,5 +1,7 @@
 // The ISP matching over a large ASN list, decoding a large line list, and
 // storing a UDP report of the proxy core on top of a long API history.
+#include "line_list_reply.h"
+
 #include "common/app_settings.h"
 #include "common/config.h"
 #include "http/request.h"
@@ -59,27 +61,6 @@ void parseAsnList(benchmark::State &state)
         benchmark::DoNotOptimize(public_methods::parseAsn(text));
 }
 BENCHMARK(parseAsnList)->Unit(benchmark::kMillisecond);
-
-QByteArray lineListReply(int lines)
-{
-    Json list = Json::array();
-    for (int i = 0; i < lines; ++i)
-        list.push_back({{"ip", "198.51.100." + std::to_string(i % 250)},
-                        {"code", "AS7922"},
-                        {"ping", ""},
-                        {"country", "US"},
-                        {"city", "Seattle"},
-                        {"isp", "AS7922"},
-                        {"sn", "c24tMTIzNDU2Nzg5MGFiY2RlZmdoaWprbG1ub3BxcnN0dQ=="},
-                        {"server", "eGx5VnlSJRYuJlVMflpwQykidFhTUlFSVFRWXVhdWVRdERAMHBxIAhAIBxsACA=="},
-                        {"postal", "98101"},
-                        {"state", "WA"},
-                        {"forward", ""},
-                        {"expireTime", 1900000000},
-                        {"continent", "NA"},
-                        {"server_region", "us-west"}});
-    return QByteArray::fromStdString(Json{{"code", 0}, {"msg", "success"}, {"ret_data", list}}.dump());
-}
 
 void decodeLineList(benchmark::State &state)
 {

@@ -55,11 +55,26 @@ bool isEnvelope(const Json &body)
     return body.is_object() && code != body.end() && code->is_number_integer();
 }
 
-Json retData(const Json &envelope)
+const Json kNoPayload;
+
+// Members of the envelope, read in place (a long list is copied once, by
+// the caller that keeps it).
+const Json &retDataIn(const Json &envelope)
 {
     const auto it = envelope.find("ret_data");
-    return it == envelope.end() ? Json() : *it;
+    return it == envelope.end() ? kNoPayload : *it;
 }
+
+const Json &payloadIn(const Json &envelope)
+{
+    const Json &ret = retDataIn(envelope);
+    if (!ret.is_null())
+        return ret;
+    const auto it = envelope.find("data");
+    return it == envelope.end() ? kNoPayload : *it;
+}
+
+Json retData(const Json &envelope) { return retDataIn(envelope); }
 } // namespace
 
 QString Request::failureText(const QString &msg)
@@ -67,14 +82,7 @@ QString Request::failureText(const QString &msg)
     return msg.isEmpty() ? TranslationMgr::instance().text(QStringLiteral("Server exception!")) : msg;
 }
 
-Json Request::payloadOf(const Json &envelope)
-{
-    const Json ret = retData(envelope);
-    if (!ret.is_null())
-        return ret;
-    const auto it = envelope.find("data");
-    return it == envelope.end() ? Json() : *it;
-}
+Json Request::payloadOf(const Json &envelope) { return payloadIn(envelope); }
 
 void Request::reportFailure(const Fail &fail, int code, const QString &msg)
 {
@@ -118,7 +126,7 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
         return {};
     }
     if (c == 0) {
-        const Json payload = payloadOf(envelope);
+        const Json &payload = payloadIn(envelope);
         succeed(payload);
         return payload;
     }

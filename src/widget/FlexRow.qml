@@ -20,29 +20,38 @@ Item {
     }
 
     function placed(index) {
+        const all = placements()
+        return index < all.length ? all[index] : { x: all.length > 0 ? all[all.length - 1].x + all[all.length - 1].width : 0, width: 0 }
+    }
+
+    // The left edge and the width of every column, in one pass.
+    function placements() {
         let fixed = 0
         let flexes = 0
-        for (const column of columns) {
+        for (let i = 0; i < columns.length; ++i) {
+            const column = columns[i]
             if (column.width !== undefined)
                 fixed += column.width
             else
                 flexes += column.flex || 0
         }
         const unit = flexes > 0 ? Math.max(0, width - fixed) / flexes : 0
+        const all = []
         let x = 0
         for (let i = 0; i < columns.length; ++i) {
             const column = columns[i]
             const w = column.width !== undefined ? column.width : (column.flex || 0) * unit
-            if (i === index)
-                return { x: Math.round(x), width: Math.round(x + w) - Math.round(x) }
+            all.push({ x: Math.round(x), width: Math.round(x + w) - Math.round(x) })
             x += w
         }
-        return { x: Math.round(x), width: 0 }
+        return all
     }
 
     function layout() {
+        const all = placements()
+        const end = all.length > 0 ? all[all.length - 1].x + all[all.length - 1].width : 0
         for (let i = 0; i < children.length; ++i) {
-            const cell = placed(i)
+            const cell = i < all.length ? all[i] : { x: end, width: 0 }
             children[i].x = cell.x
             children[i].width = cell.width
             children[i].height = height

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QHttpServer;
 class QHttpServerRequest;
@@ -107,6 +108,12 @@ public:
     // Gift codes: each code is accepted once and adds this many IPs.
     static constexpr int kGiftCodeIps = 10;
 
+    // How many lines the line list holds: by default 40, of which a request
+    // gets as many as it asks for; with `count` set, every request gets all
+    // `count` lines that match its filter, whatever number it asks for (a
+    // long list for benchmarks).
+    void setLineCount(std::optional<int> count) { m_lineCount = count; }
+
     // The address of the SOCKS5 exit that the lines of the fake point at.
     void setExit(const QString &host, quint16 port);
     QString exitAddress() const { return m_exit; }
@@ -136,6 +143,7 @@ private:
     QString m_exit = QStringLiteral("127.0.0.1:1080");
     QString m_username = QStringLiteral("demo@qev.example");
     QString m_password = QStringLiteral("demo-pass");
+    std::optional<int> m_lineCount;
     qint64 m_ipBalance = 100;
     qint64 m_trafficBalance = 20480;
     bool m_browserLoginDone = false;

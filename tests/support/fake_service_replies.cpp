@@ -63,7 +63,7 @@ Json ispMap()
 Json line(int i, const QString &exit)
 {
     const Place &p = kPlaces[i % std::size(kPlaces)];
-    const QString ip = QStringLiteral("198.51.100.%1").arg(10 + i);
+    const QString ip = QStringLiteral("198.51.%1.%2").arg(100 + i / 240).arg(10 + i % 240);
     return {{"ip", str(ip)},
             {"code", p.isp},
             {"country", p.country},
@@ -280,9 +280,10 @@ QHash<QString, FakeService::Handler> FakeService::builtInReplies()
     r[QStringLiteral("/i/get_line_list")] = [=, this](const ReceivedRequest &q) {
         if (CryptoUtils::tavrinDecrypto(q.field(QStringLiteral("user"))) != m_username)
             return FakeReply::envelope(1, QStringLiteral("Please log in"));
-        const int wanted = q.field(QStringLiteral("num")).toInt();
+        const int offered = m_lineCount.value_or(40);
+        const int wanted = m_lineCount ? offered : q.field(QStringLiteral("num")).toInt();
         Json lines = Json::array();
-        for (int i = 0; i < 40 && int(lines.size()) < wanted; ++i) {
+        for (int i = 0; i < offered && int(lines.size()) < wanted; ++i) {
             const Json l = line(i, m_exit);
             if (matches(l, q))
                 lines.push_back(l);

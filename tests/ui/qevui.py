@@ -29,6 +29,7 @@ The same start, without the virtual display and the bus, is the demo that
 import atexit
 import configparser
 import ctypes
+import mmap
 import os
 import re
 import shutil
@@ -194,11 +195,13 @@ def _png(width, height, rgb_rows):
 
 
 class ScreenImage:
-    """The 24/32-bit true-colour XWD image that Xvfb keeps of its screen."""
+    """The 24/32-bit true-colour XWD image that Xvfb keeps of its screen.
+    A `live` image maps the file, so that its pixels are what the screen
+    shows at the moment they are read."""
 
-    def __init__(self, xwd_path):
+    def __init__(self, xwd_path, live=False):
         with open(xwd_path, "rb") as f:
-            self._data = f.read()
+            self._data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) if live else f.read()
         order = ">" if struct.unpack(">I", self._data[:4])[0] < 0x10000 else "<"
         h = struct.unpack(order + "25I", self._data[:100])
         header_size, self.width, self.height, byte_order, bpp, self._stride, ncolors = (
@@ -341,6 +344,27 @@ class EventLog:
         return [data for _, data in self.received(settle) if data]
 
 
+def _focused_under(root):
+    """The accessibles under `root` that report the keyboard focus, in
+    document order; only showing ones are looked into (what has the focus
+    shows, and so does all that holds it)."""
+    stack = [root.getChildAtIndex(i) for i in reversed(range(root.childCount))]
+    while stack:
+        acc = stack.pop()
+        if acc is None:
+            continue
+        try:
+            state = acc.getState()
+            if not (state.contains(pyatspi.STATE_SHOWING) and state.contains(pyatspi.STATE_VISIBLE)):
+                continue
+            if state.contains(pyatspi.STATE_FOCUSED):
+                yield acc
+            stack.extend(acc.getChildAtIndex(i) for i in reversed(range(acc.childCount)))
+        except GLib.Error:
+            # An object that went away while it was being read.
+            continue
+
+
 class HttpTarget:
     """A web page on a free port of 127.0.0.1 that answers every GET with
     `body`, for fetching through a bound port.  Use it as a context manager;
@@ -382,14 +406,22 @@ class Client:
 
     `signed_in` stores a login of the fake's account first, as an earlier run
     would have, so that the client signs in at start.  `settings` adds entries
-    to the client's preference file ({"Section/Key": value}).
+    to the client's preference file ({"Section/Key": value}); `fake_options`
+    are further options of the fake service.  With `accessible` false the
+    client runs without its accessibility bridge and nothing is looked up on
+    the bus (for measuring the client as most people run it).
     """
 
-    def __init__(self, journey, signed_in=False, screen=(1280, 800), settings=None, virtual_display=True):
+    def __init__(self, journey, signed_in=False, screen=(1280, 800), settings=None, virtual_display=True,
+                 fake_options=(), accessible=True):
         self.journey = journey
         self.signed_in = signed_in
         self.screen_size = screen
         self.extra_settings = dict(settings or {})
+        self.fake_options = list(fake_options)
+        self.accessible = accessible
+        # When the client's process was started (time.monotonic()).
+        self.started_at = None
         # Without a virtual display the client shows on the display of the
         # session, and nothing is looked up on the accessibility bus (the demo).
         self.virtual_display = virtual_display
@@ -423,7 +455,8 @@ class Client:
         for sub in ("home", "config", "data", "cache", "fb"):
             os.makedirs(os.path.join(self.dir, sub))
         if self.virtual_display:
-            ensure_bus()
+            if self.accessible:
+                ensure_bus()
             self._start_display()
         self._write_core_ports()
         self._start_exit()
@@ -539,6 +572,7 @@ class Client:
                 "--exit", "127.0.0.1:%d" % self.ports["exit"], "--point-client"]
         if self.signed_in:
             argv.append("--sign-in")
+        argv += self.fake_options
         fake = _start(argv, self._log("fake"), env=self.environment(), stdout_path=out)
         self._processes["fake"] = fake
 
@@ -558,9 +592,14 @@ class Client:
             self._processes["client"] = subprocess.Popen(argv, stdin=subprocess.DEVNULL, env=env,
                                                          preexec_fn=_die_with_parent)
             return
-        env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        env["QT_QPA_PLATFORM"] = "xcb"
+        if self.accessible:
+            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.started_at = time.monotonic()
         client = _start(argv, self._log("client"), env=env)
         self._processes["client"] = client
+        if not self.accessible:
+            return
 
         def on_bus():
             if client.poll() is not None:
@@ -621,21 +660,29 @@ class Client:
         wait_until(lambda: all(hidden(acc) for acc in accessibles), timeout,
                    "%s to go" % ", ".join(describe(acc) for acc in accessibles))
 
+    def focus_chain(self):
+        """The accessibles that report the keyboard focus, outermost first: a
+        list reports it as well while its current row, or a control of a
+        row, has it."""
+        outer = next(_focused_under(self.app), None)
+        return [] if outer is None else [outer] + list(_focused_under(outer))
+
     def focused(self):
-        """The accessible that has keyboard focus, or None."""
-        for acc in descendants(self.app):
-            try:
-                if focused(acc):
-                    return acc
-            except GLib.Error:
-                continue
+        """The accessible that has keyboard focus (the innermost of the
+        chain), or None."""
+        chain = self.focus_chain()
+        return chain[-1] if chain else None
+
+    def _focused_as(self, role, name):
+        """The accessible of the focus chain with this role and name, or None."""
+        for acc in self.focus_chain():
+            if _matches(acc, role, name):
+                return acc
         return None
 
     def wait_focused(self, role=None, name=None, timeout=DEFAULT_TIMEOUT):
-        def check():
-            acc = self.focused()
-            return acc if acc is not None and _matches(acc, role, name) else None
-        return wait_until(check, timeout, "focus on %s named %r" % (role or "an accessible", name))
+        return wait_until(lambda: self._focused_as(role, name), timeout,
+                          "focus on %s named %r" % (role or "an accessible", name))
 
     def text_field(self, name, timeout=DEFAULT_TIMEOUT):
         """The showing text field with this name (Qt 6.4 gives a field one of
@@ -727,13 +774,41 @@ class Client:
     def tab_to(self, role, name, backwards=False, limit=60):
         """Presses Tab (or Shift+Tab) until the control with this role and name has the focus."""
         key = "shift+Tab" if backwards else "Tab"
+        chain = self.focus_chain()
         for _ in range(limit):
-            acc = self.focused()
-            if acc is not None and _matches(acc, role, name):
-                return acc
+            for acc in chain:
+                if _matches(acc, role, name):
+                    return acc
             self.key(key)
-            wait_until(lambda: self.focused() is not None, what="the focus after %s" % key)
+            chain = wait_until(self.focus_chain, what="the focus after %s" % key)
         raise JourneyError("%s never reached %s %r" % (key, role, name))
+
+    def bind_first_proxy_line(self, tab_to_list=True):
+        """Binds the first line of the proxy list to the first free port
+        with the keyboard alone, and waits for the success toast; the port.
+        Without `tab_to_list` the list is given the focus at once rather
+        than reached by Tab from the window's start."""
+        # The signed-in start loads the service's lines: the rows are named
+        # by their masked IP and their place.
+        self.find("list item", re.compile(r"^\d+\.\d+\.\*\*\*\.\*\*\*, "), timeout=20)
+        self.give_keyboard()
+        if tab_to_list:
+            self.tab_to("list", "Proxy List")
+        else:
+            self.focus(self.find("list", "Proxy List"))
+        # The context-menu key opens the first row's menu; its one row leads
+        # to the ports.  (The menus' rows take the keyboard as they open;
+        # Qt 6.4 does not report the focus of a row inside a popup on the
+        # bus.)
+        self.key("Menu")
+        self.find("menu item", "Forward Port To Proxy")
+        self.key("Return")
+        first = self.find(None, re.compile(r"^\d+\(free\)$"))
+        port = int(name_of(first).split("(")[0])
+        self.key("Return")
+        self.find(None, "Extract Ip Success", timeout=20)
+        self.wait_gone(None, "Extract Ip Success")
+        return port
 
     def close_login_dialog(self):
         """Closes the login dialog that a signed-out start shows, by Escape."""

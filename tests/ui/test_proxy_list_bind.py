@@ -19,24 +19,7 @@ def main():
     with qevui.HttpTarget(b'hello through the port') as target:
         with qevui.Client("proxy-list-bind", signed_in=True) as app:
             app.close_advert()
-            # The signed-in start loads the service's lines: the rows are
-            # named by their masked IP and their place.
-            app.find("list item", re.compile(r"^\d+\.\d+\.\*\*\*\.\*\*\*, "), timeout=20)
-            app.give_keyboard()
-            app.tab_to("list", "Proxy List")
-
-            # The context-menu key opens the first row's menu; its one row
-            # leads to the ports.
-            # (The menus' rows take the keyboard as they open; Qt 6.4 does
-            # not report the focus of a row inside a popup on the bus.)
-            app.key("Menu")
-            app.find("menu item", "Forward Port To Proxy")
-            app.key("Return")
-            first = app.find(None, re.compile(r"^\d+\(free\)$"))
-            port = int(qevui.name_of(first).split("(")[0])
-            app.key("Return")
-            app.find(None, "Extract Ip Success", timeout=20)
-            app.wait_gone(None, "Extract Ip Success")
+            port = app.bind_first_proxy_line()
 
             # The port-forward list shows the port in use at the local
             # address that other programs are to use.

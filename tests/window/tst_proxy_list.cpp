@@ -276,7 +276,9 @@ void TstProxyList::completeFlagFollowsTheReplySize()
         c->loadLineList();
         QTRY_COMPARE(m_app.service().received(kLinePath).size(), asked + 1);
         QTRY_COMPARE(c->lineListComplete(), complete);
-        QCOMPARE(paging->property("statusText").toString(), QStringLiteral("LoadingStatus.STABLE"));
+        // (A reply of 100 leaves the flag false as the request set it: the
+        // reply's new lines are what makes the state stable again.)
+        QTRY_COMPARE(paging->property("statusText").toString(), QStringLiteral("LoadingStatus.STABLE"));
     }
 }
 

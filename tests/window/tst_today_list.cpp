@@ -160,6 +160,9 @@ void TstTodayList::rowsShowTheirEntries()
     QVERIFY(shown(QStringLiteral("todayRow_0_check")));
     QVERIFY(!shown(QStringLiteral("todayRow_2_check")));
     QCOMPARE(text(QStringLiteral("todayRow_2_ping_text")), QStringLiteral("32"));
+    QCOMPARE(text(QStringLiteral("todayRow_1_country_flag")), QStringLiteral("\U0001F1EC\U0001F1E7"));
+    QCOMPARE(text(QStringLiteral("todayRow_1_country_code")), QStringLiteral("GB"));
+    QCOMPARE(text(QStringLiteral("todayRow_0_city_text")).remove(QChar(0x200B)), QStringLiteral("New York"));
     QCOMPARE(text(QStringLiteral("todayRow_0_online_text")), QStringLiteral("Online"));
     QCOMPARE(text(QStringLiteral("todayRow_1_online_text")), QStringLiteral("offline"));
     // "True" on a line that is not online is red.

@@ -33,13 +33,20 @@ int main(int argc, char *argv[])
     const QCommandLineOption signIn(QStringLiteral("sign-in"),
                                     QStringLiteral("With --point-client: store a login of the account, as an earlier "
                                                    "run of the client would, so that the client signs in at start."));
-    cli.addOptions({port, exit, user, password, pointClient, signIn});
+    const QCommandLineOption lines(QStringLiteral("lines"),
+                                   QStringLiteral("Answer every line-list request with all of this many lines that "
+                                                  "match its filter, whatever number it asks for (default: up to 40, "
+                                                  "no more than asked)."),
+                                   QStringLiteral("count"));
+    cli.addOptions({port, exit, user, password, pointClient, signIn, lines});
     cli.process(app);
 
     qev::test::FakeService fake;
     fake.setAccount(cli.value(user), cli.value(password));
     const QString exitAddress = cli.value(exit);
     fake.setExit(exitAddress.section(u':', 0, 0), exitAddress.section(u':', 1).toUShort());
+    if (cli.isSet(lines))
+        fake.setLineCount(qMax(0, cli.value(lines).toInt()));
     if (!fake.listen(cli.value(port).toUShort())) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << cli.value(port) << "\n";
         return 1;

@@ -281,6 +281,9 @@ public:
                                 std::function<void(const QList<LineModel> &)> successBlock = {},
                                 Request::Fail fail = {});
     Q_INVOKABLE void loadLineList(bool isLoading = false) { MaingetLineListRequest(proxyListFilter(), isLoading); }
+    // A reply's lines shown as the proxy list: each given a fresh ping (in
+    // `lines` too), lineListComplete below 100 lines, the list's sort cleared.
+    void showLineList(QList<LineModel> &lines);
     // The account's today list of `type` (0 IP billing, 3 traffic billing),
     // merged with the API lines of the billing in use, marked with the local
     // ports they are bound to, sorted, stored, and the invalid list rebuilt.

@@ -77,14 +77,19 @@ void HomePageController::MaingetLineListRequest(const FilterModel &filter, bool 
         [self, generation, successBlock = std::move(successBlock)](QList<LineModel> lines) {
             if (!self || generation != self->m_lineListGeneration)
                 return;
-            drawPings(lines);
-            self->setLineListComplete(lines.size() < kFullPage);
-            self->proxyLineList()->reset(lines);
-            self->proxyListSortViewModel()->clearSort();
+            self->showLineList(lines);
             if (successBlock)
                 successBlock(lines);
         },
         kTimeoutRepeats);
+}
+
+void HomePageController::showLineList(QList<LineModel> &lines)
+{
+    drawPings(lines);
+    setLineListComplete(lines.size() < kFullPage);
+    proxyLineList()->reset(lines);
+    proxyListSortViewModel()->clearSort();
 }
 
 void HomePageController::MgetTodayListRequest(int type, bool isLoading,

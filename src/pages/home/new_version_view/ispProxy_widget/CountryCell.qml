@@ -3,10 +3,12 @@ import QevS5Proxy
 
 // The country column of a line row: the flag of `code` (an upper- or
 // lower-case two-letter code), a gap of 5 and the code as it came.
+// `announced` puts the code on the accessibility bus.
 Item {
     id: cell
     property string code: ""
     property real inset: Theme.spacingLarge
+    property alias announced: codeLabel.announced
     readonly property string flag: ViewHelpers.countryFlag(code)
 
     Row {
@@ -23,6 +25,7 @@ Item {
             text: cell.flag
         }
         KitLabel {
+            id: codeLabel
             objectName: cell.objectName + "_code"
             width: Math.max(0, parent.width - (flagLabel.visible ? flagLabel.width + parent.spacing : 0))
             height: parent.height

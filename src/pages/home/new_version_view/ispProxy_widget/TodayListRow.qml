@@ -45,28 +45,10 @@ KitTableRow {
         anchors.margins: 2
         columns: ListColumns.todayList
 
-        component Cell: Item {
-            id: cell
-            property alias text: label.text
-            property alias color: label.color
-            // What the bus reads: the text without its break marks.
-            property string accessibleText: text
-            // Shrinks the text to fit its column.
-            property bool shrink: false
-            property real inset: 4
-            KitLabel {
-                id: label
-                objectName: cell.objectName + "_text"
-                x: cell.inset
-                width: Math.max(0, cell.width - cell.inset)
-                height: cell.height
-                announced: true
-                color: Theme.cellText
-                font.pixelSize: Theme.fontSmall
-                fontSizeMode: cell.shrink ? Text.HorizontalFit : Text.FixedSize
-                minimumPixelSize: Theme.fontMinimum
-                Accessible.name: cell.accessibleText
-            }
+        // The row's text columns, each read on the bus on its own.
+        component Cell: LineTextCell {
+            inset: 4
+            announced: true
         }
         component Tag: Rectangle {
             property alias text: tagLabel.text
@@ -132,28 +114,11 @@ KitTableRow {
             objectName: row.objectName + "_ping"
             text: row.entry.ping !== undefined ? row.entry.ping : "32"
         }
-        Item {
+        CountryCell {
             objectName: row.objectName + "_country"
-            Row {
-                anchors.fill: parent
-                spacing: 5
-                KitLabel {
-                    id: flag
-                    objectName: row.objectName + "_flag"
-                    height: parent.height
-                    font.pixelSize: Theme.fontLarge
-                    text: ViewHelpers.countryFlag(row.entry.country)
-                }
-                KitLabel {
-                    objectName: row.objectName + "_countryCode"
-                    width: Math.max(0, parent.width - flag.width - parent.spacing)
-                    height: parent.height
-                    announced: true
-                    color: Theme.cellText
-                    font.pixelSize: Theme.fontSmall
-                    text: row.entry.country
-                }
-            }
+            inset: 0
+            announced: true
+            code: row.entry.country !== undefined ? row.entry.country : ""
         }
         Cell {
             objectName: row.objectName + "_city"
