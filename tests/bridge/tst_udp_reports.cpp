@@ -266,7 +266,8 @@ void TstUdpReports::takesReportsFromThisMachineOnly()
     QStringList ips;
     for (const TodayListModel &entry : local_storage::getApiHistoryList().value_or(QList<TodayListModel>()))
         ips << entry.ip;
-    QCOMPARE(ips, taken ? QStringList{"10.5.5.5", "10.4.4.4"} : QStringList{"10.5.5.5"});
+    const QStringList expected = taken ? QStringList{"10.5.5.5", "10.4.4.4"} : QStringList{"10.5.5.5"};
+    QCOMPARE(ips, expected);
     QCOMPARE(console.containing(QStringLiteral("report from %1 ignored").arg(sender)).size(), taken ? 0 : 1);
 }
 
