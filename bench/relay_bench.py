@@ -225,11 +225,15 @@ def main():
     ap.add_argument("--only", choices=("transfers", "setup", "memory"),
                     help="take one kind of measure only (set-up: reader and curl; memory: the held connections)")
     ap.add_argument("--plain-relay", action="store_true",
-                    help="adds qev-bench-plain-relay (a minimal blocking relay) to the exit without login")
+                    help="adds qev-bench-plain-relay (a minimal blocking relay) to the exit without login; set-up "
+                         "rows only (--only setup): its fixed threads take one connection each, so parallel "
+                         "streams would wait on each other")
     ap.add_argument("--core", action="append", default=[], metavar="NAME=PATH",
                     help="another qev-proxy-core binary measured as one more row (e.g. the build before a "
                          "change), paired with the others round by round")
     args = ap.parse_args()
+    if args.plain_relay and args.only != "setup":
+        ap.error("--plain-relay goes with --only setup")
     extra = [tuple(item.split("=", 1)) for item in args.core]
     if any(len(item) != 2 for item in extra):
         ap.error("--core takes NAME=PATH")

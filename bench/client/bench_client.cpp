@@ -4,7 +4,7 @@
 
 #include "common/app_settings.h"
 #include "common/config.h"
-#include "http/request.h"
+#include "http/reply_envelope.h"
 #include "pages/home/model/line_model.h"
 #include "pages/home/model/today_list_model.h"
 #include "utils/local_storage.h"
@@ -66,8 +66,8 @@ void decodeLineList(benchmark::State &state)
 {
     const QByteArray body = lineListReply(1000);
     for (auto _ : state) {
-        const Json reply = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-        const QList<LineModel> lines = json_fields::readList<LineModel>(Request::payloadOf(reply));
+        const Json reply = reply_envelope::decode(body);
+        const QList<LineModel> lines = json_fields::readList<LineModel>(reply_envelope::payloadOf(reply));
         benchmark::DoNotOptimize(lines.size());
     }
     state.SetBytesProcessed(state.iterations() * body.size());

@@ -31,11 +31,13 @@ FormFields FormFields::parse(const QByteArray &encoded)
     return fields;
 }
 
-FormFields FormFields::of(const QHttpServerRequest &request)
+FormFields FormFields::of(const QHttpServerRequest &request) { return of(request.url(), request.body()); }
+
+FormFields FormFields::of(const QUrl &url, const QByteArray &body)
 {
     FormFields fields;
-    fields.add(request.url().query(QUrl::FullyEncoded).toLatin1());
-    fields.add(request.body());
+    fields.add(url.query(QUrl::FullyEncoded).toLatin1());
+    fields.add(body);
     return fields;
 }
 

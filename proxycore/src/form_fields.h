@@ -7,6 +7,7 @@
 #include <QString>
 
 class QHttpServerRequest;
+class QUrl;
 
 // The fields of an application/x-www-form-urlencoded text.  Every key and
 // value may be percent-encoded, and "+" stands for a blank.  A key that comes
@@ -19,6 +20,7 @@ public:
     static QByteArray encode(const QList<QPair<QString, QString>> &fields);
     // The URL query and then the body of a request.
     static FormFields of(const QHttpServerRequest &request);
+    static FormFields of(const QUrl &url, const QByteArray &body);
 
     bool has(const QString &key) const { return m_values.contains(key); }
     QString value(const QString &key) const { return m_values.value(key); }

@@ -1,6 +1,7 @@
 #include "http/http_request.h"
 
 #include "common/macro.h"
+#include "http/reply_envelope.h"
 #include "form_fields.h"
 #include "utils/logger_utils.h"
 
@@ -93,7 +94,7 @@ QCoro::Task<std::optional<ReplyBody>> HttpRequest::request(QString path, FormPar
         ReplyBody body;
         body.status = status.toInt();
         body.raw = reply->readAll();
-        body.json = nlohmann::ordered_json::parse(body.raw.constBegin(), body.raw.constEnd(), nullptr, false);
+        body.json = reply_envelope::decode(body.raw);
         if (onSuccess)
             onSuccess(body);
         co_return body;

@@ -1,5 +1,6 @@
 #include "http/request.h"
 
+#include "http/reply_envelope.h"
 #include "lang/translation_mgr.h"
 #include "utils/feedback_overlay.h"
 #include "utils/logger_utils.h"
@@ -10,6 +11,10 @@
 #include <utility>
 
 using Json = Request::Json;
+using reply_envelope::isEnvelope;
+using reply_envelope::messageOf;
+using reply_envelope::payloadOf;
+using reply_envelope::retData;
 
 namespace {
 // Whether the reply being dispatched has made its failure report; none
@@ -38,51 +43,12 @@ void failWithToast(const QString &path, const Request::Fail &fail, int code, con
 
 QString badResponseText() { return HttpError::handleException(HttpError::Failure::BadResponse).msg; }
 
-QString messageOf(const Json &envelope)
-{
-    const auto it = envelope.find("msg");
-    if (it == envelope.end())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    return it->is_null() ? QString() : QString::fromStdString(it->dump());
-}
-
-// A reply body that is a reply envelope: an object with an integer code.
-bool isEnvelope(const Json &body)
-{
-    const auto code = body.is_object() ? body.find("code") : body.end();
-    return body.is_object() && code != body.end() && code->is_number_integer();
-}
-
-const Json kNoPayload;
-
-// Members of the envelope, read in place (a long list is copied once, by
-// the caller that keeps it).
-const Json &retDataIn(const Json &envelope)
-{
-    const auto it = envelope.find("ret_data");
-    return it == envelope.end() ? kNoPayload : *it;
-}
-
-const Json &payloadIn(const Json &envelope)
-{
-    const Json &ret = retDataIn(envelope);
-    if (!ret.is_null())
-        return ret;
-    const auto it = envelope.find("data");
-    return it == envelope.end() ? kNoPayload : *it;
-}
-
-Json retData(const Json &envelope) { return retDataIn(envelope); }
 } // namespace
 
 QString Request::failureText(const QString &msg)
 {
     return msg.isEmpty() ? TranslationMgr::instance().text(QStringLiteral("Server exception!")) : msg;
 }
-
-Json Request::payloadOf(const Json &envelope) { return payloadIn(envelope); }
 
 void Request::reportFailure(const Fail &fail, int code, const QString &msg)
 {
@@ -126,7 +92,7 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
         return {};
     }
     if (c == 0) {
-        const Json &payload = payloadIn(envelope);
+        const Json &payload = payloadOf(envelope);
         succeed(payload);
         return payload;
     }
@@ -134,7 +100,7 @@ Json Request::handleData(const ReplyBody &reply, const QString &path, const Succ
         // The refusal's message is this reply's one error toast, also when
         // its payload is not what the caller reads.
         dispatch.reported = true;
-        const Json payload = retData(envelope);
+        const Json &payload = retData(envelope);
         succeed(payload);
         HttpRequest::logFailure(path, c, failureText(msg));
         FeedbackOverlay::instance().showError(failureText(msg));

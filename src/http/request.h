@@ -43,9 +43,6 @@ public:
     static Json handleData(const ReplyBody &reply, const QString &path, const Success &success,
                            const Fail &fail);
 
-    // The payload of a successful envelope: ret_data, or data when ret_data
-    // is absent or null.
-    static Json payloadOf(const Json &envelope);
     // What a failure tells the user: its message, or a text of the tables
     // when it came without one.
     static QString failureText(const QString &msg);

@@ -12,7 +12,6 @@
 #include <QSysInfo>
 #include <QUuid>
 
-#include <unordered_map>
 
 namespace public_methods {
 
@@ -121,22 +120,6 @@ qint64 daysRemaining(qint64 expiry, std::optional<qint64> nowMs)
     return (expiry * 1000 - now) / kDayMs;
 }
 
-AsnList parseAsn(const QString &text)
-{
-    AsnList list;
-    const QStringList lines = text.split(u'\n');
-    list.reserve(lines.size());
-    for (const QString &line : lines) {
-        const qsizetype first = line.indexOf(u',');
-        if (first < 0) {
-            list.emplace_back(line, line);
-            continue;
-        }
-        list.emplace_back(line.left(first), line.mid(line.lastIndexOf(u',') + 1));
-    }
-    return list;
-}
-
 AsnList loadAsn()
 {
     QFile file(QStringLiteral(":/qt/qml/QevS5Proxy/assets/files/qev_asn.txt"));
@@ -145,36 +128,6 @@ AsnList loadAsn()
         return {};
     }
     return parseAsn(QString::fromUtf8(file.readAll()));
-}
-
-Json mateQevAnsTxt(const Json &ispMap, const AsnList &asn)
-{
-    // The last line of a code wins, as a walk over the whole list would give.
-    std::unordered_map<std::string, std::string> names;
-    names.reserve(asn.size());
-    for (const auto &[code, name] : asn)
-        names[code.toStdString()] = name.toStdString();
-
-    Json result = ispMap;
-    for (auto &[country, isps] : result.items()) {
-        if (!isps.is_array())
-            continue;
-        Json kept = Json::array();
-        for (Json isp : isps) {
-            if (!isp.is_object() || isp.empty())
-                continue;
-            const Json &first = isp.begin().value();
-            if (first.is_string()) {
-                const auto it = names.find(first.get<std::string>());
-                if (it != names.end())
-                    isp["name"] = it->second;
-            }
-            if (isp.size() >= 2)
-                kept.push_back(std::move(isp));
-        }
-        isps = std::move(kept);
-    }
-    return result;
 }
 
 namespace {

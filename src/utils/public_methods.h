@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/home/model/today_list_model.h"
+#include "utils/asn_list.h"
 
 #include <QList>
 #include <QString>
@@ -62,20 +63,8 @@ QString extractTimeText(const QString &bindTime);
 // the expiry has passed by a day or more.
 qint64 daysRemaining(qint64 expiry, std::optional<qint64> nowMs = std::nullopt);
 
-// One line of the ASN list: its first field (the ASN code) and its last (the
-// provider's name).
-using AsnLine = std::pair<QString, QString>;
-using AsnList = std::vector<AsnLine>;
-
-// Parses the text of an ASN list, one line per "\n"-separated piece.
-AsnList parseAsn(const QString &text);
 // The packaged ASN list.
 AsnList loadAsn();
-
-// Names the ISPs of `ispMap` (country code → list of ISP objects whose first
-// value is the ASN code) from the ASN list; the last matching line wins.
-// ISPs without a name that carry only their code are dropped.
-nlohmann::ordered_json mateQevAnsTxt(const nlohmann::ordered_json &ispMap, const AsnList &asn);
 
 // mateQevAnsTxt on a background thread; gives `ispMap` unchanged when the
 // matching fails.

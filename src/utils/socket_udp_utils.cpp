@@ -5,6 +5,7 @@
 #include "common/program_values.h"
 #include "lang/translation_mgr.h"
 #include "pages/home/model/today_list_model.h"
+#include "utils/core_report.h"
 #include "utils/event_bus.h"
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
@@ -27,28 +28,6 @@ QString clipped(const QString &text)
     if (text.size() <= kLoggedReportChars)
         return text;
     return text.left(kLoggedReportChars) + QStringLiteral("… (%1 characters)").arg(text.size());
-}
-
-// The records of a report, or none when the datagram is not a report of
-// newly bound lines (code other than the integer 0, no records, or a record
-// that is not an extracted line).
-std::optional<QList<TodayListModel>> reportedLines(const Json &report)
-{
-    if (!report.is_object())
-        return std::nullopt;
-    const auto code = report.find("code");
-    const auto data = report.find("data");
-    if (code == report.end() || !code->is_number_integer() || code->get<int>() != 0 || data == report.end()
-        || !data->is_array() || data->empty())
-        return std::nullopt;
-    QList<TodayListModel> lines;
-    for (const Json &record : *data) {
-        std::optional<TodayListModel> line = TodayListModel::fromJson(record);
-        if (!line)
-            return std::nullopt;
-        lines.append(std::move(*line));
-    }
-    return lines;
 }
 
 void addApiHistoryItems(const QList<TodayListModel> &records, const QString &now)
@@ -108,6 +87,11 @@ void SocketUDPUtils::waitUDPMsg()
     _bindSocket = socket;
 }
 
+void SocketUDPUtils::setOwnAddresses(std::optional<QList<QHostAddress>> addresses)
+{
+    _ownAddresses = std::move(addresses);
+}
+
 void SocketUDPUtils::onSocketDone()
 {
     if (!_bindSocket)
@@ -122,7 +106,7 @@ void SocketUDPUtils::onSocketData()
 {
     if (!_bindSocket)
         return;
-    const QList<QHostAddress> own = AddressGuard::ownAddresses();
+    const QList<QHostAddress> own = _ownAddresses ? *_ownAddresses : AddressGuard::ownAddresses();
     while (_bindSocket && _bindSocket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = _bindSocket->receiveDatagram();
         if (!AddressGuard::isOwnMachine(datagram.senderAddress(), own)) {
@@ -136,12 +120,11 @@ void SocketUDPUtils::onSocketData()
 
 void SocketUDPUtils::handleReport(const QByteArray &datagram)
 {
-    const QString text = QString::fromUtf8(datagram);
-    const std::optional<Json> report = json_fields::parse(text);
+    const std::optional<Json> report = core_report::parse(datagram);
     if (!report)
         return;
     Logger::write(kTag + QStringLiteral("jsonDecode: ") + clipped(json_fields::dump(*report)));
-    const std::optional<QList<TodayListModel>> lines = reportedLines(*report);
+    const std::optional<QList<TodayListModel>> lines = core_report::reportedLines(*report);
     if (!lines)
         return;
     const QString now = QString::number(QDateTime::currentSecsSinceEpoch());

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+
+#include <optional>
 
 class QUdpSocket;
 
@@ -28,6 +32,11 @@ public:
     // Stops listening; nothing happens when no socket is bound.
     void onSocketDone();
 
+    // The addresses the listener counts as this machine's besides loopback
+    // (AddressGuard::isOwnMachine); none, the default, reads the network
+    // interfaces' addresses for each batch of datagrams.
+    void setOwnAddresses(std::optional<QList<QHostAddress>> addresses);
+
     // Handles one report datagram's bytes, as the listener does.
     void handleReport(const QByteArray &datagram);
 
@@ -41,4 +50,5 @@ private:
     void onSocketData();
 
     QPointer<QUdpSocket> _bindSocket;
+    std::optional<QList<QHostAddress>> _ownAddresses;
 };

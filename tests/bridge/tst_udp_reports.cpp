@@ -87,6 +87,8 @@ private slots:
     void reportsThatChangeNothing();
     void samePortUnbindsTheOlderEntry();
     void listensOnLoopbackOnly();
+    void takesReportsFromThisMachineOnly_data();
+    void takesReportsFromThisMachineOnly();
     void longReportIsLoggedCut();
     void listeningTwiceKeepsOneSocketAndDoneIsSafe();
     void takenPortIsReported();
@@ -110,7 +112,11 @@ void TstUdpReports::init()
     program_values::linkIpBilling = true;
 }
 
-void TstUdpReports::cleanup() { SocketUDPUtils::instance().onSocketDone(); }
+void TstUdpReports::cleanup()
+{
+    SocketUDPUtils::instance().onSocketDone();
+    SocketUDPUtils::instance().setOwnAddresses(std::nullopt);
+}
 
 void TstUdpReports::send(const QByteArray &datagram)
 {
@@ -216,6 +222,53 @@ void TstUdpReports::listensOnLoopbackOnly()
     QCOMPARE(history->at(0).ip, QStringLiteral("10.2.2.2"));
     if (!lan)
         QSKIP("this machine has no LAN address to send to");
+}
+
+void TstUdpReports::takesReportsFromThisMachineOnly_data()
+{
+    // Which addresses the listener counts as this machine's besides
+    // loopback: the LAN address stands for a neighbour's once it is not
+    // among them.  (Nothing but this machine reaches 127.0.0.1, so a
+    // neighbour's datagram is made from one of its own addresses.)
+    QTest::addColumn<QString>("sender"); // "lan": this machine's LAN address
+    QTest::addColumn<bool>("lanIsOwn");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("loopback") << "127.0.0.1" << false << true;
+    QTest::newRow("another loopback address") << "127.0.0.2" << false << true;
+    QTest::newRow("own LAN address") << "lan" << true << true;
+    QTest::newRow("an address not this machine's") << "lan" << false << false;
+}
+
+void TstUdpReports::takesReportsFromThisMachineOnly()
+{
+    QFETCH(QString, sender);
+    QFETCH(bool, lanIsOwn);
+    QFETCH(bool, taken);
+    const std::optional<QString> lan = public_methods::getDeviceIP();
+    if (sender == u"lan") {
+        if (!lan)
+            QSKIP("this machine has no LAN address to send from");
+        sender = *lan;
+    }
+    SocketUDPUtils &udp = SocketUDPUtils::instance();
+    udp.setOwnAddresses(lanIsOwn ? QList<QHostAddress>{QHostAddress(*lan)} : QList<QHostAddress>{});
+    udp.waitUDPMsg();
+    QSignalSpy stored(&udp, &SocketUDPUtils::reportStored);
+    const qev::test::ConsoleLines console;
+
+    QUdpSocket from;
+    QVERIFY2(from.bind(QHostAddress(sender), 0), qPrintable(from.errorString()));
+    const QByteArray datagram = report(Json::array({record("10.4.4.4", 40004)}));
+    QCOMPARE(from.writeDatagram(datagram, QHostAddress::LocalHost, quint16(udp.port())), qint64(datagram.size()));
+    send(report(Json::array({record("10.5.5.5", 40005)}))); // comes after it, from 127.0.0.1
+    QTRY_COMPARE(stored.count(), taken ? 2 : 1);
+
+    QStringList ips;
+    for (const TodayListModel &entry : local_storage::getApiHistoryList().value_or(QList<TodayListModel>()))
+        ips << entry.ip;
+    const QStringList expected = taken ? QStringList{"10.5.5.5", "10.4.4.4"} : QStringList{"10.5.5.5"};
+    QCOMPARE(ips, expected);
+    QCOMPARE(console.containing(QStringLiteral("report from %1 ignored").arg(sender)).size(), taken ? 0 : 1);
 }
 
 void TstUdpReports::longReportIsLoggedCut()

@@ -1,5 +1,6 @@
-// Feeds any bytes to the control API's form reader, as a body and as the
-// query of a URL, and checks that a field written by the form writer reads
+// Feeds any bytes to the control API's form reader: as a form body, as the
+// query of a request target read the way the HTTP server reads it, and as
+// both at once; and checks that a field written by the form writer reads
 // back as it was.
 #include "form_fields.h"
 
@@ -15,10 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     body.integer(QStringLiteral("port"), -1);
     body.value(QStringLiteral("server"));
 
-    QUrl url(QStringLiteral("http://127.0.0.1/api/batch_get_ip"));
-    url.setQuery(QString::fromUtf8(bytes));
-    const FormFields query = FormFields::parse(url.query(QUrl::FullyEncoded).toLatin1());
-    query.integer(QStringLiteral("num"), 0);
+    // A request target: the bytes up to the first blank are its query (a
+    // request line ends the target there), the rest is the body.
+    const qsizetype blank = bytes.indexOf(' ');
+    const QUrl target = QUrl::fromEncoded("/api/batch_get_ip?" + (blank < 0 ? bytes : bytes.left(blank)));
+    const FormFields request = FormFields::of(target, blank < 0 ? QByteArray() : bytes.mid(blank + 1));
+    request.integer(QStringLiteral("num"), 0);
+    request.value(QStringLiteral("country"));
+    // The query comes first: a key in both keeps the query's value.
+    const FormFields query = FormFields::of(target, {});
+    for (const QString &key : {QStringLiteral("num"), QStringLiteral("port"), QStringLiteral("country")}) {
+        if (query.has(key) && (!request.has(key) || request.value(key) != query.value(key)))
+            std::abort();
+    }
 
     // Split the bytes into a key and a value and write them as a form.
     const qsizetype cut = bytes.indexOf('\0');
@@ -27,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!key.isEmpty()) {
         const FormFields back = FormFields::parse(FormFields::encode({{key, value}, {QStringLiteral("z"), key}}));
         if (!back.has(key) || back.value(key) != value)
+            std::abort();
+        // A written form as a query reads back the same.
+        const QUrl url = QUrl::fromEncoded("/api/free_port?" + FormFields::encode({{key, value}}));
+        const FormFields fromUrl = FormFields::of(url, {});
+        if (!fromUrl.has(key) || fromUrl.value(key) != value)
             std::abort();
     }
     return 0;

@@ -1,7 +1,8 @@
-// Feeds any bytes, read as JSON, to every model's reader: as a bare value,
-// as a list, and as the payload of a reply envelope (ret_data, else data).
-// A model that was read must read back once written, as the stored lists
-// do.
+// Feeds any bytes, decoded as the request layer decodes a reply body, to the
+// reply envelope's readers and to every model's reader: as a bare value, as
+// a list, and as the envelope's payload and ret_data.  A model that was read
+// must read back once written, as the stored lists do.
+#include "http/reply_envelope.h"
 #include "pages/home/model/auto_refresh_model.h"
 #include "pages/home/model/config_model.h"
 #include "pages/home/model/country_model.h"
@@ -57,22 +58,23 @@ void readEach(const Json &json)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const Json json = Json::parse(data, data + size, nullptr, false);
+    const Json json = reply_envelope::decode(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     if (json.is_discarded())
         return 0;
-    std::vector<const Json *> values{&json};
-    if (json.is_object()) {
-        for (const char *key : {"ret_data", "data"}) {
-            const auto it = json.find(key);
-            if (it != json.end())
-                values.push_back(&*it);
-        }
+    std::vector<Json> values{json};
+    if (reply_envelope::isEnvelope(json)) {
+        reply_envelope::messageOf(json);
+        values.push_back(reply_envelope::payloadOf(json));
+        values.push_back(reply_envelope::retData(json));
+        // The payload is ret_data whenever that holds a value.
+        if (!values.back().is_null() && values[1] != values.back())
+            std::abort();
     }
-    for (const Json *value : values) {
+    for (const Json &value : values) {
         readEach<AutoRefreshModel, ConfigModel, CityModel, StateModel, CountryModel, FavoriteListModel,
                  HomeMessageModel, HomePartnerModel, IspModel, PostalModel, LineModel, PopupModel,
                  PortForwardModel, SettingLanguageModel, StaticIPModel, TodayListModel, UpdateModel,
-                 LoginInfoModel, LoginModel>(*value);
+                 LoginInfoModel, LoginModel>(value);
     }
     return 0;
 }
