@@ -268,7 +268,9 @@ void TstUdpReports::takesReportsFromThisMachineOnly()
         ips << entry.ip;
     const QStringList expected = taken ? QStringList{"10.5.5.5", "10.4.4.4"} : QStringList{"10.5.5.5"};
     QCOMPARE(ips, expected);
-    QCOMPARE(console.containing(QStringLiteral("report from %1 ignored").arg(sender)).size(), taken ? 0 : 1);
+    // Datagrams from two source addresses may be read in either order, so an
+    // ignored one can still be on its way when the other is stored.
+    QTRY_COMPARE(console.containing(QStringLiteral("report from %1 ignored").arg(sender)).size(), taken ? 0 : 1);
 }
 
 void TstUdpReports::longReportIsLoggedCut()

@@ -26,8 +26,10 @@ QCoro::Task<bool> HomePageController::returnIpTask(TodayListModel entry, bool ch
     // The request layer shows the refusal's toast; the dialog follows here.
     auto granted = std::make_shared<std::optional<json_fields::Json>>();
     QPointer<HomePageController> self(this);
-    co_await request->returnIpRequest(
-        entry.ip, entry.sn, [](int, const QString &) {}, [granted](const json_fields::Json &payload) { *granted = payload; });
+    // Named, not a temporary of the co_await: GCC 12 destroys a capturing
+    // lambda written inside a co_await expression twice.
+    auto keep = [granted](const json_fields::Json &payload) { *granted = payload; };
+    co_await request->returnIpRequest(entry.ip, entry.sn, [](int, const QString &) {}, keep);
     if (!self)
         co_return false;
     if (!*granted) {
