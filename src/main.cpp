@@ -31,6 +31,7 @@ int main(int argc, char *argv[])
     LaunchAtLogin::shared().setup(QGuiApplication::applicationName(),
                                   QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
 
+    WindowUtil::chooseSceneGraphBackend();
     MyApp root(MyApp::startLocale());
     // The window is prepared while the frame is being built and shown when
     // the root view has made it.

@@ -2,9 +2,11 @@
 
 #include "utils/logger_utils.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QScreen>
 
 namespace {
@@ -22,6 +24,16 @@ WindowUtil::WindowUtil(QObject *parent) : QObject(parent) {}
 void WindowUtil::setWindow(QQuickWindow *window) { g_window = window; }
 
 QQuickWindow *WindowUtil::window() { return g_window.data(); }
+
+bool WindowUtil::chooseSceneGraphBackend(const QString &driDir)
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        return false;
+    if (!QDir(driDir).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files).isEmpty())
+        return false;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    return true;
+}
 
 void WindowUtil::setWindowSize(QQmlApplicationEngine *engine)
 {

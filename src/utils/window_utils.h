@@ -27,6 +27,14 @@ public:
     // Applies the start-up options to `window` and shows and focuses it.
     static void applyStartOptions(QQuickWindow *window);
 
+    // Where this machine has no graphics device to draw with (no render
+    // node under `driDir`), OpenGL would run in software and cost about a
+    // second at start and 110 MB: Qt Quick then draws with its own software
+    // renderer instead.  A back end chosen through the environment
+    // (QT_QUICK_BACKEND, QSG_RHI_BACKEND) stands.  Called before the first
+    // window is made; returns whether the software renderer was chosen.
+    static bool chooseSceneGraphBackend(const QString &driDir = QStringLiteral("/dev/dri"));
+
     // Restores a maximised window, maximises any other.
     Q_INVOKABLE void windowMaximize();
 };

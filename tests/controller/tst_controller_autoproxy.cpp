@@ -14,6 +14,8 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
+
 using namespace controller_test;
 
 namespace {
@@ -434,11 +436,16 @@ void TstControllerAutoProxy::switchBindsPortsInTheCore()
     // one, as the next period's fetch does.
     QTRY_VERIFY(local_storage::getAPITodayList().value_or(QList<TodayListModel>()).size() >= kPorts);
     QVERIFY(finished(switching()->fetchData(c)));
-    QTest::qWait(IspProxyAutoProxyViewModel::kSyncDelayMs + 300);
 
-    // Every port of the range took a line of the core's report.
+    // Every port of the range takes a line of the core's report, once the
+    // table's sync has run and the core has answered.
+    const auto everyPortBound = [this] {
+        const QList<PortForwardModel> table = c->portForwardList()->items();
+        return table.size() == kPorts
+               && std::all_of(table.begin(), table.end(), [](const PortForwardModel &e) { return e.isBound(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(everyPortBound(), IspProxyAutoProxyViewModel::kSyncDelayMs + 10000);
     const QList<PortForwardModel> table = c->portForwardList()->items();
-    QCOMPARE(table.size(), kPorts);
     for (const PortForwardModel &entry : table) {
         QVERIFY2(entry.isBound(), qPrintable(entry.port));
         QCOMPARE(entry.type, std::optional<int>(2));

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace {
 // A clickable area under the feedback layer, as the pages lie under it.
@@ -45,6 +46,8 @@ private slots:
     void loadingStaysUntilDismissed();
     void toastAndIndicatorKeepEachOther();
     void dialogStackOpensByNameAndClosesTop();
+    void softwareRendererWithoutGraphicsDevice_data();
+    void softwareRendererWithoutGraphicsDevice();
 };
 
 void TstFrame::cleanup()
@@ -235,4 +238,38 @@ void TstFrame::dialogStackOpensByNameAndClosesTop()
 }
 
 QEV_TEST_MAIN(TstFrame)
+
+void TstFrame::softwareRendererWithoutGraphicsDevice_data()
+{
+    QTest::addColumn<QString>("deviceFile"); // made in the device folder
+    QTest::addColumn<QByteArray>("backendVariable");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("no graphics device") << "" << QByteArray() << true;
+    QTest::newRow("only a display node") << "card0" << QByteArray() << true;
+    QTest::newRow("a render node") << "renderD128" << QByteArray() << false;
+    QTest::newRow("back end set by the environment") << "" << QByteArray("QT_QUICK_BACKEND") << false;
+    QTest::newRow("graphics API set by the environment") << "" << QByteArray("QSG_RHI_BACKEND") << false;
+}
+
+void TstFrame::softwareRendererWithoutGraphicsDevice()
+{
+    QFETCH(QString, deviceFile);
+    QFETCH(QByteArray, backendVariable);
+    QFETCH(bool, software);
+    const QTemporaryDir dri;
+    if (!deviceFile.isEmpty()) {
+        QFile node(dri.filePath(deviceFile));
+        QVERIFY(node.open(QIODevice::WriteOnly));
+    }
+    if (!backendVariable.isEmpty())
+        qputenv(backendVariable.constData(), "opengl");
+    const QString before = QQuickWindow::sceneGraphBackend();
+    const bool chosen = WindowUtil::chooseSceneGraphBackend(dri.path());
+    if (!backendVariable.isEmpty())
+        qunsetenv(backendVariable.constData());
+    QCOMPARE(chosen, software);
+    QCOMPARE(QQuickWindow::sceneGraphBackend(), software ? QStringLiteral("software") : before);
+    QQuickWindow::setSceneGraphBackend(before);
+}
+
 #include "tst_frame.moc"

@@ -348,7 +348,8 @@ void TstSettingsPage::languageSwitchChangesEveryText()
     // Through the personal centre's language menu.
     m_app.showSignedIn(QStringLiteral("demo"), QStringLiteral("demo@qev.example"));
     QVERIFY(m_app.click(QStringLiteral("userButton")));
-    QTRY_VERIFY(m_app.click(QStringLiteral("personalLanguage")));
+    // The personal centre is built when it first opens.
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.click(QStringLiteral("personalLanguage")), 15000);
     QTRY_VERIFY(m_app.click(QStringLiteral("languageMenu_1")));
     QTRY_COMPARE(c->languageCode(), QStringLiteral("zh"));
     c->closeAllPopupView();
