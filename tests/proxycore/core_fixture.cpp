@@ -73,7 +73,7 @@ QNetworkAccessManager &manager()
 
 Microsocks::Microsocks(const QString &user, const QString &password)
 {
-    m_port = qev::test::freePort();
+    m_port = freeRange(1);
     m_process.start(QStringLiteral("microsocks"), {QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
                                                    QStringLiteral("-p"), QString::number(m_port),
                                                    QStringLiteral("-u"), user, QStringLiteral("-P"), password});
@@ -184,7 +184,11 @@ CoreConfig config(int portNum)
     c.uuid = QStringLiteral("device-1");
     c.startPort = freeRange(portNum);
     c.portNum = portNum;
-    c.apiPort = qev::test::freePort();
+    // Not from the kernel's range for outgoing connections either: a curl or
+    // an exit connection of another test may take it before the core does.
+    do
+        c.apiPort = freeRange(1);
+    while (c.apiPort >= c.startPort && c.apiPort < c.startPort + portNum);
     c.innerIp = QStringLiteral("127.0.0.1");
     c.udpPort = qev::test::freeUdpPort();
     c.requestTimeout = std::chrono::seconds(10);

@@ -62,11 +62,12 @@ void TstCoreExecutable::servesUntilStandardInputCloses()
 
     core.closeWriteChannel();
     QVERIFY(core.waitForFinished(10000));
-    QCOMPARE(core.exitCode(), 0);
+    const QByteArray log = core.readAllStandardError();
+    QVERIFY2(core.exitCode() == 0, log.constData());
     QVERIFY(!accepts(quint16(c.startPort)));
     QVERIFY(!accepts(quint16(c.apiPort)));
     // The password never reaches the log.
-    QVERIFY(!core.readAllStandardError().contains(c.password.toUtf8()));
+    QVERIFY(!log.contains(c.password.toUtf8()));
 }
 
 void TstCoreExecutable::stopsOnSigterm()
@@ -78,7 +79,7 @@ void TstCoreExecutable::stopsOnSigterm()
     ::kill(pid_t(core.processId()), SIGTERM);
     QVERIFY(core.waitForFinished(10000));
     QCOMPARE(core.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(core.exitCode(), 0);
+    QVERIFY2(core.exitCode() == 0, core.readAllStandardError().constData());
     QVERIFY(!accepts(quint16(c.apiPort)));
 }
 

@@ -43,7 +43,10 @@ void TstCoreExtraction::init()
     m_peers = std::make_unique<LinePeers>();
     m_udp = std::make_unique<QUdpSocket>();
     m_config = m_peers->coreConfig(3);
-    QVERIFY(m_udp->bind(QHostAddress::LocalHost, quint16(m_config.udpPort)));
+    // The reports' port is held from the start and not shared, so that no
+    // other test's core can pick it too and send its reports here.
+    QVERIFY(m_udp->bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
+    m_config.udpPort = m_udp->localPort();
     m_peers->stub.reply = {{"code", 0},
                      {"msg", "ok"},
                      {"ret_data", ordered_json::array({line("203.0.113.1", m_peers->exit.server()),
@@ -135,7 +138,7 @@ void TstCoreExtraction::refusals()
     QCOMPARE(result.status, status);
     QVERIFY(!result.body.trimmed().isEmpty());
     QTest::qWait(50);
-    QVERIFY(!m_udp->hasPendingDatagrams());
+    QVERIFY2(!m_udp->hasPendingDatagrams(), m_udp->receiveDatagram().data().constData());
 }
 
 void TstCoreExtraction::freeLinks()
