@@ -58,6 +58,7 @@ Window {
             width: ViewHelpers.flagAdvance(code, pixelSize)
             fillMode: Image.Pad
             horizontalAlignment: Image.AlignLeft
+            sourceSize: Qt.size(pixelSize, pixelSize)
             source: flag
         }
         Rectangle { x: picture.width; width: 3; height: 3; color: "#000000" }
@@ -110,19 +111,34 @@ void TstFlagPictures::pictureLooksAsTheCharacters()
          {QStringLiteral("flag"), QUrl(QStringLiteral("image://flag/%1/%2").arg(pixelSize).arg(code))}})));
     QVERIFY2(window, qPrintable(component.errorString()));
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // In device pixels: QT_SCALE_FACTOR=2 runs it for a screen of ratio 2.
     const QImage shot = window->grabWindow();
-    const QImage characters = shot.copy(0, 0, 60, 40);
-    const QImage picture = shot.copy(0, 40, 60, 40);
-    // A flag is drawn, and the two rows are the same pixel for pixel (the
-    // marks after the flags included).
-    int inked = 0;
-    for (int y = 0; y < characters.height(); ++y)
-        for (int x = 0; x < 30; ++x)
-            inked += characters.pixel(x, y) != characters.pixel(59, 39);
-    QVERIFY2(inked > 50, qPrintable(QString::number(inked)));
-    if (characters != picture) {
-        shot.save(qev::test::artifactPath(QStringLiteral("flag-mismatch-%1-%2.png").arg(code).arg(pixelSize)));
-        QFAIL("the flag's picture differs from its characters");
+    const int r = qMax(1, qRound(qreal(shot.width()) / window->width()));
+    const QImage characters = shot.copy(0, 0, 60 * r, 40 * r);
+    const QImage picture = shot.copy(0, 40 * r, 60 * r, 40 * r);
+    // Where the flag is inked (below the mark after it).
+    const auto inked = [r](const QImage &row) {
+        QRect box;
+        for (int y = 3 * r; y < row.height(); ++y)
+            for (int x = 0; x < 30 * r; ++x)
+                if (row.pixel(x, y) != row.pixel(row.width() - 1, row.height() - 1))
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const QRect drawn = inked(characters);
+    QVERIFY2(drawn.width() >= 10 * r && drawn.height() >= 8 * r, qPrintable(QStringLiteral("%1×%2").arg(drawn.width()).arg(drawn.height())));
+    if (r == 1) {
+        // The same pixel for pixel, the marks after the flags included.
+        if (characters != picture) {
+            shot.save(qev::test::artifactPath(QStringLiteral("flag-mismatch-%1-%2.png").arg(code).arg(pixelSize)));
+            QFAIL("the flag's picture differs from its characters");
+        }
+    } else {
+        // As fine as the characters (the same inked size in device pixels),
+        // placed to a whole pixel of the window.
+        const QRect shown = inked(picture);
+        QCOMPARE(shown.size(), drawn.size());
+        QVERIFY(qAbs(shown.top() - drawn.top()) <= r && qAbs(shown.left() - drawn.left()) <= r);
     }
 }
 
@@ -141,6 +157,15 @@ void TstFlagPictures::eachFlagIsDrawnOnce()
     QCOMPARE(served.cacheKey(), first.picture.cacheKey());
     QCOMPARE(size, first.picture.size());
     QVERIFY(FlagImageProvider::flag(QStringLiteral("DE"), 20).picture.height() > first.picture.height());
+    // A request for twice the pixel size (a screen of pixel ratio 2) is the
+    // same flag drawn twice as fine, and the same line once the ratio is
+    // taken out.
+    const QImage fine = provider.requestImage(QStringLiteral("14/DE"), &size, QSize(28, 28));
+    QCOMPARE(fine.devicePixelRatio(), 2.0);
+    QCOMPARE(size, fine.size());
+    QVERIFY(qAbs(fine.width() - 2 * first.picture.width()) <= 1);
+    QVERIFY(qAbs(fine.height() - 2 * first.picture.height()) <= 1);
+    QCOMPARE(provider.requestImage(QStringLiteral("14/DE"), &size, QSize(28, 28)).cacheKey(), fine.cacheKey());
 }
 
 void TstFlagPictures::codesWithoutLettersHaveNoFlag_data()

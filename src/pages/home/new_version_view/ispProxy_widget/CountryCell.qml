@@ -25,6 +25,9 @@ Item {
         width: cell.flagAdvance
         fillMode: Image.Pad
         horizontalAlignment: Image.AlignLeft
+        // The pixel size: Qt Quick asks for it times the screen's pixel
+        // ratio, and the flag is drawn that fine.
+        sourceSize: Qt.size(Theme.fontLarge, Theme.fontLarge)
         visible: cell.flagAdvance > 0
         source: visible ? "image://flag/" + Theme.fontLarge + "/" + cell.code : ""
     }
