@@ -6,6 +6,7 @@
 #include "pages/home/controller/home_controller.h"
 #include "pages/home/viewModel/captcha_image_provider.h"
 #include "utils/dialog_stack.h"
+#include "utils/flag_image_provider.h"
 #include "utils/logger_utils.h"
 #include "widget/text_field_accessible.h"
 
@@ -54,6 +55,8 @@ bool MyApp::build()
     m_engine->addImageProvider(QLatin1String(LoginViewModel::kCaptchaProvider), new CaptchaImageProvider([] {
         return Inject::find<HomePageController>()->loginViewModel()->captchaPicture();
     }));
+    // The line lists' flags, each drawn once.
+    m_engine->addImageProvider(QLatin1String(FlagImageProvider::kName), new FlagImageProvider);
     // Where `import QevS5Proxy` finds the module's views (Qt 6.4 does not
     // search the resource root by default).
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));

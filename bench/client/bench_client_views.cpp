@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
@@ -50,11 +51,17 @@ void frameNow()
     QCoreApplication::sendEvent(app->window(), &request);
 }
 
-// Lets everything that is pending run, and draws what it changed.
+// Lets everything that is pending run, and draws what it changed.  The
+// benchmark calls the controller from outside any event loop, where Qt
+// keeps the objects given to deleteLater (the rows a list drops) until a
+// loop runs; the client's event loop deletes them after the event that
+// dropped them, so this does too.  Kept, they would pile up run after run
+// and make every garbage collection of the QML engine slower.
 void settle()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         frameNow();
     }
 }
@@ -136,7 +143,12 @@ void scrollFrames(benchmark::State &state)
     // The frames of a scroll through 1,000 rows, at least.
     const int frames = std::max(int(bottom / kStep) + 1, int(1000 * 44 / kStep) + 1);
     std::vector<double> all;
+    // QEV_BENCH_FRAME_LOG=1 names every frame over 8 ms (which pass, which
+    // frame of it), to find what makes a frame long.
+    const bool frameLog = !qEnvironmentVariableIsEmpty("QEV_BENCH_FRAME_LOG");
+    int pass = 0;
     for (auto _ : state) {
+        ++pass;
         list->setProperty("contentY", origin);
         settle();
         double total = 0;
@@ -149,6 +161,8 @@ void scrollFrames(benchmark::State &state)
             const double ms = double(clock.nsecsElapsed()) / 1e6;
             all.push_back(ms);
             total += ms;
+            if (frameLog && ms > 8)
+                std::fprintf(stderr, "scroll pass %d frame %d: %.1f ms\n", pass, f, ms);
         }
         state.SetIterationTime(total / 1e3);
     }

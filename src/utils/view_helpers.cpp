@@ -4,6 +4,7 @@
 #include "lang/translation_mgr.h"
 #include "utils/country_names.h"
 #include "utils/feedback_overlay.h"
+#include "utils/flag_image_provider.h"
 #include "utils/public_methods.h"
 #include "utils/safe_html.h"
 
@@ -12,6 +13,11 @@
 #include <QTextDocumentFragment>
 
 QString ViewHelpers::countryFlag(const QString &code) { return public_methods::GetCountryFlagWithStirng(code); }
+
+qreal ViewHelpers::flagAdvance(const QString &code, int pixelSize)
+{
+    return FlagImageProvider::flag(code, pixelSize).advance;
+}
 
 QString ViewHelpers::countryName(const QString &code) { return country_names::englishName(code); }
 

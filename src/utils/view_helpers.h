@@ -20,6 +20,9 @@ public:
 
     // A country code as its flag ("us" → the US flag).
     Q_INVOKABLE static QString countryFlag(const QString &code);
+    // The width the flag of `code` takes on a line of text of `pixelSize`
+    // (what "image://flag/<pixelSize>/<code>" shows, see FlagImageProvider).
+    Q_INVOKABLE static qreal flagAdvance(const QString &code, int pixelSize);
     // The English name of a country from its two-letter code; "" for a
     // code that is not assigned.
     Q_INVOKABLE static QString countryName(const QString &code);

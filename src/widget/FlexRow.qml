@@ -47,20 +47,34 @@ Item {
         return all
     }
 
+    // Places the children once the row is complete, then again on every
+    // change: a row being built adds its children one by one, and laying
+    // them all out after each would make a list of such rows slow to show.
+    // `children` is read once a pass (every read makes a new list object).
     function layout() {
+        if (!ready)
+            return
         const all = placements()
         const end = all.length > 0 ? all[all.length - 1].x + all[all.length - 1].width : 0
-        for (let i = 0; i < children.length; ++i) {
+        const kids = children
+        const count = kids.length
+        for (let i = 0; i < count; ++i) {
             const cell = i < all.length ? all[i] : { x: end, width: 0 }
-            children[i].x = cell.x
-            children[i].width = cell.width
-            children[i].height = height
+            const kid = kids[i]
+            kid.x = cell.x
+            kid.width = cell.width
+            kid.height = height
         }
     }
+
+    property bool ready: false
 
     onWidthChanged: layout()
     onHeightChanged: layout()
     onColumnsChanged: layout()
     onChildrenChanged: layout()
-    Component.onCompleted: layout()
+    Component.onCompleted: {
+        ready = true
+        layout()
+    }
 }

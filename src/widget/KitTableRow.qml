@@ -27,6 +27,28 @@ Item {
     signal pressed(int buttons, bool fromMouse, real x, real y)
     signal menuRequested(real x, real y)
 
+    // The cut text under the pointer, if any.
+    property Item cutText: null
+
+    // The innermost visible text under (x, y) of `item` whose text is cut.
+    function cutTextAt(item, x, y) {
+        const kids = item.children
+        for (let i = kids.length - 1; i >= 0; --i) {
+            const kid = kids[i]
+            if (!kid.visible)
+                continue
+            const at = item.mapToItem(kid, x, y)
+            if (at.x < 0 || at.y < 0 || at.x >= kid.width || at.y >= kid.height)
+                continue
+            if (kid.truncated === true)
+                return kid
+            const inner = cutTextAt(kid, at.x, at.y)
+            if (inner)
+                return inner
+        }
+        return null
+    }
+
     function requestMenu() {
         const at = row.mapToItem(null, Theme.spacingLarge, row.height / 2)
         menuRequested(at.x, at.y)
@@ -66,9 +88,21 @@ Item {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
         hoverEnabled: true
+        onPositionChanged: (mouse) => row.cutText = row.cutTextAt(row, mouse.x, mouse.y)
+        onContainsMouseChanged: row.cutText = containsMouse ? row.cutTextAt(row, mouseX, mouseY) : null
         onPressed: (mouse) => {
             const at = row.mapToItem(null, mouse.x, mouse.y)
             row.pressed(mouse.buttons, mouse.source === Qt.MouseEventNotSynthesized, at.x, at.y)
+        }
+    }
+
+    // Built only while it shows, so that long tables stay light.
+    Loader {
+        active: row.cutText !== null
+        sourceComponent: KitToolTip {
+            parent: row.cutText
+            visible: true
+            text: row.cutText ? row.cutText.text : ""
         }
     }
 }

@@ -68,6 +68,7 @@ private slots:
     void initTestCase();
     void init();
     void rowsShowTheLinesMaskedInTheirColumns();
+    void cutCellTextsShowTheirWholeTextOnHover();
     void headerSortsAndTheMenuFollowsTheRowsLine();
     void completeFlagFollowsTheReplySize_data();
     void completeFlagFollowsTheReplySize();
@@ -210,6 +211,37 @@ void TstProxyList::rowsShowTheLinesMaskedInTheirColumns()
     QCOMPARE(c->proxyLineList()->count(), 4);
     QVERIFY(visible(QStringLiteral("sortProxyListWidget")));
     QVERIFY(visible(QStringLiteral("countryBox")));
+}
+
+void TstProxyList::cutCellTextsShowTheirWholeTextOnHover()
+{
+    const QString city = QStringLiteral("Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch");
+    const QString isp = QStringLiteral("Comcast Cable Communications Holdings of Greater Philadelphia");
+    Json list = Json::array({line(QStringLiteral("203.0.113.7"), "US", "Texas", city.toUtf8().constData()),
+                             line(QStringLiteral("203.0.113.8"), "GB", "England", "London")});
+    list[0]["isp"] = isp.toStdString();
+    showList(list);
+    QVERIFY(m_app.item(QStringLiteral("proxyRow_0_city_text"))->property("truncated").toBool());
+    QVERIFY(m_app.item(QStringLiteral("proxyRow_0_isp_text"))->property("truncated").toBool());
+    QVERIFY(m_app.shownToolTip().isEmpty());
+
+    // The row's one tool tip follows the pointer from cut cell to cut cell.
+    QVERIFY(m_app.hover(QStringLiteral("proxyRow_0_isp_text")));
+    QTRY_COMPARE(withoutBreaks(m_app.shownToolTip()), isp);
+    QVERIFY(m_app.hover(QStringLiteral("proxyRow_0_city_text")));
+    QTRY_COMPARE(m_app.shownToolTip(), city);
+    // A cell that fits shows none, in this row or the next.
+    for (const QString &fits : {QStringLiteral("proxyRow_0_state_text"), QStringLiteral("proxyRow_1_isp_text")}) {
+        QVERIFY(m_app.hover(fits));
+        QTRY_VERIFY2(m_app.shownToolTip().isEmpty(), qPrintable(fits));
+        QTest::qWait(700);
+        QVERIFY2(m_app.shownToolTip().isEmpty(), qPrintable(fits));
+    }
+    // Back on a cut one, then off the rows.
+    QVERIFY(m_app.hover(QStringLiteral("proxyRow_0_city_text")));
+    QTRY_COMPARE(m_app.shownToolTip(), city);
+    m_app.moveTo(WindowFixture::emptyGround());
+    QTRY_VERIFY(m_app.shownToolTip().isEmpty());
 }
 
 void TstProxyList::headerSortsAndTheMenuFollowsTheRowsLine()

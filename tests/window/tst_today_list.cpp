@@ -181,6 +181,15 @@ void TstTodayList::rowsShowTheirEntries()
 
     QVERIFY(m_app.savePageInBothThemes(QStringLiteral("today-list"), 1));
 
+    // A cut cell shows its whole text as the row's tool tip, also here where
+    // the cells lie over the row's pointer area with the row's controls.
+    const QString isp = QStringLiteral("todayRow_0_isp_text");
+    QVERIFY(item(isp)->property("truncated").toBool());
+    QVERIFY(m_app.hover(isp));
+    QTRY_COMPARE(m_app.shownToolTip().remove(QChar(0x200B)), QStringLiteral("AS7922 Comcast"));
+    m_app.moveTo(WindowFixture::emptyGround());
+    QTRY_VERIFY(m_app.shownToolTip().isEmpty());
+
     // Offline lines hidden: the online ones in their order, shaded by their
     // visible position; shown again without a request.
     const int requests = m_app.service().received(kTodayPath).size();

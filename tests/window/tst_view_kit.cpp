@@ -651,12 +651,7 @@ void TstViewKit::cutTextsShowTheirWholeTextAsToolTip()
     c->showPersonalCenterView();
     QTRY_VERIFY(m_app.item(QStringLiteral("personalEmail")));
     QVERIFY(m_app.item(QStringLiteral("personalEmail"))->property("truncated").toBool());
-    const auto shownTip = [this]() -> QString {
-        for (QObject *tip : m_app.window()->findChildren<QObject *>())
-            if (QByteArray(tip->metaObject()->className()).startsWith("KitToolTip") && tip->property("visible").toBool())
-                return tip->property("text").toString();
-        return {};
-    };
+    const auto shownTip = [this] { return m_app.shownToolTip(); };
     QVERIFY(shownTip().isEmpty());
     QVERIFY(m_app.hover(QStringLiteral("personalEmail")));
     QTRY_COMPARE(shownTip(), email);

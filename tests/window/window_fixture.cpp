@@ -157,6 +157,27 @@ bool WindowFixture::shows(const QString &objectName) const
     return found && found->isVisible();
 }
 
+QString WindowFixture::shownToolTip() const
+{
+    const auto shown = [](QObject *tip) {
+        return QByteArray(tip->metaObject()->className()).startsWith("KitToolTip") && tip->property("visible").toBool();
+    };
+    for (QObject *tip : window()->findChildren<QObject *>())
+        if (shown(tip))
+            return tip->property("text").toString();
+    // The rows of a list are not QObject children of the window: their tool
+    // tips are found through the items that made them.
+    QList<QQuickItem *> items{window()->contentItem()};
+    while (!items.isEmpty()) {
+        QQuickItem *item = items.takeLast();
+        for (QObject *tip : item->children())
+            if (shown(tip))
+                return tip->property("text").toString();
+        items.append(item->childItems());
+    }
+    return {};
+}
+
 std::optional<QPoint> WindowFixture::visibleCentre(const QString &objectName) const
 {
     QQuickItem *found = item(objectName);

@@ -64,6 +64,8 @@ public:
     QString textOf(const QString &objectName) const;
     // Whether the window has the named item and it is visible.
     bool shows(const QString &objectName) const;
+    // The text of the kit tool tip the window shows, "" while none shows.
+    QString shownToolTip() const;
     // A left click or a pointer move on the centre of the named item; false
     // when the window shows no such item.
     bool click(const QString &objectName);

@@ -37,13 +37,11 @@ KitTableRow {
         property alias text: label.text
         property alias color: label.color
         property bool shrink: false
-        KitLabel {
+        KitCellText {
             id: label
             objectName: cell.objectName + "_text"
             anchors.fill: parent
             horizontalAlignment: Text.AlignHCenter
-            color: Theme.cellText
-            font.pixelSize: Theme.fontSmall
             fontSizeMode: cell.shrink ? Text.HorizontalFit : Text.FixedSize
             minimumPixelSize: Theme.fontMinimum
         }
@@ -115,15 +113,13 @@ KitTableRow {
         // The remark, then the pencil 25 from the column's end.
         Item {
             id: remarkCell
-            KitLabel {
+            KitCellText {
                 objectName: row.objectName + "_remark_text"
                 anchors.left: parent.left
                 anchors.right: pencil.left
                 anchors.rightMargin: Theme.spacingTiny
                 height: parent.height
                 announced: true
-                color: Theme.cellText
-                font.pixelSize: Theme.fontSmall
                 text: row.remark
             }
             KitIconButton {

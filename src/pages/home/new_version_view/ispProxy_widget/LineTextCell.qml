@@ -3,10 +3,10 @@ import QevS5Proxy
 
 // One text column of a line row, laid out by the row's FlexRow: the text
 // `inset` from the column's left edge, plain, on one line, cut with an
-// ellipsis (and its whole text as a tool tip) where the column ends, or
-// shrunk to fit it with `shrink`.  `announced` puts the text on the
-// accessibility bus as `accessibleText` (the text without its break marks),
-// for a row whose cells are read one by one.
+// ellipsis where the column ends (the row shows its whole text as a tool
+// tip), or shrunk to fit it with `shrink`.  `announced` puts the text on
+// the accessibility bus as `accessibleText` (the text without its break
+// marks), for a row whose cells are read one by one.
 Item {
     id: cell
     property alias text: label.text
@@ -16,14 +16,12 @@ Item {
     property alias announced: label.announced
     property string accessibleText: text
 
-    KitLabel {
+    KitCellText {
         id: label
         objectName: cell.objectName !== "" ? cell.objectName + "_text" : ""
         x: cell.inset
         width: Math.max(0, cell.width - cell.inset)
         height: cell.height
-        color: Theme.cellText
-        font.pixelSize: Theme.fontSmall
         fontSizeMode: cell.shrink ? Text.HorizontalFit : Text.FixedSize
         minimumPixelSize: Theme.fontMinimum
         Accessible.name: cell.accessibleText
