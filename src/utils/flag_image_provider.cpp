@@ -49,8 +49,12 @@ FlagImageProvider::Flag FlagImageProvider::flag(const QString &code, int pixelSi
             letters += c;
     // A whole or half ratio: a screen's ratio, not a stray size.
     pixelRatio = std::clamp(std::round(pixelRatio * 2) / 2, 1.0, 4.0);
-    if (letters.isEmpty() || pixelSize <= 0)
+    if (letters.isEmpty() || pixelSize <= 0 || pixelSize > kLargestPixelSize)
         return {};
+    // Codes come from the service: only a country's two letters are kept, so
+    // that odd codes cannot grow the store without end.
+    if (letters.size() != 2)
+        return draw(letters, pixelSize, pixelRatio);
     static QMutex lock;
     static QHash<QString, Flag> drawn;
     const QString key = QString::number(pixelSize) + u'@' + QString::number(pixelRatio) + u'/' + letters;

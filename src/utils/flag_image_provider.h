@@ -17,6 +17,8 @@ class FlagImageProvider : public QQuickImageProvider
 public:
     // The scheme's host, as in "image://flag/...".
     static constexpr const char *kName = "flag";
+    // Larger sizes get no picture.
+    static constexpr int kLargestPixelSize = 256;
 
     // One drawn flag: the picture and the advance of its text (what a Text
     // puts before the next text on its line), which is not a whole number.
@@ -32,6 +34,7 @@ public:
 
     // The flag of `code` at `pixelSize`, drawn on first use for a screen of
     // `pixelRatio` device pixels a pixel; a null picture for a code without
-    // a letter or a size that is not positive.
+    // a letter or a size that is not positive or above kLargestPixelSize.
+    // Only two-letter codes are kept; others are drawn on every call.
     static Flag flag(const QString &code, int pixelSize, qreal pixelRatio = 1);
 };

@@ -166,6 +166,10 @@ void TstFlagPictures::eachFlagIsDrawnOnce()
     QVERIFY(qAbs(fine.width() - 2 * first.picture.width()) <= 1);
     QVERIFY(qAbs(fine.height() - 2 * first.picture.height()) <= 1);
     QCOMPARE(provider.requestImage(QStringLiteral("14/DE"), &size, QSize(28, 28)).cacheKey(), fine.cacheKey());
+    // A code that is no country's two letters is drawn, but not kept.
+    const QImage odd = FlagImageProvider::flag(QStringLiteral("USA"), 14).picture;
+    QVERIFY(!odd.isNull());
+    QVERIFY(FlagImageProvider::flag(QStringLiteral("USA"), 14).picture.cacheKey() != odd.cacheKey());
 }
 
 void TstFlagPictures::codesWithoutLettersHaveNoFlag_data()
@@ -177,6 +181,7 @@ void TstFlagPictures::codesWithoutLettersHaveNoFlag_data()
     QTest::newRow("size 0") << QStringLiteral("0/US");
     QTest::newRow("size not a number") << QStringLiteral("x/US");
     QTest::newRow("negative size") << QStringLiteral("-3/US");
+    QTest::newRow("size too large") << QStringLiteral("100000/US");
 }
 
 void TstFlagPictures::codesWithoutLettersHaveNoFlag()
