@@ -20,8 +20,16 @@ Item {
     }
 
     function placed(index) {
-        const all = placements()
-        return index < all.length ? all[index] : { x: all.length > 0 ? all[all.length - 1].x + all[all.length - 1].width : 0, width: 0 }
+        return cellIn(placements(), index)
+    }
+
+    // Column `index` of `all` (what placements() gives); past the last
+    // column, an empty one at the row's end.
+    function cellIn(all, index) {
+        if (index < all.length)
+            return all[index]
+        const last = all[all.length - 1]
+        return { x: last ? last.x + last.width : 0, width: 0 }
     }
 
     // The left edge and the width of every column, in one pass.
@@ -55,11 +63,10 @@ Item {
         if (!ready)
             return
         const all = placements()
-        const end = all.length > 0 ? all[all.length - 1].x + all[all.length - 1].width : 0
         const kids = children
         const count = kids.length
         for (let i = 0; i < count; ++i) {
-            const cell = i < all.length ? all[i] : { x: end, width: 0 }
+            const cell = cellIn(all, i)
             const kid = kids[i]
             kid.x = cell.x
             kid.width = cell.width
