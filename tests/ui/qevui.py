@@ -306,16 +306,25 @@ def descendants(root, max_depth=60):
 
 class EventLog:
     """The accessibility events of some kinds ("object:text-changed", ...)
-    that any program sends while it is open, as a screen reader hears them:
+    that one program sends while it is open, as a screen reader hears them:
     (kind, the data the event carries).  Use it as a context manager; call
-    `received()` to take in what has come so far."""
+    `received()` to take in what has come so far.  The bus is shared with
+    whatever else runs in the session (other journeys too), so only the
+    events of `client`'s process are kept."""
 
-    def __init__(self, *kinds):
+    def __init__(self, client, *kinds):
+        self.pid = client.app.get_process_id()
         self.kinds = kinds
         self.events = []
         self._listener = Atspi.EventListener.new(self._record)
 
     def _record(self, event):
+        try:
+            if event.source is None or event.source.get_process_id() != self.pid:
+                return
+        except GLib.Error:
+            # The sender went away before it could be asked.
+            return
         data = event.any_data
         self.events.append((event.type, data if isinstance(data, str) else None))
 

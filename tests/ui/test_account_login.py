@@ -65,7 +65,7 @@ class AccountLoginJourney(unittest.TestCase):
             app.key("Return")
             dialog = app.find("dialog", qevui.tr("Sign in to your account"))
             email = wait_focused(app, "text", qevui.tr("Enter e-mail"))
-            with qevui.EventLog(*HEARD) as events:
+            with qevui.EventLog(app, *HEARD) as events:
                 app.type_text(email, qevui.DEMO_USER)
                 qevui.wait_until(lambda: app.text(email) == qevui.DEMO_USER, what="the typed e-mail")
                 # (The log hears the typing: the caret moves on the bus.)
@@ -76,7 +76,7 @@ class AccountLoginJourney(unittest.TestCase):
             # its name; the bus reads its text as the dots the screen shows,
             # and no event a screen reader hears carries what was typed.
             password = wait_focused(app, "password text", qevui.tr("Enter password"))
-            with qevui.EventLog(*HEARD) as events:
+            with qevui.EventLog(app, *HEARD) as events:
                 app.type_text(password, qevui.DEMO_PASSWORD)
                 qevui.wait_until(lambda: app.text(password) == DOTS, what="the typed password as dots")
                 self.assertEqual(secrets_heard(events), [])
@@ -116,7 +116,7 @@ class AccountLoginJourney(unittest.TestCase):
             app.find("dialog", qevui.tr("Join QEVProxy Today"))
             password = app.text_field(qevui.tr("Minimum 6 characters"))
             self.assertEqual(qevui.role_of(password), "password text")
-            with qevui.EventLog(*HEARD) as events:
+            with qevui.EventLog(app, *HEARD) as events:
                 app.give_keyboard()
                 app.type_text(password, qevui.DEMO_PASSWORD)
                 qevui.wait_until(lambda: app.text(password) == DOTS, what="the typed password as dots")
