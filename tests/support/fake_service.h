@@ -105,6 +105,12 @@ public:
     QString lastCaptchaId() const { return m_lastCaptchaId; }
     // The picture of a captcha code.
     static QByteArray captchaPicture(const QString &code);
+    // A picture for the fake to serve: a rounded card with a caption.  It
+    // draws text, so it needs a QGuiApplication.
+    static QByteArray picture(int width, int height, const QString &caption, const QString &colour);
+    // Where the fake serves its advert's picture; the price banners are at
+    // the client's own default paths.
+    static constexpr const char *kAdvertPath = "/static/advert.png";
     // Gift codes: each code is accepted once and adds this many IPs.
     static constexpr int kGiftCodeIps = 10;
 

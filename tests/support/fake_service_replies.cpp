@@ -9,7 +9,9 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace qev::test {
 
@@ -167,6 +169,28 @@ QByteArray FakeService::captchaPicture(const QString &code)
     return pngBytes(image);
 }
 
+QByteArray FakeService::picture(int width, int height, const QString &caption, const QString &colour)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, width, height);
+    fill.setColorAt(0, QColor(colour).lighter(135));
+    fill.setColorAt(1, QColor(colour));
+    QPainterPath card;
+    card.addRoundedRect(QRectF(0, 0, width, height), 12, 12);
+    painter.fillPath(card, fill);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(height > 100 ? 34 : 14);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter, caption);
+    painter.end();
+    return pngBytes(image);
+}
+
 QHash<QString, FakeService::Handler> FakeService::builtInReplies()
 {
     QHash<QString, Handler> r;
@@ -260,9 +284,24 @@ QHash<QString, FakeService::Handler> FakeService::builtInReplies()
     r[QStringLiteral("/api/check_update")] = [=](const ReceivedRequest &) {
         return FakeReply::envelope(2, QStringLiteral("No need to update"));
     };
-    r[QStringLiteral("/api/advert")] = [=](const ReceivedRequest &) {
-        return ok({{"id", 1}, {"img", ""}, {"name", "Winter offer"}, {"jump_url", "https://www.qev.example/offer"}});
+    r[QStringLiteral("/api/advert")] = [=, this](const ReceivedRequest &) {
+        return ok({{"id", 1},
+                   {"img", str(baseUrl() + QLatin1String(kAdvertPath))},
+                   {"name", "Winter offer"},
+                   {"jump_url", "https://www.qev.example/offer"}});
     };
+    // The pictures are drawn when asked for: a fake in a test without a
+    // QGuiApplication never is.
+    const auto picture = [](int width, int height, const char *caption, const char *colour) {
+        return [=](const ReceivedRequest &) {
+            return FakeReply::raw(FakeService::picture(width, height, QString::fromUtf8(caption),
+                                                       QString::fromLatin1(colour)),
+                                  200, "image/png");
+        };
+    };
+    r[QLatin1String(kAdvertPath)] = picture(420, 400, "Winter offer", "#3a7bff");
+    r[QStringLiteral("/static/price/ip_billing.png")] = picture(180, 45, "IP billing  $0.50 / IP", "#ff8a3d");
+    r[QStringLiteral("/static/price/traffic_billing.png")] = picture(180, 45, "Traffic  $1.20 / G", "#2fb67c");
     r[QStringLiteral("/api/bulletin")] = [=](const ReceivedRequest &) {
         return ok(Json::array({{{"been_read", 0}, {"describe", "<p>New exits in <b>Tokyo</b>.</p>"}, {"id", 1},
                                 {"subtitle", "Tokyo"}, {"title", "New locations"}, {"top", 1}},

@@ -16,6 +16,7 @@
 #include <QQuickWindow>
 
 using qev::test::FakeReply;
+using qev::test::FakeService;
 using qev::test::ToastLog;
 using qev::test::UrlCatcher;
 using qev::test::WindowFixture;
@@ -89,7 +90,7 @@ bool TstHomeOverlays::save(const QString &name)
 QString TstHomeOverlays::servedPicture(const QString &path, int width, int height, const QString &caption,
                                        const QString &colour)
 {
-    m_app.service().setReply(path, FakeReply::raw(WindowFixture::picture(width, height, caption, colour), 200,
+    m_app.service().setReply(path, FakeReply::raw(FakeService::picture(width, height, caption, colour), 200,
                                                   "image/png"));
     return m_app.service().baseUrl() + path;
 }

@@ -14,10 +14,6 @@
 #include "utils/window_utils.h"
 
 #include <QDesktopServices>
-#include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QPainterPath>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -27,10 +23,6 @@
 #include <QCoroTask>
 
 namespace qev::test {
-
-namespace {
-const QString kAdvertPath = QStringLiteral("/static/advert.png");
-}
 
 UrlCatcher::UrlCatcher()
 {
@@ -60,19 +52,6 @@ bool WindowFixture::start()
     // Should a test sign in, the proxy core takes free ports of this run.
     QSettings().setValue(QLatin1String(Macro::kCoreApiPortKey), freePort());
     QSettings().setValue(QLatin1String(Macro::kCoreUdpPortKey), freeUdpPort());
-    const auto serve = [this](const QString &path, QByteArray png) {
-        m_service.setReply(path, FakeReply::raw(std::move(png), 200, "image/png"));
-    };
-    serve(kAdvertPath, picture(420, 400, QStringLiteral("Winter offer"), QStringLiteral("#3a7bff")));
-    serve(QStringLiteral("/static/price/ip_billing.png"),
-          picture(180, 45, QStringLiteral("IP billing  $0.50 / IP"), QStringLiteral("#ff8a3d")));
-    serve(QStringLiteral("/static/price/traffic_billing.png"),
-          picture(180, 45, QStringLiteral("Traffic  $1.20 / G"), QStringLiteral("#2fb67c")));
-    m_service.setReply(QStringLiteral("/api/advert"),
-                       FakeReply::ok({{"id", 1},
-                                      {"img", (m_service.baseUrl() + kAdvertPath).toStdString()},
-                                      {"name", "Winter offer"},
-                                      {"jump_url", "https://www.qev.example/offer"}}));
 
     m_app = std::make_unique<MyApp>(MyApp::startLocale());
     WindowUtil::setWindowSize(&m_app->engine());
@@ -299,26 +278,5 @@ void WindowFixture::showSignedIn(const QString &username, const QString &email, 
     controller()->setIsLogin(true);
 }
 
-QByteArray WindowFixture::picture(int width, int height, const QString &caption, const QString &colour)
-{
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(0, 0, width, height);
-    fill.setColorAt(0, QColor(colour).lighter(135));
-    fill.setColorAt(1, QColor(colour));
-    QPainterPath card;
-    card.addRoundedRect(QRectF(0, 0, width, height), 12, 12);
-    painter.fillPath(card, fill);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(height > 100 ? 34 : 14);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter, caption);
-    painter.end();
-    return pngBytes(image);
-}
 
 } // namespace qev::test

@@ -43,8 +43,7 @@ public:
     WindowFixture();
     ~WindowFixture();
 
-    // Starts the fake (with an advert picture and price banners to show),
-    // then the window; waits until it is exposed and the start-up has ended
+    // Starts the fake, then the window; waits until it is exposed and the start-up has ended
     // (the advert shown, the login dialog open).
     bool start();
 
@@ -102,8 +101,6 @@ public:
 
     QQmlEngine *engine() const;
 
-    // A picture for the fake to serve: a rounded card with a caption.
-    static QByteArray picture(int width, int height, const QString &caption, const QString &colour);
 
 private:
     std::optional<QPoint> visibleCentre(const QString &objectName) const;

@@ -6,13 +6,16 @@
 #include "common/macro.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // A GUI application for the fonts of the pictures it serves; it shows
+    // no window, so it needs no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     // The client's names, so that the settings and the credential store
     // written below are the client's own.
     QCoreApplication::setOrganizationName(QStringLiteral("QEV"));
