@@ -150,6 +150,12 @@ void FakeService::setReply(const QString &path, FakeReply reply)
     setHandler(path, [reply = std::move(reply)](const ReceivedRequest &) { return reply; });
 }
 
+QString FakeService::servePng(const QString &path, QByteArray png)
+{
+    setReply(path, FakeReply::raw(std::move(png), 200, "image/png"));
+    return baseUrl() + path;
+}
+
 QList<ReceivedRequest> FakeService::received(const QString &path) const
 {
     if (path.isEmpty())

@@ -80,6 +80,8 @@ public:
     // The answer of `path` from now on.
     void setHandler(const QString &path, Handler handler);
     void setReply(const QString &path, FakeReply reply);
+    // Serves `png` as a PNG picture at `path`; gives its address.
+    QString servePng(const QString &path, QByteArray png);
     // Back to the built-in answers.
     void resetReplies();
 

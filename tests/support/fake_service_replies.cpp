@@ -292,16 +292,16 @@ QHash<QString, FakeService::Handler> FakeService::builtInReplies()
     };
     // The pictures are drawn when asked for: a fake in a test without a
     // QGuiApplication never is.
-    const auto picture = [](int width, int height, const char *caption, const char *colour) {
+    const auto pictureReply = [](int width, int height, const char *caption, const char *colour) {
         return [=](const ReceivedRequest &) {
             return FakeReply::raw(FakeService::picture(width, height, QString::fromUtf8(caption),
                                                        QString::fromLatin1(colour)),
                                   200, "image/png");
         };
     };
-    r[QLatin1String(kAdvertPath)] = picture(420, 400, "Winter offer", "#3a7bff");
-    r[QStringLiteral("/static/price/ip_billing.png")] = picture(180, 45, "IP billing  $0.50 / IP", "#ff8a3d");
-    r[QStringLiteral("/static/price/traffic_billing.png")] = picture(180, 45, "Traffic  $1.20 / G", "#2fb67c");
+    r[QLatin1String(kAdvertPath)] = pictureReply(420, 400, "Winter offer", "#3a7bff");
+    r[QStringLiteral("/static/price/ip_billing.png")] = pictureReply(180, 45, "IP billing  $0.50 / IP", "#ff8a3d");
+    r[QStringLiteral("/static/price/traffic_billing.png")] = pictureReply(180, 45, "Traffic  $1.20 / G", "#2fb67c");
     r[QStringLiteral("/api/bulletin")] = [=](const ReceivedRequest &) {
         return ok(Json::array({{{"been_read", 0}, {"describe", "<p>New exits in <b>Tokyo</b>.</p>"}, {"id", 1},
                                 {"subtitle", "Tokyo"}, {"title", "New locations"}, {"top", 1}},

@@ -82,8 +82,7 @@ private slots:
 private:
     QUrl served(const QString &path, QByteArray body)
     {
-        m_fake->setReply(path, FakeReply::raw(std::move(body), 200, "image/png"));
-        return QUrl(m_fake->baseUrl() + path);
+        return QUrl(m_fake->servePng(path, std::move(body)));
     }
     int requests(const QString &path) const { return int(m_fake->received(path).size()); }
 

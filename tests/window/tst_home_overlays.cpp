@@ -90,9 +90,7 @@ bool TstHomeOverlays::save(const QString &name)
 QString TstHomeOverlays::servedPicture(const QString &path, int width, int height, const QString &caption,
                                        const QString &colour)
 {
-    m_app.service().setReply(path, FakeReply::raw(FakeService::picture(width, height, caption, colour), 200,
-                                                  "image/png"));
-    return m_app.service().baseUrl() + path;
+    return m_app.service().servePng(path, FakeService::picture(width, height, caption, colour));
 }
 
 void TstHomeOverlays::messagesOverlay()

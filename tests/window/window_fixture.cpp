@@ -278,5 +278,4 @@ void WindowFixture::showSignedIn(const QString &username, const QString &email, 
     controller()->setIsLogin(true);
 }
 
-
 } // namespace qev::test
