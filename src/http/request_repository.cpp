@@ -61,6 +61,21 @@ Request::Success list(std::function<void(const QList<M> &)> success,
     };
 }
 
+// The same for a load whose payload must be a list: null is a list of no
+// entries, any other kind of payload a bad response, and the caller's list
+// stays as it was.
+template <typename M>
+Request::Success strictList(std::function<void(const QList<M> &)> success, Request::Fail fail,
+                            std::function<void(QList<M> &)> adjust = {})
+{
+    return [read = list<M>(std::move(success), std::move(adjust)), fail = std::move(fail)](const Json &payload) {
+        if (payload.is_array() || payload.is_null())
+            read(payload);
+        else
+            badPayload(fail);
+    };
+}
+
 template <typename T>
 Request::Success value(std::function<void(const T &)> success)
 {
@@ -259,7 +274,7 @@ RequestRepository::getMessageRequest(Fail fail, Success<QList<HomeMessageModel>>
             m.isRead = false;
     };
     return listResult<HomeMessageModel>(Request::postRepeating(QStringLiteral("/api/bulletin"), {}, clientApi(),
-                                                               list<HomeMessageModel>(std::move(success), unread),
+                                                               strictList<HomeMessageModel>(std::move(success), fail, unread),
                                                                fail, false, repeats));
 }
 
@@ -267,7 +282,7 @@ QCoro::Task<std::optional<QList<HomePartnerModel>>>
 RequestRepository::getPatren(Fail fail, Success<QList<HomePartnerModel>> success, int repeats)
 {
     return listResult<HomePartnerModel>(Request::postRepeating(QStringLiteral("/api/get_partner_info"), {},
-                                                               clientApi(), list<HomePartnerModel>(std::move(success)),
+                                                               clientApi(), strictList<HomePartnerModel>(std::move(success), fail),
                                                                fail, false, repeats));
 }
 
@@ -367,7 +382,8 @@ QCoro::Task<> RequestRepository::getStaticLineRequest(bool isLoading, Success<QL
             ip.latency = public_methods::drawPing();
     };
     return finish(Request::post(QStringLiteral("/api/get_static_line"), {}, clientApi(),
-                                list<StaticIPModel>(std::move(success), withLatency), kToastOnly, isLoading));
+                                strictList<StaticIPModel>(std::move(success), kToastOnly, withLatency), kToastOnly,
+                                isLoading));
 }
 
 QCoro::Task<> RequestRepository::getCollectListRequest(QString username, Fail fail, bool isLoading,

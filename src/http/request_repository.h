@@ -90,6 +90,9 @@ public:
     QCoro::Task<> checkUpdateRequest(Fail fail, Success<std::optional<UpdateModel>> success, QString version,
                                      int repeats = 0);
     QCoro::Task<> popupRequest(Fail fail, Success<std::optional<PopupModel>> success, int repeats = 0);
+    // Messages, partners and static IPs take a payload of null as no
+    // entries; a payload that is neither null nor a list fails as a bad
+    // response (the caller's list stays as it was).
     QCoro::Task<std::optional<QList<HomeMessageModel>>> getMessageRequest(Fail fail,
                                                                           Success<QList<HomeMessageModel>> success,
                                                                           int repeats = 0);

@@ -281,6 +281,8 @@ private slots:
     void favouritesAddAndRemove();
     void remarkChangesTheRemarkOnly();
     void staticIpsTakeTheirBoundPort();
+    void payloadOfAnotherKindIsAFailedLoad_data();
+    void payloadOfAnotherKindIsAFailedLoad();
 
 private:
     World m_world;
@@ -845,6 +847,70 @@ void TstControllerLists::staticIpsTakeTheirBoundPort()
         QVERIFY2(pingInRange(ip.latency), qPrintable(ip.latency));
     }
     QCOMPARE(ports, QStringList({"40003", "", ""}));
+}
+
+// The loads whose payload is a plain list: static IPs, messages, partners.
+void TstControllerLists::payloadOfAnotherKindIsAFailedLoad_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("payload"); // JSON
+    QTest::addColumn<bool>("emptied"); // false: a failed load
+    const std::pair<const char *, const char *> loads[] = {{"static", "/api/get_static_line"},
+                                                           {"messages", "/api/bulletin"},
+                                                           {"partners", "/api/get_partner_info"}};
+    for (const auto &[name, path] : loads) {
+        const QString where = QString::fromLatin1(path);
+        QTest::addRow("%s: object", name) << where << QByteArray("{}") << false;
+        QTest::addRow("%s: object with a list", name) << where << QByteArray("{\"list\": []}") << false;
+        QTest::addRow("%s: text", name) << where << QByteArray("\"none\"") << false;
+        QTest::addRow("%s: number", name) << where << QByteArray("0") << false;
+        QTest::addRow("%s: true", name) << where << QByteArray("true") << false;
+        QTest::addRow("%s: null", name) << where << QByteArray("null") << true;
+        QTest::addRow("%s: empty list", name) << where << QByteArray("[]") << true;
+    }
+}
+
+void TstControllerLists::payloadOfAnotherKindIsAFailedLoad()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, emptied);
+    HomePageController *c = m_world.signedIn();
+    ListModelBase *list = nullptr;
+    std::function<void()> load;
+    if (path == u"/api/get_static_line") {
+        list = c->staticIPList();
+        load = [c] { c->loadStaticProxyList(false); };
+    } else if (path == u"/api/bulletin") {
+        list = c->messageList();
+        load = [c] { c->GetHomeMeeage(); };
+    } else {
+        list = c->partnerList();
+        load = [c] { c->GetHomepatren(); };
+    }
+    // First the fake's own list.
+    load();
+    QTRY_COMPARE(list->count(), 2);
+    QList<QVariant> before;
+    for (int row = 0; row < list->count(); ++row)
+        before.append(list->get(row));
+
+    m_world.fake->setReply(path, FakeReply::ok(json_fields::parse(QString::fromLatin1(payload)).value()));
+    ToastLog toasts;
+    load();
+    if (emptied) {
+        QTRY_COMPARE(list->count(), 0);
+        QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
+        return;
+    }
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error), 1);
+    QCOMPARE(toasts.lastText(), QStringLiteral("Network exception, please check your network!"));
+    QCOMPARE(m_world.fake->received(path).size(), 2);
+    QTest::qWait(200);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+    QCOMPARE(list->count(), int(before.size()));
+    for (int row = 0; row < list->count(); ++row)
+        QCOMPARE(list->get(row), before.at(row));
 }
 
 QEV_TEST_MAIN(TstControllerLists)
