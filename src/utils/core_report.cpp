@@ -2,6 +2,8 @@
 
 #include "common/json_fields.h"
 
+#include <QMetaProperty>
+
 namespace core_report {
 
 std::optional<nlohmann::ordered_json> parse(const QByteArray &datagram)
@@ -26,6 +28,29 @@ std::optional<QList<TodayListModel>> reportedLines(const nlohmann::ordered_json 
         lines.append(std::move(*line));
     }
     return lines;
+}
+
+QList<FieldBound> fieldBounds()
+{
+    constexpr qsizetype kHostName = 255;
+    return {{"ip", 64},          {"sn", 128},          {"server", kHostName}, {"country", 64},
+            {"state", 128},      {"city", 128},        {"postal", 32},        {"code", 64},
+            {"area", 128},       {"isp", 256},         {"online", 32},        {"forward", kHostName},
+            {"username", 256},   {"name", 256},        {"continent", 64},     {"iso", 16},
+            {"server_ip", 64},   {"session_id", 256},  {"server_region", 32}};
+}
+
+std::optional<OverBound> overBound(const TodayListModel &line)
+{
+    static const QList<FieldBound> bounds = fieldBounds();
+    const QMetaObject &meta = TodayListModel::staticMetaObject;
+    for (const FieldBound &bound : bounds) {
+        const QMetaProperty property = meta.property(meta.indexOfProperty(bound.field));
+        const qsizetype length = property.readOnGadget(&line).toString().size();
+        if (length > bound.maxChars)
+            return OverBound{QString::fromLatin1(bound.field), length, bound.maxChars};
+    }
+    return std::nullopt;
 }
 
 } // namespace core_report

@@ -21,4 +21,24 @@ std::optional<nlohmann::ordered_json> parse(const QByteArray &datagram);
 // an extracted line).
 std::optional<QList<TodayListModel>> reportedLines(const nlohmann::ordered_json &report);
 
+// The longest text each field of a reported line may hold for what it holds
+// (an address, a place name, a host name...); the fields the listener sets
+// itself are not bounded here.
+struct FieldBound
+{
+    const char *field;
+    qsizetype maxChars;
+};
+QList<FieldBound> fieldBounds();
+
+// The first field of `line` longer than its bound, with its length; none when
+// every field fits.  A line with such a field is not stored.
+struct OverBound
+{
+    QString field;
+    qsizetype length;
+    qsizetype maxChars;
+};
+std::optional<OverBound> overBound(const TodayListModel &line);
+
 } // namespace core_report

@@ -179,12 +179,23 @@ void writeHeld(const QString &name)
     entry.text = text;
 }
 
+// Stores `list`; with `maxChars`, only its first entries whose JSON texts
+// together stay within that many characters (the lists are newest first, so
+// the oldest go).
 template <typename M>
-void storeList(const QString &name, const QList<M> &list)
+void storeList(const QString &name, const QList<M> &list, std::optional<qsizetype> maxChars = std::nullopt)
 {
     HeldList<M> &entry = held<M>(name);
     QList<M> stored = storedForm(list);
     entry.entryTexts = entryTextsOf(stored, entry.list.value_or(QList<M>()), entry.entryTexts);
+    if (maxChars) {
+        qsizetype weight = 2;
+        qsizetype kept = 0;
+        while (kept < entry.entryTexts.size() && weight + entry.entryTexts.at(kept).size() + 1 <= *maxChars)
+            weight += entry.entryTexts.at(kept++).size() + 1;
+        entry.entryTexts.resize(kept);
+        stored.resize(kept);
+    }
     entry.list = std::move(stored);
     if (g_batchDepth > 0) {
         pendingWrites().insert(name, [name] { writeHeld<M>(name); });
@@ -271,6 +282,11 @@ QList<TodayListModel> storedEntries(const QString &name)
 QString todayKey() { return config::accountKey(key(kTodayListData)); }
 QString apiTodayKey(const QString &account) { return config::accountKey(key(kAPITodayList), account); }
 QString apiTodayKey() { return apiTodayKey(config::accountName()); }
+
+void storeApiTodayList(const QString &name, const QList<TodayListModel> &list)
+{
+    storeList(name, list, kApiTodayListMaxChars);
+}
 
 } // namespace
 
@@ -441,10 +457,10 @@ void addAPITodayList(const TodayListModel &entry, std::optional<int> port, qint6
         }
     }
     list.prepend(entry);
-    storeList(name, list);
+    storeApiTodayList(name, list);
 }
 
-void updateAPITodayList(const QList<TodayListModel> &list) { storeList(apiTodayKey(), list); }
+void updateAPITodayList(const QList<TodayListModel> &list) { storeApiTodayList(apiTodayKey(), list); }
 
 void unbindAPITodayList(const QString &account, const std::optional<QString> &port)
 {
@@ -460,13 +476,13 @@ void unbindAPITodayList(const QString &account, const std::optional<QString> &po
             entry.port = 0;
         }
     }
-    storeList(name, *list);
+    storeApiTodayList(name, *list);
 }
 
 void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now)
 {
     public_methods::removeMoreThan24(list, now);
-    storeList(apiTodayKey(), list);
+    storeApiTodayList(apiTodayKey(), list);
 }
 
 std::optional<QList<TodayListModel>> getApiHistoryList() { return storedList<TodayListModel>(key(kApiHistoryList)); }
@@ -481,7 +497,8 @@ void addApiHistoryList(const QList<TodayListModel> &list)
 
 void updateApiHistoryList(const QList<TodayListModel> &list)
 {
-    storeList(key(kApiHistoryList), list.size() > kApiHistoryLimit ? list.first(kApiHistoryLimit) : list);
+    storeList(key(kApiHistoryList), list.size() > kApiHistoryLimit ? list.first(kApiHistoryLimit) : list,
+              kApiHistoryMaxChars);
 }
 
 std::optional<QList<CountryModel>> getAreaJsonList() { return storedList<CountryModel>(key(kAreaJson)); }

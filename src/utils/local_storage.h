@@ -113,7 +113,10 @@ std::optional<QList<TodayListModel>> getTodayList(qint64 now = nowSeconds());
 void addTodayList(const TodayListModel &entry, qint64 now = nowSeconds());
 void updateTodayList(const QList<TodayListModel> &list);
 
-// The account's API today list; none when nothing is stored.
+// The account's API today list, newest first; none when nothing is stored.
+// Its entries' JSON texts weigh at most kApiTodayListMaxChars characters in
+// all: the oldest go when more come.
+inline constexpr qsizetype kApiTodayListMaxChars = 1'500'000;
 std::optional<QList<TodayListModel>> getAPITodayList(qint64 now = nowSeconds());
 // Unbinds the older entries of `port` (empty BindPort, port 0, not bound;
 // none matches none), then puts the entry first.
@@ -128,8 +131,10 @@ void unbindAPITodayList(const QString &account, const std::optional<QString> &po
 void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now = nowSeconds());
 
 // The API history, the same for every account, newest first and at most
-// kApiHistoryLimit entries: the oldest go when more come.
+// kApiHistoryLimit entries weighing kApiHistoryMaxChars characters of JSON
+// in all: the oldest go when more come.
 inline constexpr int kApiHistoryLimit = 5000;
+inline constexpr qsizetype kApiHistoryMaxChars = 3'000'000;
 // None when nothing is stored.
 std::optional<QList<TodayListModel>> getApiHistoryList();
 // Puts each entry first, in list order: [A, B] onto [X] gives [B, A, X].

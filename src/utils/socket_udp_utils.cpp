@@ -107,6 +107,8 @@ void SocketUDPUtils::onSocketData()
     if (!_bindSocket)
         return;
     const QList<QHostAddress> own = _ownAddresses ? *_ownAddresses : AddressGuard::ownAddresses();
+    // The stored lists are written once for all the datagrams waiting.
+    const local_storage::WriteBatch batch;
     while (_bindSocket && _bindSocket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = _bindSocket->receiveDatagram();
         if (!AddressGuard::isOwnMachine(datagram.senderAddress(), own)) {
@@ -124,8 +126,21 @@ void SocketUDPUtils::handleReport(const QByteArray &datagram)
     if (!report)
         return;
     Logger::write(kTag + QStringLiteral("jsonDecode: ") + clipped(json_fields::dump(*report)));
-    const std::optional<QList<TodayListModel>> lines = core_report::reportedLines(*report);
+    std::optional<QList<TodayListModel>> lines = core_report::reportedLines(*report);
     if (!lines)
+        return;
+    // A record with a text longer than its field may hold is not stored.
+    lines->removeIf([](const TodayListModel &line) {
+        const std::optional<core_report::OverBound> over = core_report::overBound(line);
+        if (over)
+            Logger::write(kTag + QStringLiteral("report record dropped: its %1 holds %2 characters, at most %3")
+                                     .arg(over->field)
+                                     .arg(over->length)
+                                     .arg(over->maxChars),
+                          true);
+        return over.has_value();
+    });
+    if (lines->isEmpty())
         return;
     const QString now = QString::number(QDateTime::currentSecsSinceEpoch());
     {

@@ -11,6 +11,7 @@
 #include "utils/socket_udp_utils.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -95,6 +96,9 @@ private slots:
     void historyKeepsTheNewestEntries();
     void aReportWritesThePreferenceFileAfterIt();
     void storedListsSurviveAKilledWriter();
+    void recordsOverTheirBoundsAreDropped_data();
+    void recordsOverTheirBoundsAreDropped();
+    void manyLargeReportsKeepTheFileSmall();
 
 private:
     void send(const QByteArray &datagram);
@@ -377,6 +381,131 @@ void TstUdpReports::storedListsSurviveAKilledWriter()
             QVERIFY2(list && list->is_array() && !list->empty(), name);
         }
     }
+}
+
+void TstUdpReports::recordsOverTheirBoundsAreDropped_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("city of 60,000") << "city" << 60000 << false;
+    QTest::newRow("ISP of 60,000") << "isp" << 60000 << false;
+    QTest::newRow("IP of 200") << "ip" << 200 << false;
+    QTest::newRow("postal code of 1,000") << "postal" << 1000 << false;
+    QTest::newRow("user name of 5,000") << "username" << 5000 << false;
+    QTest::newRow("long city name") << "city" << 100 << true;
+    QTest::newRow("long ISP name") << "isp" << 250 << true;
+    QTest::newRow("IPv6 address") << "ip" << 39 << true;
+}
+
+void TstUdpReports::recordsOverTheirBoundsAreDropped()
+{
+    QFETCH(QString, field);
+    QFETCH(int, length);
+    QFETCH(bool, kept);
+    const auto tested = [&](const char *ip) {
+        Json r = record(ip, 40009);
+        r[field.toStdString()] = std::string(std::size_t(length), 'x');
+        return r;
+    };
+    SocketUDPUtils &udp = SocketUDPUtils::instance();
+    udp.waitUDPMsg();
+    QSignalSpy stored(&udp, &SocketUDPUtils::reportStored);
+    const qev::test::ConsoleLines console;
+    // With a record that fits, alone, then one that fits to mark the end.
+    send(report(Json::array({record("10.0.0.1", 40001), tested("10.0.0.2")})));
+    send(report(Json::array({tested("10.0.0.3")})));
+    send(report(Json::array({record("10.0.0.4", 40004)})));
+    QTRY_VERIFY(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).value(0).ip == u"10.0.0.4");
+    QTest::qWait(50);
+
+    QStringList history;
+    for (const TodayListModel &entry : local_storage::getApiHistoryList().value_or(QList<TodayListModel>()))
+        history << (entry.ip.size() > 20 ? QStringLiteral("long") : entry.ip);
+    QStringList today;
+    for (const TodayListModel &entry : local_storage::getAPITodayList().value_or(QList<TodayListModel>()))
+        today << (entry.ip.size() > 20 ? QStringLiteral("long") : entry.ip);
+    const QStringList dropped = console.containing(QStringLiteral("dropped"));
+    if (kept) {
+        const QString second = field == u"ip" ? QStringLiteral("long") : QStringLiteral("10.0.0.2");
+        const QString third = field == u"ip" ? QStringLiteral("long") : QStringLiteral("10.0.0.3");
+        QCOMPARE(history, QStringList({"10.0.0.4", third, second, "10.0.0.1"}));
+        QCOMPARE(today, history);
+        QCOMPARE(stored.count(), 3);
+        QCOMPARE(m_events, 3);
+        QVERIFY(dropped.isEmpty());
+        return;
+    }
+    QCOMPARE(history, QStringList({"10.0.0.4", "10.0.0.1"}));
+    QCOMPARE(today, history);
+    // The report of nothing but the long record stores nothing and tells
+    // nobody.
+    QCOMPARE(stored.count(), 2);
+    QCOMPARE(m_events, 2);
+    // One line for each record dropped, naming the field; the line itself
+    // stays short.
+    QCOMPARE(dropped.size(), 2);
+    for (const QString &line : dropped) {
+        QVERIFY2(line.contains(field), qPrintable(line));
+        QVERIFY2(line.size() < 300, qPrintable(QString::number(line.size())));
+    }
+}
+
+void TstUdpReports::manyLargeReportsKeepTheFileSmall()
+{
+    // Records with every text as long as a line's may sensibly be, twenty
+    // to a datagram.
+    const auto largeRecord = [](int i) {
+        Json r = record(QStringLiteral("10.2.%1.%2").arg(i / 250).arg(i % 250).toLatin1().constData(), 40000 + i % 500);
+        const auto text = [i](std::size_t length) {
+            std::string t = std::to_string(i) + '-';
+            t.resize(length, 'y');
+            return t;
+        };
+        r["sn"] = text(120);
+        r["server"] = text(250);
+        r["state"] = text(120);
+        r["city"] = text(120);
+        r["area"] = text(120);
+        r["isp"] = text(250);
+        r["forward"] = text(250);
+        r["username"] = text(250);
+        r["name"] = text(250);
+        r["session_id"] = text(250);
+        return r;
+    };
+    constexpr int kReports = 120;
+    constexpr int kPerReport = 20;
+    SocketUDPUtils &udp = SocketUDPUtils::instance();
+    udp.waitUDPMsg();
+    QSignalSpy stored(&udp, &SocketUDPUtils::reportStored);
+    for (int n = 0; n < kReports; ++n) {
+        Json data = Json::array();
+        for (int i = 0; i < kPerReport; ++i)
+            data.push_back(largeRecord(n * kPerReport + i));
+        const QByteArray datagram = report(data);
+        QVERIFY(datagram.size() < 65000);
+        send(datagram);
+        QTRY_COMPARE(stored.count(), n + 1);
+    }
+    QSettings().sync();
+    const qint64 size = QFileInfo(QSettings().fileName()).size();
+    QVERIFY2(size < 6'000'000, qPrintable(QString::number(size)));
+
+    // The newest entries stay, in both lists.
+    const int last = kReports * kPerReport - 1;
+    const QString newest = QStringLiteral("10.2.%1.%2").arg(last / 250).arg(last % 250);
+    const QList<TodayListModel> history = local_storage::getApiHistoryList().value_or(QList<TodayListModel>());
+    const QList<TodayListModel> today = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
+    QVERIFY(history.size() > 500 && today.size() > 300);
+    QCOMPARE(history.constFirst().ip, newest);
+    QCOMPARE(today.constFirst().ip, newest);
+
+    // Reports of ordinary lines are still taken.
+    send(report(Json::array({record("10.0.0.1", 40001)})));
+    QTRY_COMPARE(stored.count(), kReports + 1);
+    QCOMPARE(local_storage::getApiHistoryList()->constFirst().ip, QStringLiteral("10.0.0.1"));
+    QCOMPARE(local_storage::getAPITodayList()->constFirst().ip, QStringLiteral("10.0.0.1"));
 }
 
 QEV_TEST_MAIN(TstUdpReports)
