@@ -76,6 +76,8 @@ private slots:
     void failedFetchChangesNothing();
     void editsAndPicksStopIt();
     void logoutStopsIt();
+    void fetchOfAnEndedSessionChangesNothing_data();
+    void fetchOfAnEndedSessionChangesNothing();
     void switchBindsPortsInTheCore();
 
 private:
@@ -402,6 +404,64 @@ void TstControllerAutoProxy::logoutStopsIt()
     c->logout();
     QVERIFY(!running());
     QVERIFY(!switching()->autoProxyTimer().isActive());
+}
+
+void TstControllerAutoProxy::fetchOfAnEndedSessionChangesNothing_data()
+{
+    QTest::addColumn<bool>("replyBeforeLogout"); // its sync still to come
+    QTest::newRow("reply before the logout") << true;
+    QTest::newRow("reply after the logout and a new login") << false;
+}
+
+void TstControllerAutoProxy::fetchOfAnEndedSessionChangesNothing()
+{
+    QFETCH(bool, replyBeforeLogout);
+    FakeService &fake = *m_world.fake;
+    prepared();
+    // The fake stands in for the core's control API too.
+    QSettings().setValue(QLatin1String(Macro::kCoreApiPortKey), fake.port());
+    fake.setReply(QStringLiteral("/api/freed_proxy_port"), FakeReply::envelope(0, QStringLiteral("success")));
+    fake.setReply(QStringLiteral("/api/set_port_session"), FakeReply::envelope(0, QStringLiteral("success")));
+    const TodayListModel line = apiLine(QStringLiteral("203.0.113.1"), 50001);
+    const auto signIn = [this] {
+        storeLogin(*m_world.fake);
+        c->setLoginModel(*config::getLoginModel());
+        c->setIsLogin(true);
+    };
+    const auto nothingBound = [](const QList<PortForwardModel> &table) {
+        return std::none_of(table.begin(), table.end(), [](const PortForwardModel &e) { return e.isBound(); });
+    };
+    local_storage::updateAPITodayList({line});
+    fake.setReply(kFetchPath, FakeReply::hang());
+
+    QCoro::Task<> fetch = switching()->fetchData(c);
+    QTRY_COMPARE(fake.heldCount(kFetchPath), 1);
+    if (replyBeforeLogout) {
+        fake.answerHeld(kFetchPath, FakeReply::raw("127.0.0.1:50001\n"));
+        QVERIFY(finished(std::move(fetch)));
+        c->logout();
+    } else {
+        c->logout();
+        QTRY_COMPARE(fake.received(QStringLiteral("/api/freed_proxy_port")).size(), 1);
+        // The next account's own report of a bound line.
+        signIn();
+        local_storage::updateAPITodayList({line});
+        fake.answerHeld(kFetchPath, FakeReply::raw("127.0.0.1:50001\n"));
+        QVERIFY(finished(std::move(fetch)));
+    }
+    QTRY_COMPARE(fake.received(QStringLiteral("/api/freed_proxy_port")).size(), 1);
+    QTest::qWait(IspProxyAutoProxyViewModel::kSyncDelayMs + 300);
+    // The stored port table holds nothing of that fetch.
+    QVERIFY(!entryOf(local_storage::getPortForwardList(), QStringLiteral("50001")));
+    QVERIFY(nothingBound(local_storage::getPortForwardList()));
+    QVERIFY(!entryOf(c->portForwardList()->items(), QStringLiteral("50001")));
+
+    // The next login's re-binding binds none of it.
+    if (replyBeforeLogout)
+        signIn();
+    fake.clearReceived();
+    QVERIFY(finished(c->setLastPortsSession()));
+    QCOMPARE(fake.received(QStringLiteral("/api/set_port_session")).size(), 0);
 }
 
 void TstControllerAutoProxy::switchBindsPortsInTheCore()

@@ -704,6 +704,9 @@ public:
 
     // Set once the local proxy core was started for the current login.
     bool proxyStarted = false;
+    // The number of the account session (it changes at every sign-in and
+    // sign-out): work begun in one session ends without effect in another.
+    quint64 accountSession() const { return m_session; }
 
 private:
     WindowUtil m_windowUtil;

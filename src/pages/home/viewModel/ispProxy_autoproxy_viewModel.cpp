@@ -86,12 +86,18 @@ QCoro::Task<> IspProxyAutoProxyViewModel::fetchData(HomePageController *controll
 {
     QPointer<HomePageController> self(controller);
     QPointer<IspProxyAutoProxyViewModel> model(this);
+    // The fetch belongs to the session it began in: after a logout or
+    // another login its reply changes nothing.
+    const quint64 session = controller->accountSession();
+    const auto current = [self, session] {
+        return self && self->isLogin() && self->accountSession() == session;
+    };
     int failure = NetCode::kUnknown;
     const std::optional<int> status =
         co_await HttpRequest::getStatus(controller->searchViewModel()->autoApiUrl(), Macro::switchFetchTimeoutMs(),
                                         [&failure](int code, const QString &) { failure = code; });
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
-    if (!self || !model) {
+    if (!current() || !model) {
         if (ownsIndicator)
             overlay.hideLoading();
         co_return;
@@ -109,8 +115,8 @@ QCoro::Task<> IspProxyAutoProxyViewModel::fetchData(HomePageController *controll
     const int first = config::getBeginPort().toInt(&ok);
     const std::optional<int> beginPort = ok ? std::optional(first) : std::nullopt;
     QList<TodayListModel> lines = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
-    QTimer::singleShot(kSyncDelayMs, this, [this, self, beginPort, lines = std::move(lines), ownsIndicator] {
-        if (self) {
+    QTimer::singleShot(kSyncDelayMs, this, [this, self, current, beginPort, lines = std::move(lines), ownsIndicator] {
+        if (current()) {
             syncPortTable(self, beginPort, lines);
             self->ispBottomViewModel()->refreshTodayList(self, false);
         }

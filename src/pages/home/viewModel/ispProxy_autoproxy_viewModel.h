@@ -42,7 +42,8 @@ public:
     // read at once and entered into the port table a second later
     // (syncPortTable), then the today list is reloaded.  A fetch that got
     // another status, or no reply within the fetch time-out, changes
-    // nothing.  The fetch that showed the loading indicator (`ownsIndicator`)
+    // nothing; nor does one whose session ended (a logout, another login)
+    // before its port-table work.  The fetch that showed the loading indicator (`ownsIndicator`)
     // dismisses it when it ends; a failed one tells the user.
     QCoro::Task<> fetchData(HomePageController *controller, bool ownsIndicator = false);
     // A tick of autoProxyTimer: starts a fetch.
