@@ -359,7 +359,7 @@ void TstControllerSession::browserLoginCompletes()
 void TstControllerSession::browserLoginEnds_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("dialog closed") << QStringLiteral("closed");
+    QTest::newRow("logout") << QStringLiteral("logout");
     QTest::newRow("too long") << QStringLiteral("timeout");
     QTest::newRow("password login") << QStringLiteral("password");
 }
@@ -372,12 +372,16 @@ void TstControllerSession::browserLoginEnds()
     HomePageController *c = m_world.bare();
     c->showLoginPage();
     if (how == u"timeout")
-        c->browserLoginMaxMs = 1500;
+        c->browserLoginMaxMs = 3500;
     c->startBrowserLogin();
     QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/google_login_status")).isEmpty());
 
-    if (how == u"closed")
-        DialogStack::instance().closeTop();
+    // Closing the dialog does not end it.
+    DialogStack::instance().closeTop();
+    QTest::qWait(HomePageController::kBrowserPollMs + 200);
+    QVERIFY(c->browserLoginPolling());
+    if (how == u"logout")
+        c->logout();
     if (how == u"password") {
         c->setEmailController(m_world.fake->username());
         c->setPasswordController(m_world.fake->password());

@@ -72,7 +72,7 @@ private slots:
     void loginWithWrongThenRightPassword();
     void passwordFieldAndEye();
     void browserLoginFinishedOnTheWebPage();
-    void browserLoginGivenUpByClosingTheDialog();
+    void browserLoginOutlivesTheDialog();
     void registrationWithWrongThenRightCaptcha();
     void brokenCaptchaShowsAnEmptyBox();
     void passwordFieldsShowTheBusOnlyDots_data();
@@ -364,7 +364,7 @@ void TstAccountDialogs::browserLoginFinishedOnTheWebPage()
     QVERIFY(c->passwordController().isEmpty());
 }
 
-void TstAccountDialogs::browserLoginGivenUpByClosingTheDialog()
+void TstAccountDialogs::browserLoginOutlivesTheDialog()
 {
     c->showLoginPage();
     QTRY_VERIFY(dialogView(kLogin));
@@ -373,15 +373,19 @@ void TstAccountDialogs::browserLoginGivenUpByClosingTheDialog()
     QTRY_VERIFY(!m_app.service().received(QStringLiteral("/api/google_login_status")).isEmpty());
     QVERIFY(m_app.click(QStringLiteral("loginPage_close")));
     QTRY_VERIFY(!isOpen(kLogin));
-    QVERIFY(!c->browserLoginPolling());
-
-    // Finished in the browser after all: nobody is signed in, nothing more
-    // is asked.
+    // The poll goes on while the dialog is closed.
+    QVERIFY(c->browserLoginPolling());
     const auto asked = m_app.service().received(QStringLiteral("/api/google_login_status")).size();
-    openInBrowser(m_urls.opened.constFirst());
-    QTest::qWait(2 * HomePageController::kBrowserPollMs + 300);
+    QTRY_VERIFY(m_app.service().received(QStringLiteral("/api/google_login_status")).size() > asked);
     QVERIFY(!c->isLogin());
-    QCOMPARE(m_app.service().received(QStringLiteral("/api/google_login_status")).size(), asked);
+
+    // Finished in the browser a few seconds later: signed in, with no
+    // dialog left to close, and the poll over.
+    openInBrowser(m_urls.opened.constFirst());
+    QTRY_VERIFY_WITH_TIMEOUT(c->isLogin(), 5000);
+    QVERIFY(!c->browserLoginPolling());
+    QVERIFY(!isOpen(kLogin));
+    QCOMPARE(c->emailController(), m_app.service().username());
 }
 
 void TstAccountDialogs::registrationWithWrongThenRightCaptcha()

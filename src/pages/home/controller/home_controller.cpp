@@ -1,7 +1,6 @@
 #include "pages/home/controller/home_controller.h"
 
 #include "common/config.h"
-#include "utils/dialog_stack.h"
 #include "utils/public_methods.h"
 
 #include <QPointer>
@@ -49,18 +48,16 @@ HomePageController::HomePageController(QObject *parent) : BaseGetController(pare
     connect(&m_rebindTimer, &QTimer::timeout, this, [this] { setLastPortsSession(); });
     m_closeProxyTimer.setSingleShot(true);
     connect(&m_closeProxyTimer, &QTimer::timeout, this, [this] { closeProxy(); });
-    // The browser login polls once a second until it is given up: the login
-    // dialog closed, or too long without an answer.
+    // The browser login polls once a second until a login or a logout ends
+    // it, or it is too long without an answer; closing the login dialog
+    // leaves it running, so that a login finished later in the browser
+    // still signs the user in.
     connect(&m_browserLoginTimer, &QTimer::timeout, this, [this] {
         if (m_browserLoginAge.elapsed() >= browserLoginMaxMs) {
             stopBrowserLogin();
             return;
         }
         CheakGoogle(closeLoginDialog);
-    });
-    connect(&DialogStack::instance(), &DialogStack::topChanged, this, [this] {
-        if (m_browserLoginTimer.isActive() && !DialogStack::instance().isOpen(QLatin1String(kLoginDialog)))
-            stopBrowserLogin();
     });
     // The expiring count follows every change of the static list.
     GadgetListModel<StaticIPModel> *statics = staticIPList();

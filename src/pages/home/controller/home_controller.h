@@ -333,7 +333,8 @@ public:
     void signInRegistered(const LoginModel &login, const std::function<void()> &success);
     // The login dialog's "Google Login": the service's browser page with a
     // fresh device value, then one status poll a second until a login
-    // succeeds, the login dialog closes, or five minutes have passed.
+    // succeeds, a logout, or five minutes have passed; closing the login
+    // dialog does not end it.
     Q_INVOKABLE void startBrowserLogin();
     // One poll of the browser login started last.
     void CheakGoogle(std::function<void()> success = {});
