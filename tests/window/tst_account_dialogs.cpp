@@ -179,6 +179,8 @@ void TstAccountDialogs::signOut()
 {
     c->logout();
     QTRY_VERIFY_WITH_TIMEOUT(!S5ProxyPlugin::instance().isRunning(), 5000);
+    // The release of the ports shows the loading indicator until it ends.
+    waitForOverlay();
 }
 
 void TstAccountDialogs::openInBrowser(const QUrl &page)
@@ -386,6 +388,10 @@ void TstAccountDialogs::browserLoginOutlivesTheDialog()
     QVERIFY(!c->browserLoginPolling());
     QVERIFY(!isOpen(kLogin));
     QCOMPARE(c->emailController(), m_app.service().username());
+    // The login's own work ends before the next test (its last step is the
+    // start of the proxy core).
+    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    waitForOverlay();
 }
 
 void TstAccountDialogs::registrationWithWrongThenRightCaptcha()
