@@ -15,9 +15,26 @@ class ListModelBase : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // A number that changes with every change of the list: a reset (also
+    // to as many rows), rows put in or taken out, a row edited, a sort.  A
+    // QML binding that reads rows through get() reads it too, so that it
+    // follows every change.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit ListModelBase(QObject *parent = nullptr) : QAbstractListModel(parent)
+    {
+        const auto changed = [this] {
+            ++m_revision;
+            emit revisionChanged();
+        };
+        connect(this, &QAbstractItemModel::modelReset, this, changed);
+        connect(this, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(this, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(this, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(this, &QAbstractItemModel::dataChanged, this, changed);
+        connect(this, &QAbstractItemModel::layoutChanged, this, changed);
+    }
 
     virtual int count() const = 0;
     int rowCount(const QModelIndex &parent = {}) const override
@@ -28,8 +45,11 @@ public:
     // The row as a gadget value; QML reads its properties by name.
     Q_INVOKABLE virtual QVariant get(int row) const = 0;
 
+    int revision() const { return m_revision; }
+
 signals:
     void countChanged();
+    void revisionChanged();
 
 protected:
     // Roles are the gadget's properties, numbered from Qt::UserRole.
@@ -40,6 +60,9 @@ protected:
             roles.insert(Qt::UserRole + i, meta.property(i).name());
         return roles;
     }
+
+private:
+    int m_revision = 0;
 };
 
 // One list model for every list of Q_GADGET items: the roles are the

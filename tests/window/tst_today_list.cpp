@@ -67,6 +67,7 @@ private slots:
     void init();
     void cleanup();
     void rowsShowTheirEntries();
+    void starFollowsEveryFavouritesChange();
     void secondaryPressOnARow();
     void refundFromARow();
     void invalidListReleasesAndRefunds();
@@ -203,6 +204,57 @@ void TstTodayList::rowsShowTheirEntries()
     // Signed out: no rows, whatever the list holds.
     c->setIsLogin(false);
     QTRY_COMPARE(rowCount(), 0);
+}
+
+void TstTodayList::starFollowsEveryFavouritesChange()
+{
+    showList(sampleList());
+    const auto favourites = [](std::initializer_list<int> rows) {
+        QList<FavoriteListModel> list;
+        for (int row : rows) {
+            FavoriteListModel f;
+            f.ip = sampleList()[row].ip;
+            f.sn = sampleList()[row].sn;
+            list.append(f);
+        }
+        return list;
+    };
+    const auto starText = [this](int row) {
+        return item(QStringLiteral("todayRow_%1_star").arg(row))->property("text").toString();
+    };
+    c->favoriteIpList()->reset(favourites({0, 2}));
+    QTRY_COMPARE(starText(0), QStringLiteral("Unfavorite"));
+    QCOMPARE(starText(2), QStringLiteral("Unfavorite"));
+    QCOMPARE(starText(1), QStringLiteral("Favorite"));
+    // As many favourites, other IPs (another account's, or one starred and
+    // another unstarred between two reloads).
+    c->favoriteIpList()->reset(favourites({1, 3}));
+    QTRY_COMPARE(starText(1), QStringLiteral("Unfavorite"));
+    QCOMPARE(starText(3), QStringLiteral("Unfavorite"));
+    QCOMPARE(starText(0), QStringLiteral("Favorite"));
+    QCOMPARE(starText(2), QStringLiteral("Favorite"));
+    // One row edited in place.
+    FavoriteListModel edited = c->favoriteIpList()->at(0);
+    edited.ip = sampleList()[4].ip;
+    c->favoriteIpList()->set(0, edited);
+    QTRY_COMPARE(starText(4), QStringLiteral("Unfavorite"));
+    QCOMPARE(starText(1), QStringLiteral("Favorite"));
+
+    // A tap sends the request the star now shows.
+    QVERIFY(click(QStringLiteral("todayRow_3_star")));
+    QTRY_COMPARE(m_app.service().received(QStringLiteral("/api/del_collect_ip")).size(), 1);
+    QCOMPARE(m_app.service().received(QStringLiteral("/api/del_collect_ip"))[0].field(QStringLiteral("ip")),
+             sampleList()[3].ip);
+    // The favourites reload, and the toast (which holds the pointer) goes.
+    QTRY_VERIFY(!m_app.service().received(QStringLiteral("/api/fetch_collect_ips")).isEmpty());
+    QTRY_COMPARE(starText(3), QStringLiteral("Favorite"));
+    FeedbackOverlay::instance().dismiss();
+    QVERIFY(click(QStringLiteral("todayRow_0_star")));
+    QTRY_COMPARE(m_app.service().received(QStringLiteral("/api/add_collect_ip")).size(), 1);
+    QCOMPARE(m_app.service().received(QStringLiteral("/api/add_collect_ip"))[0].field(QStringLiteral("ip")),
+             sampleList()[0].ip);
+    QCOMPARE(m_app.service().received(QStringLiteral("/api/del_collect_ip")).size(), 1);
+    FeedbackOverlay::instance().dismiss();
 }
 
 void TstTodayList::secondaryPressOnARow()

@@ -16,6 +16,8 @@ KitTableRow {
     readonly property bool online: entry.status === "Online"
     readonly property bool starred: {
         const favorites = HomePageController.favoriteIpList
+        // Every change of the favourites, also a reset to as many others.
+        void favorites.revision
         for (let i = 0; i < favorites.count; ++i)
             if (favorites.get(i).ip === entry.ip)
                 return true
