@@ -6,7 +6,7 @@ import QevS5Proxy
 // offline.  Each row frees its port ("Free") or asks for a refund of its IP
 // ("Reture IP"); "Free All" frees every port.  The number of bound ports is
 // counted when the panel opens, the number of invalid ports follows the
-// list.  Only the close icon closes the panel.
+// list.  The close icon and Escape close the panel.
 Item {
     id: panel
     objectName: "invalidListView"

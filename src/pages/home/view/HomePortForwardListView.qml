@@ -7,7 +7,7 @@ import QevS5Proxy
 // released in the proxy core) and "Copy" (its local address and port);
 // the footer frees every port or copies every bound address, one a line.
 // After each release has answered, the today list is reloaded quietly.  It
-// closes only by its close icon.
+// closes by its close icon and Escape.
 Item {
     id: portList
     objectName: "portForwardListLayer"
@@ -323,7 +323,4 @@ Item {
             }
         }
     }
-
-    // The panel takes the keyboard as it opens.
-    Component.onCompleted: KitFocus.focusFirst(panel, false)
 }
