@@ -162,22 +162,23 @@ Item {
             // Titles over the rows' cells.
             Row {
                 id: header
+                objectName: "invalidListHeader"
                 x: 16 + 25
                 anchors.top: parent.top
                 anchors.topMargin: Theme.spacingSmall
-                height: 24
+                // Room for a title on two lines.
+                height: 28
                 spacing: 0
-                component Title: KitLabel {
-                    height: 24
+                component Title: KitHeaderTitle {
+                    height: header.height
                     announced: true
-                    color: Theme.headerText
                     Accessible.role: Accessible.ColumnHeader
                 }
                 Title { width: 80 + 45; text: qsTr("Invalidtime") }
                 Title { width: 80; text: qsTr("Port") }
                 Title { width: 90 + 70; text: qsTr("Bind IP") }
                 Title { width: 61 + 40; text: qsTr("Operate") }
-                Title { text: qsTr("release") }
+                Title { width: 70; text: qsTr("release") }
             }
 
             ListView {
