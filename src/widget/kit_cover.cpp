@@ -58,8 +58,13 @@ public:
         auto *key = static_cast<QKeyEvent *>(event);
         QQuickItem *focused = m_window->activeFocusItem();
         const bool focusCovered = focused == nullptr || coveredByAny(covers, focused);
+        // Under a veil a control takes no key; one that a notification
+        // hides only drops out of Tab's way (it stays in use for whoever
+        // gave it the focus, a screen reader say).
         if (!isTab(*key))
-            return focusCovered && focused != nullptr;
+            return focused != nullptr && std::any_of(covers.begin(), covers.end(), [focused](KitCover *c) {
+                       return c->modal() && c->covers(focused);
+                   });
         if (event->type() == QEvent::KeyRelease)
             return false;
         const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);

@@ -8,8 +8,8 @@
 // (over its whole area), it covers what the window draws under the layer:
 // a modal cover everything under it, another only what lies under its own
 // rectangle (a notification in a corner).  While it is active, Tab and
-// Shift+Tab never land on a covered control, and a covered control that
-// still has the focus takes no key.  Tab and Shift+Tab stay among the
+// Shift+Tab never land on a covered control, and a control under a modal
+// cover that still has the focus takes no key.  Tab and Shift+Tab stay among the
 // controls of a modal cover's layer (its parent item) while the focus is
 // in it, going round from the last to the first.  Where the next control
 // in the window's order is not covered, Tab goes there as it always does
