@@ -5,9 +5,10 @@ import QevS5Proxy
 // a veil over the window that takes the pointer, and centres its view; a tap
 // on the veil, Escape, or the view's `closeRequested` closes the topmost
 // dialog (one opened with DialogStack.openFixed only the last).  A dialog
-// takes the keyboard focus on its first control and gives it back to where
-// it was when it closes, or to the window's first page tab when that
-// control is gone or hidden by then.
+// takes the keyboard focus on its first control, keeps Tab among its
+// controls and gives the focus back to where it was when it closes, or to
+// the window's first page tab when that control is gone or hidden by then
+// (KitModal).
 Item {
     id: host
     objectName: "dialogHost"
@@ -20,24 +21,13 @@ Item {
             anchors.fill: parent
             z: index
 
-            // Where the focus was when the dialog opened (null once that
-            // item is gone), and whether anything had it.
-            property Item focusBefore: null
-            property bool focusBeforeVisible: false
-            property bool hadFocusBefore: false
-
-            Component.onCompleted: {
-                hadFocusBefore = Window.activeFocusItem !== null
-                focusBefore = KitFocus.owner(Window.activeFocusItem)
-                focusBeforeVisible = focusBefore !== null && focusBefore.visualFocus === true
-                Qt.callLater(() => KitFocus.focusFirst(dialogView.item, dialog.focusBeforeVisible))
-            }
-            // The focus goes back where it was, or to the window's content
-            // when that control went away with what the dialog did (the top
+            // The keyboard stays in the dialog; the focus comes back to
+            // where it was when it closes, or to the window's content when
+            // that control went away with what the dialog did (the top
             // bar's "Log In" after a sign-in).
-            Component.onDestruction: {
-                if (hadFocusBefore)
-                    KitFocus.giveBack(focusBefore, focusBeforeVisible, host.Window.contentItem)
+            KitModal {
+                anchors.fill: parent
+                content: dialogView.item
             }
 
             Rectangle {

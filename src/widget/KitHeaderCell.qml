@@ -31,15 +31,18 @@ T.Button {
         implicitWidth: label.implicitWidth + 4 + arrows.width
         implicitHeight: label.implicitHeight
 
-        KitLabel {
+        KitHeaderTitle {
             id: label
+            objectName: control.objectName + "_title"
             anchors.left: control.alignment === Text.AlignLeft ? parent.left : undefined
             anchors.horizontalCenter: control.alignment === Text.AlignLeft ? undefined : parent.horizontalCenter
             anchors.horizontalCenterOffset: -(arrows.width + 4) / 2
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, parent.width - arrows.width - 4)
+            room: Math.max(0, parent.width - arrows.width - 4)
+            width: Math.min(implicitWidth, room)
+            height: parent.height
+            horizontalAlignment: control.alignment
             color: control.hovered ? Theme.text : Theme.secondaryText
-            font.pixelSize: control.font.pixelSize
             text: control.text
         }
         Column {

@@ -43,6 +43,8 @@ def main():
     with qevui.HttpTarget(b'hello through the switched port') as target:
         with qevui.Client("auto-switching", signed_in=True) as app:
             app.find("push button", qevui.tr("Search"), timeout=20)
+            # The advert veils the page until it is closed.
+            app.close_advert()
             app.press(app.find("page tab", qevui.tr("AutoProxy")))
             start = app.find("push button", qevui.tr("StartAutoProxy"))
             begin = field(app, "Begin Port:")

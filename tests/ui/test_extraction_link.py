@@ -22,6 +22,8 @@ def main():
     with qevui.Client("extraction-link", signed_in=True) as app:
         # The signed-in start shows the proxy list; the extraction page is a tab.
         app.find("push button", "Search", timeout=20)
+        # The advert veils the page until it is closed.
+        app.close_advert()
         tab = app.find("page tab", "API Proxy")
         app.focus(tab)
         app.key("space")

@@ -17,6 +17,9 @@ def unread(app):
 
 def main():
     with qevui.Client("messages", signed_in=True) as app:
+        # The advert veils the window: the messages open over the page once
+        # it is closed.
+        app.close_advert()
         app.press(app.find("push button", qevui.tr("My Message"), timeout=20))
         # The fake's two messages, both unread.
         first = app.find("list item", "New locations")

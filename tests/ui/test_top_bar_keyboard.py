@@ -16,6 +16,12 @@ class TopBarKeyboardJourney(unittest.TestCase):
         if not signed_in:
             # The login dialog keeps the focus among its own controls.
             app.close_login_dialog()
+        else:
+            # The notice of the service's first message covers the right end
+            # of the bar, and Tab passes over what it covers.
+            known = app.find("push button", qevui.tr("Known"))
+            app.press(known)
+            app.wait_hidden(known)
         expected = [qevui.tr(k) for k in keys]
         # The top bar follows the left column; the page's controls come after.
         reached = [qevui.name_of(acc) for acc in app.tab_order(until=expected[-1])]

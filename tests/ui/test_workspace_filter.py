@@ -19,6 +19,8 @@ def box_text(app):
 def main():
     with qevui.Client("workspace-filter", signed_in=True) as app:
         app.find("push button", "Search", timeout=20)
+        # The advert veils the page until it is closed.
+        app.close_advert()
         # The signed-in start loads the location tables.
         country = app.find("text", "Country")
         app.type_text(country, "U")

@@ -9,6 +9,7 @@
 
 #include "common/config.h"
 #include "common/macro.h"
+#include "lang/translation_mgr.h"
 #include "pages/home/controller/home_controller.h"
 #include "utils/dialog_stack.h"
 
@@ -72,6 +73,8 @@ private slots:
     void refundFromARow();
     void invalidListReleasesAndRefunds();
     void portCheckTip();
+    void columnTitlesReadWhole_data();
+    void columnTitlesReadWhole();
 
 private:
     QQuickItem *item(const QString &name) const { return m_app.item(name); }
@@ -87,6 +90,10 @@ private:
     // Signed in, the today tab open with `list` (the page's own request is
     // held, so the list stays as set).
     void showList(const QList<TodayListModel> &list);
+    // The texts under the named item that show only in part (cut with an
+    // ellipsis or short of lines), or a note that the window has no such
+    // item.
+    QStringList cutTexts(const QString &name) const;
     int rowCount() const
     {
         QQuickItem *rows = item(QStringLiteral("todayRows"));
@@ -121,6 +128,7 @@ void TstTodayList::init()
 
 void TstTodayList::cleanup()
 {
+    TranslationMgr::instance().setLocale(QStringLiteral("en"), {});
     c->setLocalAddress(c->startupLocalAddress);
     // The held list requests end here: the client keeps only a few
     // connections open to one server.
@@ -188,7 +196,8 @@ void TstTodayList::rowsShowTheirEntries()
     QVERIFY(item(isp)->property("truncated").toBool());
     QVERIFY(m_app.hover(isp));
     QTRY_COMPARE(m_app.shownToolTip().remove(QChar(0x200B)), QStringLiteral("AS7922 Comcast"));
-    m_app.moveTo(WindowFixture::emptyGround());
+    // (Below the rows.)
+    m_app.moveTo(QPoint(700, 600));
     QTRY_VERIFY(m_app.shownToolTip().isEmpty());
 
     // Offline lines hidden: the online ones in their order, shaded by their
@@ -405,6 +414,71 @@ void TstTodayList::portCheckTip()
     QVERIFY(click(QStringLiteral("portCheckResultOk")));
     QTRY_VERIFY(!c->showPortCheckSuccess());
     c->setIsDark(false);
+}
+
+QStringList TstTodayList::cutTexts(const QString &name) const
+{
+    QQuickItem *root = item(name);
+    if (!root || !root->isVisible())
+        return {QStringLiteral("(no %1)").arg(name)};
+    QStringList cut;
+    QList<QQuickItem *> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem *next = pending.takeFirst();
+        if (!next->isVisible())
+            continue;
+        pending += next->childItems();
+        if (next->metaObject()->indexOfProperty("truncated") >= 0 && next->property("truncated").toBool())
+            cut << next->property("text").toString();
+    }
+    return cut;
+}
+
+void TstTodayList::columnTitlesReadWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("country");
+    QTest::newRow("en") << "en" << "";
+    QTest::newRow("zh_tw") << "zh" << "tw";
+    QTest::newRow("vi") << "vi" << "";
+    QTest::newRow("id") << "id" << "";
+}
+
+void TstTodayList::columnTitlesReadWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, country);
+    TranslationMgr::instance().setLocale(language, country);
+    showList(sampleList());
+    QCOMPARE(m_app.window()->size(), QSize(1200, 720));
+    const auto checkHeader = [this](const QString &header) {
+        nextFrame();
+        const QStringList cut = cutTexts(header);
+        QVERIFY2(cut.isEmpty(), qPrintable(header + QLatin1String(": ") + cut.join(QLatin1String(" | "))));
+    };
+    checkHeader(QStringLiteral("sortTodayListWidget"));
+    QVERIFY(save(QStringLiteral("today-list-%1.png").arg(QTest::currentDataTag())));
+    QVERIFY(click(QStringLiteral("listTypeTab_1")));
+    QTRY_COMPARE(c->ispTab(), 1);
+    checkHeader(QStringLiteral("sortProxyListWidget"));
+    QVERIFY(click(QStringLiteral("listTypeTab_3")));
+    QTRY_COMPARE(c->ispTab(), 3);
+    checkHeader(QStringLiteral("sortFavoriteListWidget"));
+    c->setShowPortForwardList(true);
+    checkHeader(QStringLiteral("portForwardListHeader"));
+    c->setShowPortForwardList(false);
+    c->setShowInvalidList(true);
+    QTRY_VERIFY(shown(QStringLiteral("invalidRow_1")));
+    checkHeader(QStringLiteral("invalidListHeader"));
+    c->setShowInvalidList(false);
+    c->leftNavigationViewModel()->leftNavigationClick(LeftNavigationViewModel::Static);
+    QTRY_VERIFY(shown(QStringLiteral("staticHeader")));
+    checkHeader(QStringLiteral("staticHeader"));
+    // The bottom bar's help icon is named in the language too.
+    c->leftNavigationViewModel()->leftNavigationClick(LeftNavigationViewModel::Rotating);
+    QTRY_VERIFY(shown(QStringLiteral("lanHelpButton")));
+    if (language != u"en")
+        QCOMPARE_NE(item(QStringLiteral("lanHelpButton"))->property("text").toString(), QStringLiteral("LAN help"));
 }
 
 QEV_TEST_MAIN(TstTodayList)

@@ -8,6 +8,7 @@
 #include "test_env.h"
 #include "window_fixture.h"
 
+#include "common/config.h"
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/home_controller.h"
 #include "utils/dialog_stack.h"
@@ -19,6 +20,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -65,6 +67,9 @@ private slots:
     void cutTextsShowTheirWholeTextAsToolTip();
     void popupsOpenAtTheirOpenersAfterAResize();
     void focusRingImage();
+    void modalLayersKeepTheKeyboard_data();
+    void modalLayersKeepTheKeyboard();
+    void tabPassesOverWhatTheNoticeBannerHides();
 
 private:
     QString focused() const;
@@ -76,6 +81,11 @@ private:
     QRectF sceneRect(const QString &objectName) const;
     // Whether the focused item is one a person sees.
     bool focusShows() const;
+    // Whether the focused control had the focus from the keyboard (a kit
+    // control shows its ring then).
+    bool fromKeyboard() const;
+    // Whether the focus is on a control inside the named item.
+    bool focusIn(const QString &objectName) const;
 
     WindowFixture m_app;
     HomePageController *c = nullptr;
@@ -117,6 +127,24 @@ bool TstViewKit::focusShows() const
 {
     QQuickItem *item = m_app.window()->activeFocusItem();
     return item && item->isVisible() && item->isEnabled();
+}
+
+bool TstViewKit::fromKeyboard() const
+{
+    QQuickItem *item = m_app.window()->activeFocusItem();
+    if (!item)
+        return false;
+    // A text field tells its focus reason only.
+    const int reason = item->property("focusReason").toInt();
+    return item->property("visualFocus").toBool() || reason == int(Qt::TabFocusReason)
+           || reason == int(Qt::BacktabFocusReason);
+}
+
+bool TstViewKit::focusIn(const QString &objectName) const
+{
+    QQuickItem *layer = m_app.item(objectName);
+    QQuickItem *item = m_app.window()->activeFocusItem();
+    return layer && item && layer->isAncestorOf(item);
 }
 
 void TstViewKit::initTestCase()
@@ -722,6 +750,116 @@ void TstViewKit::focusRingImage()
     m_app.moveTo(QPoint(1199, 719));
     QTest::qWait(150);
     QVERIFY(!qev::test::saveWindowImage(m_app.window(), QStringLiteral("focus-ring-light.png")).isEmpty());
+}
+
+void TstViewKit::modalLayersKeepTheKeyboard_data()
+{
+    // How the layer opens: the opener's Space, or the layer's holder set
+    // while the opener has the focus (the layers that the program opens).
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("layer");
+    QTest::newRow("port-forward list") << "portForwardListButton" << "" << "portForwardListLayer";
+    QTest::newRow("invalid list") << "invalidButton" << "" << "invalidListView";
+    QTest::newRow("messages") << "messagesButton" << "" << "homeMessageView";
+    QTest::newRow("remark editor") << "navItem_4" << "showNote" << "homeNoteview";
+    QTest::newRow("batch confirmation") << "navItem_4" << "showBatchForwardTip" << "homeGrouptipview";
+    QTest::newRow("port-check tip") << "navItem_4" << "showTip" << "portCheckTip";
+    QTest::newRow("port-check result") << "navItem_4" << "showPortCheckSuccess" << "portCheckResult";
+    QTest::newRow("update notice") << "navItem_4" << "showUpdate" << "homeUpdateView";
+    QTest::newRow("advert") << "navItem_4" << "showActivePopup" << "activePopup";
+    QTest::newRow("login dialog") << "logInButton" << "" << "dialog_LoginPage";
+}
+
+void TstViewKit::modalLayersKeepTheKeyboard()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, holder);
+    QFETCH(QString, layer);
+    const auto signedOutAgain = qScopeGuard([] {
+        config::saveIsLogin(false);
+        config::saveLoginModel(std::nullopt);
+    });
+    if (opener != QLatin1String("logInButton")) {
+        config::saveLoginModel(m_app.service().accountLogin());
+        config::saveIsLogin(true);
+        m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
+    }
+    UpdateModel update;
+    update.force_update = QStringLiteral("false");
+    c->setUpdateModel(update);
+
+    // Opened from the keyboard: its first control takes the focus, with
+    // the ring.
+    QTRY_VERIFY(m_app.item(opener));
+    m_app.item(opener)->forceActiveFocus(Qt::TabFocusReason);
+    if (holder.isEmpty())
+        key(Qt::Key_Space);
+    else
+        QVERIFY(c->setProperty(holder.toLatin1(), true));
+    QTRY_VERIFY2(focusIn(layer), qPrintable(focused()));
+    QVERIFY2(fromKeyboard(), qPrintable(focused()));
+
+    // Tab and Shift+Tab go round inside it.
+    const QString first = focused();
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        QStringList reached;
+        for (int i = 0; i < 40 && (reached.isEmpty() || focused() != first); ++i) {
+            key(Qt::Key_Tab, modifiers);
+            QVERIFY2(focusIn(layer), qPrintable(reached.join(u' ') + QLatin1String(" then ") + focused()));
+            reached << focused();
+        }
+        QCOMPARE(focused(), first);
+    }
+
+    // The page under it takes no key, even where a control there has the
+    // focus: Space on the Settings tab does not switch the page, and Tab
+    // goes back into the layer.
+    m_app.item(QStringLiteral("navItem_2"))->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    key(Qt::Key_Return);
+    QVERIFY(c->leftNavigationViewModel()->rotatingSelected());
+    key(Qt::Key_Tab);
+    QVERIFY2(focusIn(layer), qPrintable(focused()));
+
+    // Escape closes it; the focus is back on its opener, with the ring.
+    key(Qt::Key_Escape);
+    QTRY_VERIFY(!m_app.item(layer));
+    QTRY_COMPARE(focused(), opener);
+    QVERIFY(fromKeyboard());
+}
+
+void TstViewKit::tabPassesOverWhatTheNoticeBannerHides()
+{
+    m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
+    c->setNoticeTitle(QStringLiteral("New locations"));
+    c->setNoticeSubtitle(QStringLiteral("Exits in Tokyo and Osaka are online."));
+    c->setShowNoticeBanner(true);
+    QTRY_VERIFY(m_app.item(QStringLiteral("noticeKnown")));
+    const QRectF banner = sceneRect(QStringLiteral("noticeBanner"));
+    // Tab goes round the window both ways: it reaches the banner's own
+    // controls and none that lies under it.
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        clearFocus();
+        const QStringList cycle = tabCycle(modifiers);
+        QVERIFY2(cycle.contains(QStringLiteral("noticeKnown")), qPrintable(cycle.join(u' ')));
+        QVERIFY(cycle.contains(QStringLiteral("noticeViewDetails")));
+        QStringList hidden;
+        for (const QString &name : cycle) {
+            QQuickItem *item = m_app.item(name);
+            QQuickItem *bannerItem = m_app.item(QStringLiteral("noticeBanner"));
+            if (item && !bannerItem->isAncestorOf(item)
+                && banner.contains(item->mapToScene(QPointF(item->width() / 2, item->height() / 2))))
+                hidden << name;
+        }
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u' ')));
+    }
+    // What lies under it is out of Tab's reach, not gone: closed, the
+    // banner leaves it to Tab again.
+    QVERIFY(banner.contains(sceneRect(QStringLiteral("messagesButton")).center()));
+    c->setShowNoticeBanner(false);
+    clearFocus();
+    QVERIFY(tabCycle().contains(QStringLiteral("messagesButton")));
 }
 
 QEV_TEST_MAIN(TstViewKit)

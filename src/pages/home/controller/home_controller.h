@@ -673,9 +673,12 @@ public:
     // Writes the hover holder `holder` (a Hover::Holder) of the controller
     // or of its view models; Hover::None and unknown values write nothing.
     Q_INVOKABLE void setHover(int holder, bool hovered);
-    // Escape: closes the topmost modal dialog, else the topmost popup of the
-    // home page (the balance-kind menu, the advert, the language menu, one
-    // of the other selection menus, the personal centre, a search dropdown,
+    // Escape: closes the topmost modal dialog, else the topmost layer of the
+    // home page, as its close icon does (the balance-kind menu, the advert,
+    // the update notice unless it is forced, the language menu, one of the
+    // other selection menus or the personal centre, the port-check tip, the
+    // batch confirmation, the remark editor, the port-check result, the
+    // messages, the invalid list, the port-forward list, a search dropdown,
     // in that order).  False when nothing was open.
     Q_INVOKABLE bool closeTopLayer();
     // A traffic amount in thousands, as the shortest decimal text with at

@@ -14,6 +14,8 @@
 #include <QLocale>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // The switchable popups, in the order their flags are written.
@@ -295,6 +297,35 @@ void HomePageController::setHover(int holder, bool hovered)
     }
 }
 
+namespace {
+
+// Closes the topmost of the panels under the menus (the port-check tip down
+// to the port-forward list); false when none is open.
+bool closeTopPanel(HomePageController &c)
+{
+    using Shown = bool (HomePageController::*)() const;
+    using Show = void (HomePageController::*)(const bool &);
+    // Top first, as the home page stacks them.
+    static constexpr std::pair<Shown, Show> panels[] = {
+        {&HomePageController::showTip, &HomePageController::setShowTip},
+        {&HomePageController::showBatchForwardTip, &HomePageController::setShowBatchForwardTip},
+        {&HomePageController::showNote, &HomePageController::setShowNote},
+        {&HomePageController::showPortCheckSuccess, &HomePageController::setShowPortCheckSuccess},
+        {&HomePageController::showMessages, &HomePageController::setShowMessages},
+        {&HomePageController::showInvalidList, &HomePageController::setShowInvalidList},
+        {&HomePageController::showPortForwardList, &HomePageController::setShowPortForwardList},
+    };
+    for (const auto &[shown, show] : panels) {
+        if ((c.*shown)()) {
+            (c.*show)(false);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool HomePageController::closeTopLayer()
 {
     DialogStack &dialogs = DialogStack::instance();
@@ -309,12 +340,18 @@ bool HomePageController::closeTopLayer()
         setShowBalanceKindMenu(false);
     } else if (showActivePopup()) {
         setShowActivePopup(false);
+    } else if (showUpdate()) {
+        // A forced update stays, without a word.
+        if (!isForcedUpdate())
+            setShowUpdate(false);
     } else if (showLanguageMenu()) {
         setShowLanguageMenu(false);
     } else if (showDefaultBillingMenu() || showAutoRefreshMenu() || showLocalAddressMenu() || showLineCountMenu()
                || showPersonalCenter()) {
         // At most one of these is open besides the language menu.
         closeAllPopupView();
+    } else if (closeTopPanel(*this)) {
+        // Under the menus lie the panels.
     } else {
         const HomeSearchViewModel &search = *searchViewModel();
         if (!(search.showCountryList() || search.showStateList() || search.showCityList() || search.showIspList()

@@ -10,10 +10,7 @@ Item {
 
     signal closeRequested()
 
-    Component.onCompleted: {
-        HomePageController.GetHomeMeeage()
-        Qt.callLater(() => KitFocus.focusFirst(panel, false))
-    }
+    Component.onCompleted: HomePageController.GetHomeMeeage()
 
     PanelVeil {
         anchors.fill: parent
@@ -40,8 +37,6 @@ Item {
         KitIconButton {
             id: close
             objectName: "batchClose"
-            // Tab stays in the confirmation.
-            KeyNavigation.backtab: cancel
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.topMargin: 5
@@ -140,7 +135,6 @@ Item {
                     font.bold: true
                     font.pixelSize: Theme.fontBody
                     text: qsTr("Cancel")
-                    KeyNavigation.tab: close
                     onClicked: HomePageController.showBatchForwardTip = false
                 }
             }

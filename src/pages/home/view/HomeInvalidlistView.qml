@@ -6,7 +6,7 @@ import QevS5Proxy
 // offline.  Each row frees its port ("Free") or asks for a refund of its IP
 // ("Reture IP"); "Free All" frees every port.  The number of bound ports is
 // counted when the panel opens, the number of invalid ports follows the
-// list.  Only the close icon closes the panel.
+// list.  The close icon and Escape close the panel.
 Item {
     id: panel
     objectName: "invalidListView"
@@ -162,22 +162,23 @@ Item {
             // Titles over the rows' cells.
             Row {
                 id: header
+                objectName: "invalidListHeader"
                 x: 16 + 25
                 anchors.top: parent.top
                 anchors.topMargin: Theme.spacingSmall
-                height: 24
+                // Room for a title on two lines.
+                height: 28
                 spacing: 0
-                component Title: KitLabel {
-                    height: 24
+                component Title: KitHeaderTitle {
+                    height: header.height
                     announced: true
-                    color: Theme.headerText
                     Accessible.role: Accessible.ColumnHeader
                 }
                 Title { width: 80 + 45; text: qsTr("Invalidtime") }
                 Title { width: 80; text: qsTr("Port") }
                 Title { width: 90 + 70; text: qsTr("Bind IP") }
                 Title { width: 61 + 40; text: qsTr("Operate") }
-                Title { text: qsTr("release") }
+                Title { width: 70; text: qsTr("release") }
             }
 
             ListView {

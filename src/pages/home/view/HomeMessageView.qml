@@ -18,10 +18,7 @@ Item {
         return value === undefined || value === null ? fallback : value
     }
 
-    Component.onCompleted: {
-        HomePageController.GetHomeMeeage()
-        Qt.callLater(() => KitFocus.focusFirst(panel, false))
-    }
+    Component.onCompleted: HomePageController.GetHomeMeeage()
 
     PanelVeil {
         anchors.fill: parent
@@ -69,8 +66,6 @@ Item {
             font.pixelSize: Theme.fontCaption
             ringRadius: Theme.radiusSmall
             text: qsTr("One-Click Read")
-            // Tab stays in the overlay: back from here to the chosen cell.
-            KeyNavigation.backtab: messages.currentItem ? messages.currentItem : close
             contentItem: KitLabel {
                 horizontalAlignment: Text.AlignHCenter
                 font: readAll.font
@@ -95,7 +90,6 @@ Item {
             iconHeight: 8
             iconName: Theme.dark ? "images/darkhome_invalidClose.png" : "images/home_invalidClose.png"
             text: qsTr("Close")
-            KeyNavigation.tab: messages.currentItem ? messages.currentItem : readAll
             onClicked: HomePageController.showMessages = false
         }
 
@@ -135,9 +129,11 @@ Item {
             function step(row) {
                 if (row < 0 || row >= count)
                     return
-                currentIndex = row
+                // The focus first: the cell that has it stops being a Tab
+                // stop as it stops being the current one.
                 positionViewAtIndex(row, ListView.Contain)
-                currentItem.forceActiveFocus(Qt.TabFocusReason)
+                itemAtIndex(row).forceActiveFocus(Qt.TabFocusReason)
+                currentIndex = row
             }
 
             ScrollBar.vertical: ScrollBar {
@@ -156,13 +152,12 @@ Item {
                 width: ListView.view.width
                 implicitHeight: cellContent.height + 2 * Theme.spacingMedium + 1
                 hoverEnabled: true
-                focusPolicy: Qt.StrongFocus
+                // The list is one stop of Tab, its current cell; Up and
+                // Down move in it.
+                focusPolicy: ListView.isCurrentItem ? Qt.StrongFocus : Qt.ClickFocus
                 padding: 0
                 text: titleText
                 Keys.forwardTo: cellSupport
-                // The list is one stop of Tab; Up and Down move in it.
-                KeyNavigation.tab: readAll
-                KeyNavigation.backtab: close
                 Keys.onDownPressed: messages.step(index + 1)
                 Keys.onUpPressed: messages.step(index - 1)
                 Accessible.role: Accessible.ListItem

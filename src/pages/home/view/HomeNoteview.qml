@@ -13,7 +13,8 @@ Item {
 
     signal closeRequested()
 
-    Component.onCompleted: Qt.callLater(() => field.forceActiveFocus())
+    // The field takes the focus as the editor opens.
+    readonly property Item initialFocus: field
 
     PanelVeil {
         anchors.fill: parent
@@ -41,8 +42,6 @@ Item {
         KitIconButton {
             id: close
             objectName: "noteClose"
-            // Tab stays in the editor.
-            KeyNavigation.tab: field
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.topMargin: 3
@@ -75,7 +74,6 @@ Item {
             KitTextField {
                 id: field
                 objectName: "noteField"
-                KeyNavigation.backtab: close
                 width: 242
                 height: 36
                 placeholderText: qsTr("Please enter remarks")
@@ -107,7 +105,6 @@ Item {
                 KitButton {
                     id: cancel
                     objectName: "noteCancel"
-                    KeyNavigation.tab: close
                     width: 116
                     height: 36
                     font.bold: true

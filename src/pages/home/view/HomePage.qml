@@ -5,7 +5,7 @@ import QevS5Proxy
 // first.  Each layer is built only while its holder is true.  A tap that no
 // control takes closes the small popups (the search dropdowns, the personal
 // centre and the selection menus); the panels close through their own
-// controls.
+// controls and Escape.
 Rectangle {
     id: page
     objectName: "homePage"
@@ -188,10 +188,16 @@ Rectangle {
 
     // 14: the advert.
     Loader {
+        id: advertLayer
         objectName: "layer_activePopup"
         anchors.fill: parent
         active: HomePageController.showActivePopup
         sourceComponent: QevProxyActivePopupView {}
+
+        KitModal {
+            anchors.fill: parent
+            content: advertLayer.item
+        }
     }
 
     // 15: the balance kind, which is the billing mode of this run, below the
@@ -213,12 +219,16 @@ Rectangle {
         anchors.right: parent.right
         width: 600
         viewName: "HomePartnerView"
+        // Beside the page, which stays in use.
+        modal: false
         shown: HomePageController.showPartners
         onCloseRequested: HomePageController.showPartners = false
     }
 
-    // 17: the notice banner, over everything else.
+    // 17: the notice banner, over everything else.  Tab passes over the
+    // controls it hides.
     Loader {
+        id: bannerLayer
         objectName: "layer_noticeBanner"
         anchors.top: parent.top
         anchors.topMargin: 20
@@ -226,6 +236,11 @@ Rectangle {
         anchors.rightMargin: 20
         active: HomePageController.showNoticeBanner
         sourceComponent: HomeNoticeBanner {}
+
+        KitCover {
+            anchors.fill: parent
+            active: bannerLayer.item !== null
+        }
     }
 
     // The port context menu of the list rows, a popup over the whole window.

@@ -7,7 +7,7 @@ import QevS5Proxy
 // released in the proxy core) and "Copy" (its local address and port);
 // the footer frees every port or copies every bound address, one a line.
 // After each release has answered, the today list is reloaded quietly.  It
-// closes only by its close icon.
+// closes by its close icon and Escape.
 Item {
     id: portList
     objectName: "portForwardListLayer"
@@ -97,7 +97,7 @@ Item {
             Repeater {
                 model: [qsTr("Local IP"), qsTr("Port"), qsTr("Status"), qsTr("Bind IP"), qsTr("Country"),
                         qsTr("City"), qsTr("Operate"), qsTr("Copy")]
-                delegate: KitLabel {
+                delegate: KitHeaderTitle {
                     required property int index
                     required property string modelData
                     readonly property var cell: portList.headerCells[index]
@@ -105,14 +105,6 @@ Item {
                     width: cell.width - (cell.centred ? 0 : cell.inset)
                     height: header.height
                     horizontalAlignment: cell.centred ? Text.AlignHCenter : Text.AlignLeft
-                    // "Status" may take two lines; every title shrinks to
-                    // fit its cell.
-                    wrapMode: index === 2 ? Text.WordWrap : Text.NoWrap
-                    maximumLineCount: index === 2 ? 2 : 1
-                    fontSizeMode: Text.Fit
-                    minimumPixelSize: Theme.fontMinimum
-                    color: Theme.headerText
-                    font.pixelSize: Theme.fontSmall
                     text: modelData
                 }
             }
@@ -323,7 +315,4 @@ Item {
             }
         }
     }
-
-    // The panel takes the keyboard as it opens.
-    Component.onCompleted: KitFocus.focusFirst(panel, false)
 }

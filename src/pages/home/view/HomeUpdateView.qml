@@ -15,8 +15,6 @@ Item {
 
     readonly property var update: HomePageController.updateModel
 
-    Component.onCompleted: Qt.callLater(() => KitFocus.focusFirst(panel, false))
-
     PanelVeil {
         anchors.fill: parent
     }
@@ -76,8 +74,6 @@ Item {
         KitIconButton {
             id: close
             objectName: "updateClose"
-            // Tab stays in the notice.
-            KeyNavigation.backtab: now
             anchors.right: parent.right
             anchors.rightMargin: 14
             anchors.verticalCenter: title.verticalCenter
@@ -180,7 +176,6 @@ Item {
             NoticeButton {
                 id: now
                 objectName: "updateNow"
-                KeyNavigation.tab: close
                 width: 162
                 fill: Theme.primary
                 hoverFill: Theme.primaryHover

@@ -12,12 +12,14 @@ QtObject {
     ]
     // The star, ProxyIP, the tags (wide enough for both side by side), Ping, Country, City, ZIP, ISP, Extract
     // Time, Port, Usable, Online, Status (the rows' Check) and Return IP
-    // (Apply).
+    // (Apply).  Each column has room for its title in every language (on
+    // two lines where it has two words) beside its sort arrows, and for
+    // what its rows show: an address, a time, a flag and code.
     readonly property var todayList: [
-        { width: 25 }, { flex: 2, inset: 4 }, { width: 80 }, { flex: 1, inset: 4 }, { flex: 2, inset: 4 },
-        { flex: 1, inset: 4 }, { flex: 1, inset: 4 }, { flex: 1, inset: 4 }, { flex: 2, inset: 4 },
-        { flex: 1, inset: 4 }, { flex: 1, inset: 4 }, { flex: 1, inset: 4 }, { flex: 1, inset: 10 },
-        { flex: 2, inset: 30 }
+        { width: 25 }, { flex: 2, inset: 4 }, { width: 80 }, { flex: 0.9, inset: 4 }, { flex: 1.3, inset: 4 },
+        { flex: 1.2, inset: 4 }, { flex: 1.2, inset: 4 }, { flex: 0.9, inset: 4 }, { flex: 2, inset: 4 },
+        { flex: 0.9, inset: 4 }, { flex: 1.5, inset: 4 }, { flex: 1.25, inset: 4 }, { flex: 1, inset: 10 },
+        { flex: 2.2, inset: 30 }
     ]
     // A gap, ProxyIP, Ping, Country, City, ISP, Extract Time, BindPort,
     // Online, Remark and a gap.

@@ -11,7 +11,7 @@ Item {
     Accessible.role: Accessible.ColumnHeader
     Accessible.name: text
 
-    KitLabel {
+    KitHeaderTitle {
         anchors.fill: parent
         anchors.leftMargin: cell.inset
         horizontalAlignment: cell.alignment

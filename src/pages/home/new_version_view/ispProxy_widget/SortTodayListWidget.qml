@@ -43,10 +43,12 @@ FlexRow {
             anchors.centerIn: parent
             anchors.horizontalCenterOffset: 15
             spacing: 2
-            KitLabel {
+            KitHeaderTitle {
                 id: returnTitle
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, Math.min(implicitWidth, returnCell.width - 30 - help.width - 2))
+                room: Math.max(0, returnCell.width - 30 - help.width - 2)
+                width: Math.min(implicitWidth, room)
+                height: returnCell.height
                 color: Theme.secondaryText
                 text: qsTr("Return IP")
             }

@@ -19,14 +19,12 @@ StaticIPsColumns {
             required property string modelData
             width: header.widthOf(index)
             height: header.height
-            KitLabel {
+            KitHeaderTitle {
                 objectName: "staticHeader_" + title.index
                 anchors.fill: parent
                 anchors.leftMargin: title.index < header.titles.length - 1 ? Theme.spacingLarge : 0
                 announced: true
                 Accessible.role: Accessible.ColumnHeader
-                color: Theme.headerText
-                font.pixelSize: Theme.fontSmall
                 text: title.modelData
             }
         }
