@@ -30,6 +30,7 @@ QString videoTutorials()
     return textSetting(kVideoTutorialsKey, "https://www.youtube.com/@qevproxy/videos");
 }
 int requestTimeoutMs() { return intSetting(kRequestTimeoutKey, 20000); }
+int reconnectPauseMs() { return intSetting(kReconnectPauseKey, 2000); }
 int coreApiPort() { return intSetting(kCoreApiPortKey, 10456); }
 int coreUdpPort() { return intSetting(kCoreUdpPortKey, 10003); }
 int defaultBeginPort() { return intSetting(kDefaultBeginPortKey, 40000); }

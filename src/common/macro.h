@@ -18,6 +18,7 @@ inline constexpr auto kWebSiteKey = "Service/WebSite";
 inline constexpr auto kDocumentationKey = "Service/Documentation";
 inline constexpr auto kVideoTutorialsKey = "Service/VideoTutorials";
 inline constexpr auto kRequestTimeoutKey = "Service/RequestTimeoutMs";
+inline constexpr auto kReconnectPauseKey = "Service/ReconnectPauseMs";
 inline constexpr auto kCoreApiPortKey = "Core/ApiPort";
 inline constexpr auto kCoreUdpPortKey = "Core/UdpPort";
 inline constexpr auto kDefaultBeginPortKey = "Core/DefaultBeginPort";
@@ -35,6 +36,9 @@ QString documentationSite();
 QString videoTutorials();
 // Connect, send and receive time-out of a service call.
 int requestTimeoutMs();
+// The first pause before the start-up asks the service again for what it
+// did not answer (the configuration, the stored login's re-login).
+int reconnectPauseMs();
 // Port of the local proxy core's control API.
 int coreApiPort();
 // Port on which the client listens for the core's UDP reports.

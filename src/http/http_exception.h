@@ -17,6 +17,10 @@ inline constexpr int kBadResponse = 1000;
 inline constexpr int kTimedOut = 1004;
 inline constexpr int kCancelled = 1005;
 inline constexpr int kUnknown = 9999;
+// Whether a failure came without an answer of the service: no reply within
+// the time-out, none at all, or one that is no reply of the service.  A
+// refusal carries the service's own code; a cancel is the client's.
+inline constexpr bool isNoAnswer(int code) { return code == kBadResponse || code == kTimedOut || code == kUnknown; }
 } // namespace NetCode
 
 class HttpError

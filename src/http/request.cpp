@@ -60,7 +60,8 @@ void Request::reportFailure(const Fail &fail, int code, const QString &msg)
         *g_replyReported = true;
     }
     fail(code, msg);
-    FeedbackOverlay::instance().showError(msg);
+    if (!fail.target<Untoasted>())
+        FeedbackOverlay::instance().showError(msg);
 }
 
 Json Request::handleData(const ReplyBody &reply, const QString &path, const Success &success, const Fail &fail)

@@ -25,6 +25,19 @@ public:
     static QCoro::Task<Json> post(QString path, FormParams params, QString baseUrl, Success success,
                                   Fail fail = {}, bool isLoading = false);
 
+    // A failure callback whose failures show no error toast: for a caller
+    // that tells the user itself, or that asks again and has nothing to
+    // tell yet.
+    struct Untoasted
+    {
+        Fail fail;
+        void operator()(int code, const QString &msg) const
+        {
+            if (fail)
+                fail(code, msg);
+        }
+    };
+
     // Which failures postRepeating() repeats: time-outs (1004) only, or
     // every failure that is not the service's answer: time-outs, a server
     // that cannot be reached (9999) and a reply that is no envelope (1000).
@@ -47,7 +60,8 @@ public:
     // when it came without one.
     static QString failureText(const QString &msg);
 
-    // Reports a failure to a caller that gave `fail`, with its error toast.
+    // Reports a failure to a caller that gave `fail`, with its error toast
+    // unless `fail` is Untoasted.
     // While a reply is dispatched, only its first report is made: each reply
     // shows at most one error toast.
     static void reportFailure(const Fail &fail, int code, const QString &msg);

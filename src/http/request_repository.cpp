@@ -182,11 +182,12 @@ QString RequestRepository::scrambledAccountName()
 }
 
 QCoro::Task<> RequestRepository::login(QString username, QString password, Fail fail, Success<LoginModel> success,
-                                       int repeats, Request::Repeat repeat)
+                                       int repeats, Request::Repeat repeat, bool isLoading)
 {
     return finish(Request::postRepeating(QStringLiteral("/api/login"),
                                          {{"username", username}, {"password", password}}, clientApi(),
-                                         record<LoginModel>(std::move(success), fail), fail, true, repeats, repeat));
+                                         record<LoginModel>(std::move(success), fail), fail, isLoading, repeats,
+                                         repeat));
 }
 
 QCoro::Task<> RequestRepository::userRegister(QString email, QString password, QString code, QString captchaId,

@@ -73,8 +73,9 @@ public:
     static LineListQuery lineListQuery(const FilterModel &filter);
 
     // Account.
+    // With the loading indicator unless `isLoading` is false.
     QCoro::Task<> login(QString username, QString password, Fail fail, Success<LoginModel> success, int repeats = 0,
-                        Request::Repeat repeat = Request::Repeat::TimeOuts);
+                        Request::Repeat repeat = Request::Repeat::TimeOuts, bool isLoading = true);
     QCoro::Task<> userRegister(QString email, QString password, QString code, QString captchaId,
                                Success<LoginModel> success);
     QCoro::Task<> GetPicCode(Success<Json> success);

@@ -34,6 +34,9 @@ using qev::test::ReceivedRequest;
 using qev::test::ToastLog;
 using Json = nlohmann::ordered_json;
 
+// The first pause of the start-up's repeats in tests.
+inline constexpr int kTestReconnectPauseMs = 100;
+
 // What every test starts from: empty settings and no stored login, no
 // dialog, toast or event listener left by an earlier test, IP billing as at
 // program start, the shared request repository, and a fresh fake service
@@ -54,6 +57,9 @@ inline std::unique_ptr<FakeService> freshWorld(int requestTimeoutMs = 3000)
         return nullptr;
     fake->pointClientHere();
     QSettings().setValue(QLatin1String(Macro::kRequestTimeoutKey), requestTimeoutMs);
+    // What the start-up asks the service again comes after short pauses
+    // (0.1 s, doubling, at most 3 s).
+    QSettings().setValue(QLatin1String(Macro::kReconnectPauseKey), kTestReconnectPauseMs);
     // A login starts the proxy core: its control API and the UDP reports
     // take free ports of this run.
     QSettings().setValue(QLatin1String(Macro::kCoreApiPortKey), qev::test::freePort());

@@ -2,9 +2,7 @@
 // process, a microsocks exit and curl.  Password login, the re-login of a
 // restart that binds the saved ports again, the browser login, logout, a
 // login right after a logout, and gift codes.
-#include "controller_fixture.h"
-
-#include "core_fixture.h"
+#include "session_peers.h"
 
 #include "utils/local_storage.h"
 
@@ -21,28 +19,6 @@ using namespace controller_test;
 Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
-
-// Catches the pages the client opens in the browser.
-class BrowserCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    BrowserCatcher()
-    {
-        for (const char *scheme : {"http", "https"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
-    }
-    ~BrowserCatcher() override
-    {
-        for (const char *scheme : {"http", "https"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 QString deviceOf(const QUrl &page) { return QUrlQuery(page).queryItemValue(QStringLiteral("device")); }
 
@@ -72,19 +48,6 @@ private:
     std::shared_ptr<QSemaphore> m_release = std::make_shared<QSemaphore>();
 };
 
-// A proxy-list line of the fake account whose exit is `exit`.
-LineModel lineTo(const QString &exit, const QString &ip = QStringLiteral("198.51.100.10"))
-{
-    LineModel line;
-    line.sn = CryptoUtils::tavrinEncrypto(QStringLiteral("sn-") + ip);
-    line.server = CryptoUtils::tavrinEncrypto(exit);
-    line.ip = ip;
-    line.country = QStringLiteral("US");
-    line.state = QStringLiteral("NY");
-    line.city = QStringLiteral("New York");
-    return line;
-}
-
 } // namespace
 
 class TstControllerSession : public QObject
@@ -98,8 +61,8 @@ private slots:
     void passwordLogin();
     void restartSignsInAndBindsTheSavedPorts();
     void reLoginAtStartRepeatsBrokenReplies();
-    void reLoginAgainOnTheNextRefresh_data();
-    void reLoginAgainOnTheNextRefresh();
+    void reLoginAgainAfterAPause_data();
+    void reLoginAgainAfterAPause();
     void browserLoginCompletes();
     void browserLoginEnds_data();
     void browserLoginEnds();
@@ -112,14 +75,6 @@ private slots:
     void giftCode();
 
 private:
-    // A port range of this run, free to bind.
-    static quint16 useFreeRange()
-    {
-        const quint16 first = coretest::freeRange(5);
-        config::saveBeginPort(QString::number(first));
-        config::savePortNum(QStringLiteral("5"));
-        return first;
-    }
     static bool coreAnswers() { return coretest::accepts(quint16(Macro::coreApiPort())); }
     // Signs in through the login fields and waits for the core.
     bool signInWithCore(HomePageController *c)
@@ -272,15 +227,15 @@ void TstControllerSession::reLoginAtStartRepeatsBrokenReplies()
     QVERIFY(!c->shownBalanceKnown());
     QVERIFY(!c->proxyStarted);
 
-    // The request layer repeats the login after 1 and 2 seconds; the third
-    // signs in, the balance arrives and the core starts.
+    // The login is asked again after growing pauses; the third signs in,
+    // the balance arrives and the core starts.
     QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
     QCOMPARE(logins, 3);
     QTRY_VERIFY(c->shownBalanceKnown());
     QCOMPARE(c->shownBalance(), 42);
 }
 
-void TstControllerSession::reLoginAgainOnTheNextRefresh_data()
+void TstControllerSession::reLoginAgainAfterAPause_data()
 {
     QTest::addColumn<FakeReply>("failure");
     QTest::addColumn<bool>("repeated");
@@ -288,7 +243,7 @@ void TstControllerSession::reLoginAgainOnTheNextRefresh_data()
     QTest::newRow("refused account") << FakeReply::envelope(1, "Incorrect account or password") << false;
 }
 
-void TstControllerSession::reLoginAgainOnTheNextRefresh()
+void TstControllerSession::reLoginAgainAfterAPause()
 {
     QFETCH(FakeReply, failure);
     QFETCH(bool, repeated);
@@ -302,13 +257,8 @@ void TstControllerSession::reLoginAgainOnTheNextRefresh()
         return ++logins < 2 ? failure : FakeReply::ok(fake.accountLogin().toJson());
     });
 
-    // Without repeats of its own, the re-login waits for the next refresh.
-    auto controller = std::make_unique<HomePageController>();
-    HomePageController *c = controller.get();
-    c->reLoginRepeats = 0;
-    m_world.controller = std::move(controller);
-    c->onInit();
-    c->setLocalAddress(QStringLiteral("127.0.0.1"));
+    // A broken reply is asked again after a pause, a refusal never.
+    HomePageController *c = m_world.started();
     QTRY_COMPARE(logins, 1);
     QTRY_VERIFY(c->countryRefreshTimer().isActive());
     if (repeated) {

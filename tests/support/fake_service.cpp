@@ -6,6 +6,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -112,6 +114,16 @@ bool FakeService::listen(quint16 port)
 {
     m_port = m_server->listen(QHostAddress::LocalHost, port);
     return m_port != 0;
+}
+
+void FakeService::close()
+{
+    m_hanging.clear();
+    for (QTcpServer *server : m_server->servers()) {
+        server->close();
+        for (QTcpSocket *connection : server->findChildren<QTcpSocket *>())
+            connection->abort();
+    }
 }
 
 QString FakeService::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }

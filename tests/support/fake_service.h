@@ -72,6 +72,10 @@ public:
 
     // Listens on 127.0.0.1 at a free port (or `port`); false on failure.
     bool listen(quint16 port = 0);
+    // Goes away as a service that cannot be reached: connections are
+    // refused and open ones dropped (held requests with them) until
+    // listen(port()) brings it back at the same address.
+    void close();
     quint16 port() const { return m_port; }
     QString baseUrl() const;
     // Points the client's service settings (client and resource API) here.

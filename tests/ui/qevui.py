@@ -440,6 +440,7 @@ class Client:
         self.window = None
         self.ports = {}
         self.fake_url = None
+        self._fake_starts = 0
         self._processes = {}
 
     # --- Start and stop ------------------------------------------------------
@@ -481,6 +482,16 @@ class Client:
         self.app = None
         self.window = None
         self._start_client()
+
+    def stop_fake(self):
+        """Stops the fake service: the client meets a service that cannot be
+        reached."""
+        _stop(self._processes.pop("fake", None))
+
+    def start_fake_again(self):
+        """Starts the fake service again at the address the client was
+        pointed at; the client's settings are left as they are."""
+        self._start_fake(port=int(self.fake_url.rsplit(":", 1)[1]), point_client=False)
 
     def stop(self):
         """Stops everything, the client first; safe to call more than once."""
@@ -575,12 +586,16 @@ class Client:
             return
         raise JourneyError("microsocks did not start (see its log)")
 
-    def _start_fake(self):
-        out = self._log("fake-out")
-        argv = [os.path.join(BUILD_DIR, "qev-fake-service"), "--port", "0",
-                "--exit", "127.0.0.1:%d" % self.ports["exit"], "--point-client"]
-        if self.signed_in:
-            argv.append("--sign-in")
+    def _start_fake(self, port=0, point_client=True):
+        # Each start of the fake writes an output of its own.
+        self._fake_starts += 1
+        out = self._log("fake-out" if self._fake_starts == 1 else "fake-out-%d" % self._fake_starts)
+        argv = [os.path.join(BUILD_DIR, "qev-fake-service"), "--port", str(port),
+                "--exit", "127.0.0.1:%d" % self.ports["exit"]]
+        if point_client:
+            argv.append("--point-client")
+            if self.signed_in:
+                argv.append("--sign-in")
         argv += self.fake_options
         fake = _start(argv, self._log("fake"), env=self.environment(), stdout_path=out)
         self._processes["fake"] = fake
@@ -591,7 +606,8 @@ class Client:
             with open(out, encoding="utf-8") as f:
                 text = f.read()
             found = re.search(r"fake service on (\S+)", text)
-            return found.group(1) if found and "client settings point here" in text else None
+            done = found and (not point_client or "client settings point here" in text)
+            return found.group(1) if done else None
         self.fake_url = wait_until(pointed, what="the fake service")
 
     def _start_client(self, arguments=()):

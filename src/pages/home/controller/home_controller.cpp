@@ -3,28 +3,45 @@
 #include "common/config.h"
 #include "utils/public_methods.h"
 
+#include <QCoreApplication>
+#include <QNetworkInformation>
 #include <QPointer>
 #include <QQmlEngine>
 
 #include <algorithm>
 
+namespace {
+// The system's reports of the network, from the first back-end that loads;
+// none when no back-end is there.
+QNetworkInformation *networkReports()
+{
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    return QNetworkInformation::instance();
+}
+} // namespace
+
 HomePageController::HomePageController(QObject *parent) : BaseGetController(parent)
 {
-    // A re-login at start that met no answer is asked again with the next
-    // refresh.
-    auto reLoginIfPending = [this] {
-        if (m_reLoginPending)
-            reLogin();
-    };
-    connect(&m_countryRefreshTimer, &QTimer::timeout, this, [this, reLoginIfPending] {
-        reLoginIfPending();
+    connect(&m_countryRefreshTimer, &QTimer::timeout, this, [this] {
         refreshLocationData();
         MaingetLineListRequest(proxyListFilter());
     });
-    connect(&m_todayRefreshTimer, &QTimer::timeout, this, [this, reLoginIfPending] {
-        reLoginIfPending();
-        MgetTodayListRequest(todayListMode());
-    });
+    connect(&m_todayRefreshTimer, &QTimer::timeout, this, [this] { MgetTodayListRequest(todayListMode()); });
+    // The machine coming online asks at once what the start-up waits for;
+    // without a back-end to report it, the pauses alone ask again.
+    if (QNetworkInformation *network = networkReports())
+        connect(network, &QNetworkInformation::reachabilityChanged, this,
+                [this](QNetworkInformation::Reachability reachability) {
+                    if (reachability == QNetworkInformation::Reachability::Online)
+                        networkOnline();
+                });
+    // Nothing is asked again while the program quits.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_configRetry.stop();
+            endReLoginWait();
+        });
     // A selection styles the tabs and the navigation in the theme in force
     // only; a theme switch styles the current selection in the new theme, so
     // that the highlighted tab stays the one that is shown.

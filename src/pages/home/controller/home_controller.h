@@ -34,6 +34,7 @@
 #include "pages/home/viewModel/proxyList_sort_viewModel.h"
 #include "pages/home/viewModel/todayList_sort_viewModel.h"
 #include "pages/login/model/login_model.h"
+#include "utils/retry_pacer.h"
 #include "utils/window_utils.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -248,15 +249,28 @@ public:
     // stored, its fields and the automatic re-login.
     void initWithNetwork();
     // The service configuration; once it is in, the refresh timers start.
+    // A try that met no answer is asked again (RetryPacer) until one comes;
+    // a refusal is shown and stands.
     void configRequest();
     // Starts the country and today-list refreshes once a configuration has
     // arrived and a user is signed in, whichever comes last; never twice.
     void _startTimer();
-    // The automatic re-login with the stored login.  A reply that never
-    // came or came broken is repeated with the request layer's back-off
-    // (reLoginRepeats), and asked again at the next refresh of the
-    // configuration's timers; a refusal of the account stands.
-    void reLogin();
+    // The automatic re-login with the stored login, while the stored login
+    // waits to be signed in again (stillConnecting).  A try that met no
+    // answer is asked again (RetryPacer), quietly; a refusal of the account
+    // is shown and ends the waiting; a success runs a login's steps.  The
+    // first try of a start shows the loading indicator.
+    void reLogin(bool isLoading = false);
+    // Whether the stored login waits to be signed in again: from the start
+    // until its re-login succeeds or is refused, or a logout, a login of the
+    // user or the quit ends the waiting.
+    bool stillConnecting() const { return m_reLoginWaiting; }
+    // For the actions that need the session or the core: while the client
+    // is still connecting, tells the user so and gives true.
+    bool refuseWhileConnecting() const;
+    // The machine came online: what the start-up still waits for from the
+    // service is asked at once.
+    void networkOnline();
     // Reloads the country tree and the ISP list (named from the ASN list on
     // a background thread and stored as isp_json) into the dropdowns.
     void refreshLocationData();
@@ -505,8 +519,6 @@ public:
     QString startupLocalAddress;
     // How long the browser login polls at most.
     int browserLoginMaxMs = kBrowserLoginMaxMs;
-    // How often the re-login repeats a failure that is not a refusal.
-    int reLoginRepeats = kTimeoutRepeats;
 
     // How often a timed-out request is repeated.
     static constexpr int kTimeoutRepeats = 3;
@@ -588,8 +600,18 @@ private:
     int m_ipMenuRowKind = 0;
     bool m_hasConfig = false;
     bool m_refreshTimersStarted = false;
-    // The re-login met no answer of the account: the next refresh asks again.
-    bool m_reLoginPending = false;
+    // The stored login waits to be signed in again (stillConnecting), in
+    // the session it began in; only its replies in that session count.
+    bool m_reLoginWaiting = false;
+    quint64 m_reLoginSession = 0;
+    // Ends that waiting: no more tries, and no reply of an earlier one acts.
+    void endReLoginWait();
+    // A failure of what the start-up needs from the service: true when it
+    // met no answer and is to be asked again; otherwise the service's
+    // refusal is shown (a cancel, the client's own, is not).
+    static bool askAgainAfter(int code, const QString &msg);
+    RetryPacer m_configRetry{[this] { configRequest(); }};
+    RetryPacer m_reLoginRetry{[this] { reLogin(); }};
     // Whether a reply has given each balance since the last login.
     bool m_ipBalanceKnown = false;
     bool m_trafficBalanceKnown = false;

@@ -288,6 +288,8 @@ void HomePageController::choosePort(const QString &port) { choosePortTask(port);
 QCoro::Task<> HomePageController::choosePortTask(QString port)
 {
     closeIpMenu();
+    if (refuseWhileConnecting())
+        co_return;
     const IpMenuSource source = m_ipMenuSource;
     const int rowKind = m_ipMenuRowKind;
     QPointer<HomePageController> self(this);
@@ -415,6 +417,8 @@ QCoro::Task<std::optional<bool>> HomePageController::setStaticPortSession(QStrin
 
 void HomePageController::BatchStarBind(int startPort, int count)
 {
+    if (refuseWhileConnecting())
+        return;
     const QString userSession = RequestRepository::scrambledAccountName();
     const QString sessionId = CryptoUtils::md5String(public_methods::getUUID());
     QPointer<HomePageController> self(this);
@@ -589,6 +593,10 @@ QCoro::Task<> HomePageController::cheakIPisWork(QString port, Request::Fail fail
 
 void HomePageController::Homecheakipiswork(const QString &port)
 {
+    if (refuseWhileConnecting()) {
+        setShowTip(false);
+        return;
+    }
     setPortChecking(true);
     setIsCheckSuccess(false);
     setPortCheckFailure(QString());

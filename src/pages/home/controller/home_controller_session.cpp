@@ -29,6 +29,8 @@ void HomePageController::login(std::function<void()> success)
 
 void HomePageController::loginWith(const QString &username, const QString &password, std::function<void()> success)
 {
+    // The user's own login takes over from a waiting re-login.
+    endReLoginWait();
     ++m_openLogins;
     setLoginPending(true);
     QPointer<HomePageController> self(this);
@@ -66,7 +68,7 @@ void HomePageController::onLoggedIn(const LoginModel &login, const std::function
     setLoginModel(login);
     config::saveIsLogin(true);
     setIsLogin(true);
-    m_reLoginPending = false;
+    endReLoginWait();
     // Whichever way the login came, the browser login's poll is over.
     stopBrowserLogin();
     if (browserLogin)
@@ -181,6 +183,7 @@ void HomePageController::mergeApiTodayList(const QList<TodayListModel> &api)
 void HomePageController::logout()
 {
     request->logout();
+    endReLoginWait();
     // The account's own keys are taken while its login is still stored.
     const QString account = config::accountName();
     config::saveIsLogin(false);

@@ -84,47 +84,97 @@ void HomePageController::initWithNetwork()
     setLoginModel(*stored);
     fillAccountFields(*stored);
     setIsLogin(config::getIsLogin());
-    // A stored login signs in again at every start.
-    reLogin();
+    // A stored login signs in again at every start, for as long as it takes
+    // the service to answer.
+    m_reLoginWaiting = true;
+    m_reLoginSession = m_session;
+    reLogin(true);
 }
 
-void HomePageController::reLogin()
+void HomePageController::reLogin(bool isLoading)
 {
-    m_reLoginPending = false;
     const std::optional<LoginModel> stored = config::getLoginModel();
-    if (!stored)
+    if (!m_reLoginWaiting || !stored) {
+        endReLoginWait();
         return;
+    }
     const QString email = stored->info ? stored->info->email : QString();
     const QString password = CryptoUtils::tavrinDecrypto(stored->info ? stored->info->pwd : QString());
     QPointer<HomePageController> self(this);
+    // A reply counts only while the waiting it was sent for lasts.
+    const quint64 session = m_reLoginSession;
+    const auto current = [self, session] {
+        return self && self->m_reLoginWaiting && self->m_session == session;
+    };
     request->login(
         email, password,
-        [self](int code, const QString &) {
-            // No answer, or a broken one, says nothing of the account.
-            if (self && (code == NetCode::kBadResponse || code == NetCode::kTimedOut || code == NetCode::kUnknown))
-                self->m_reLoginPending = true;
-        },
-        [self](const LoginModel &login) {
-            if (self)
+        Request::Untoasted{[self, current](int code, const QString &msg) {
+            if (!current())
+                return;
+            // No answer says nothing of the account: asked again, quietly.
+            // A refusal of the stored login stands.
+            if (askAgainAfter(code, msg))
+                self->m_reLoginRetry.failed();
+            else
+                self->endReLoginWait();
+        }},
+        [self, current](const LoginModel &login) {
+            if (current())
                 self->onLoggedIn(login, {}, false);
         },
-        reLoginRepeats, Request::Repeat::Failures);
+        0, Request::Repeat::TimeOuts, isLoading);
+}
+
+bool HomePageController::askAgainAfter(int code, const QString &msg)
+{
+    if (NetCode::isNoAnswer(code))
+        return true;
+    // A cancel is the client's own and says nothing.
+    if (code != NetCode::kCancelled)
+        FeedbackOverlay::instance().showError(msg);
+    return false;
+}
+
+void HomePageController::endReLoginWait()
+{
+    m_reLoginWaiting = false;
+    m_reLoginRetry.stop();
+}
+
+bool HomePageController::refuseWhileConnecting() const
+{
+    if (!m_reLoginWaiting)
+        return false;
+    FeedbackOverlay::instance().showInfo(
+        TranslationMgr::instance().text("The client is still connecting to the service, please try again shortly"));
+    return true;
+}
+
+void HomePageController::networkOnline()
+{
+    m_configRetry.now();
+    if (m_reLoginWaiting)
+        m_reLoginRetry.now();
 }
 
 void HomePageController::configRequest()
 {
     QPointer<HomePageController> self(this);
-    request->configRequest(
-        toastOnly,
-        [self](const ConfigModel &config) {
-            if (self)
-                self->onConfig(config);
-        },
-        kTimeoutRepeats);
+    // The configuration is the service's, not an account's: it is asked for
+    // until it comes, whoever signs in or out meanwhile.
+    request->configRequest(Request::Untoasted{[self](int code, const QString &msg) {
+                               if (self && askAgainAfter(code, msg))
+                                   self->m_configRetry.failed();
+                           }},
+                           [self](const ConfigModel &config) {
+                               if (self)
+                                   self->onConfig(config);
+                           });
 }
 
 void HomePageController::onConfig(const ConfigModel &config)
 {
+    m_configRetry.stop();
     setConfigModel(config);
     m_hasConfig = true;
     _startTimer();

@@ -116,6 +116,8 @@ void ApiProxyFilterViewModel::copyLink(HomePageController *controller)
 
 void ApiProxyFilterViewModel::openLink(HomePageController *controller)
 {
+    if (controller->refuseWhileConnecting())
+        return;
     if (config::getIsLogin())
         controller->jumpBrowser(controller->searchViewModel()->apiLinkController());
     else

@@ -52,6 +52,8 @@ void IspProxyAutoProxyViewModel::startStop(HomePageController *controller)
         stop(controller);
         return;
     }
+    if (controller->refuseWhileConnecting())
+        return;
     const HomeSettingViewModel *fields = controller->settingViewModel();
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     if (fields->autoBeginPortController().isEmpty()) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QTimer>
+
+#include <functional>
+
+// Asks again for what the service did not answer: after each failure that
+// was no answer at all, the next try follows after a pause that doubles from
+// Macro::reconnectPauseMs() (2, 4, 8 … s) up to thirty times that (a
+// minute), and at once when the machine comes online.
+class RetryPacer
+{
+public:
+    explicit RetryPacer(std::function<void()> attempt);
+    RetryPacer(const RetryPacer &) = delete;
+    RetryPacer &operator=(const RetryPacer &) = delete;
+
+    // The last try met no answer: the next one follows after the next pause.
+    void failed();
+    // The machine came online: a try waiting for its pause goes now, and
+    // the pauses begin again from the first.
+    void now();
+    // Ends the waiting (an answer came, or nobody needs one any more); a
+    // later failure begins from the first pause.
+    void stop();
+    bool waiting() const { return m_timer.isActive(); }
+
+    // The pause after the `failures`-th failure in a row.
+    static int pauseMs(int failures);
+
+private:
+    QTimer m_timer;
+    int m_failures = 0;
+    std::function<void()> m_attempt;
+};
