@@ -5,10 +5,10 @@
 #include "controller_fixture.h"
 
 #include "core_fixture.h"
+#include "url_catcher.h"
 
 #include "utils/local_storage.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -21,28 +21,6 @@ using namespace controller_test;
 Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
-
-// Catches the pages the client opens in the browser.
-class BrowserCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    BrowserCatcher()
-    {
-        for (const char *scheme : {"http", "https"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
-    }
-    ~BrowserCatcher() override
-    {
-        for (const char *scheme : {"http", "https"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 QString deviceOf(const QUrl &page) { return QUrlQuery(page).queryItemValue(QStringLiteral("device")); }
 
@@ -323,7 +301,7 @@ void TstControllerSession::reLoginAgainOnTheNextRefresh()
 
 void TstControllerSession::browserLoginCompletes()
 {
-    BrowserCatcher browser;
+    qev::test::UrlCatcher browser;
     useFreeRange();
     HomePageController *c = m_world.bare();
     c->showLoginPage();
@@ -367,7 +345,7 @@ void TstControllerSession::browserLoginEnds_data()
 void TstControllerSession::browserLoginEnds()
 {
     QFETCH(QString, how);
-    BrowserCatcher browser;
+    qev::test::UrlCatcher browser;
     useFreeRange();
     HomePageController *c = m_world.bare();
     c->showLoginPage();
@@ -395,7 +373,7 @@ void TstControllerSession::browserLoginEnds()
 
 void TstControllerSession::browserLoginAsksOneAtATime()
 {
-    BrowserCatcher browser;
+    qev::test::UrlCatcher browser;
     m_world.fake->setReply(QStringLiteral("/api/google_login_status"), FakeReply::hang());
     HomePageController *c = m_world.bare();
     c->showLoginPage();
@@ -557,7 +535,7 @@ void TstControllerSession::loginRightAfterLogoutKeepsTheCore()
 
 void TstControllerSession::registrationSignsInLikeALogin()
 {
-    BrowserCatcher browser;
+    qev::test::UrlCatcher browser;
     useFreeRange();
     HomePageController *c = m_world.bare();
     // A browser login pending under the registration dialog.
