@@ -176,23 +176,28 @@ class _PortBlock:
                 continue
             self._lock = lock
             self.first = first
-            self._next = first
+            self._out = set()
             return
         raise JourneyError("no block of ports below %d is free for this journey" % highest)
 
     def take(self, count, kind):
         """The first of `count` consecutive ports of the block that can all be
-        bound on 127.0.0.1 right now (TCP or UDP, by `kind`), none handed
-        out before."""
+        bound on 127.0.0.1 right now (TCP or UDP, by `kind`), none of them
+        handed out and not given back."""
         end = self.first + PORT_BLOCK_SIZE
-        while self._next + count <= end:
-            first = self._next
-            busy = next((port for port in range(first, first + count) if not _bindable(port, kind)), None)
+        first = self.first
+        while first + count <= end:
+            ports = range(first, first + count)
+            busy = next((port for port in ports if port in self._out or not _bindable(port, kind)), None)
             if busy is None:
-                self._next = first + count
+                self._out.update(ports)
                 return first
-            self._next = busy + 1
+            first = busy + 1
         raise JourneyError("the journey's ports %d-%d have no %d free in a row left" % (self.first, end - 1, count))
+
+    def give_back(self, first, count):
+        """Ports handed out that their program no longer binds."""
+        self._out.difference_update(range(first, first + count))
 
 
 def _bindable(port, kind):
@@ -209,14 +214,24 @@ def _bindable(port, kind):
 _block = None
 
 
-def free_range(count, kind=socket.SOCK_STREAM):
-    """The first of `count` consecutive ports on 127.0.0.1 that nothing uses
-    right now and that no other journey hands out; this process hands each
-    out once."""
+def _ports():
     global _block
     if _block is None:
         _block = _PortBlock()
-    return _block.take(count, kind)
+    return _block
+
+
+def free_range(count, kind=socket.SOCK_STREAM):
+    """The first of `count` consecutive ports on 127.0.0.1 that nothing uses
+    right now and that no other journey hands out; this process hands each
+    out once until give_back_range returns it."""
+    return _ports().take(count, kind)
+
+
+def give_back_range(first, count=1):
+    """Ports from free_range that are no longer used: a later free_range may
+    hand them out again."""
+    _ports().give_back(first, count)
 
 
 def free_port(kind=socket.SOCK_STREAM):
@@ -534,6 +549,9 @@ class Client:
         self.ports = {}
         self.fake_url = None
         self._processes = {}
+        # The ports from free_range this client's programs bind, given back
+        # when it stops.
+        self._port_ranges = []
 
     # --- Start and stop ------------------------------------------------------
 
@@ -582,6 +600,8 @@ class Client:
         if self.dir:
             shutil.rmtree(self.dir, ignore_errors=True)
             self.dir = None
+        while self._port_ranges:
+            give_back_range(*self._port_ranges.pop())
 
     def _log(self, name):
         return os.path.join(self.dir, name + ".log")
@@ -636,8 +656,10 @@ class Client:
         # control API and its UDP port on free ports, so that journeys never
         # collide.
         self.ports["begin"] = free_range(CORE_PORT_COUNT)
-        self.ports["api"] = free_port()
-        self.ports["udp"] = free_port(socket.SOCK_DGRAM)
+        self._port_ranges.append((self.ports["begin"], CORE_PORT_COUNT))
+        for name, kind in (("api", socket.SOCK_STREAM), ("udp", socket.SOCK_DGRAM)):
+            self.ports[name] = free_port(kind)
+            self._port_ranges.append((self.ports[name], 1))
         values = {"Core/ApiPort": self.ports["api"], "Core/UdpPort": self.ports["udp"],
                   "Core/DefaultBeginPort": self.ports["begin"]}
         values.update(self.extra_settings)
@@ -656,6 +678,7 @@ class Client:
     def _start_exit(self):
         for _ in range(5):
             port = free_port()
+            self._port_ranges.append((port, 1))
             exit_process = _start(["microsocks", "-i", "127.0.0.1", "-p", str(port), "-u", DEMO_USER,
                                    "-P", DEMO_PASSWORD], self._log("exit"), env=self.environment())
             try:
