@@ -1,35 +1,14 @@
 #pragma once
 
 // What the tests of a session with the proxy core share: a port range to
-// bind, a line that leads to an exit, and the browser's stand-in.
+// bind, a line that leads to an exit, and the browser's stand-in
+// (qev::test::UrlCatcher).
 #include "controller_fixture.h"
 #include "core_fixture.h"
 
-#include <QDesktopServices>
+#include "url_catcher.h"
 
 namespace controller_test {
-
-// Catches the pages the client opens in the browser.
-class BrowserCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    BrowserCatcher()
-    {
-        for (const char *scheme : {"http", "https"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
-    }
-    ~BrowserCatcher() override
-    {
-        for (const char *scheme : {"http", "https"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 // A port range of this run, free to bind, stored as the client's range.
 inline quint16 useFreeRange()

@@ -3,9 +3,9 @@
 // all) in place, the read flags carried over a reload, the forced-update
 // test and the download link, the partner list fetched again when empty.
 #include "controller_fixture.h"
+#include "url_catcher.h"
 
 #include <QAbstractItemModelTester>
-#include <QDesktopServices>
 
 using namespace controller_test;
 using qev::test::FakeReply;
@@ -19,27 +19,6 @@ Json message(int id, const char *title, const Json &describe)
         m["describe"] = describe;
     return m;
 }
-
-// Catches the links the client hands to the system browser.
-struct Browser : QObject
-{
-    Q_OBJECT
-public:
-    Browser()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
-    }
-    ~Browser() override
-    {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 } // namespace
 
@@ -207,7 +186,7 @@ void TstControllerHomeDialogs::updateButtons()
     QFETCH(QString, force);
     QFETCH(QString, downUrl);
     QFETCH(bool, opens);
-    Browser browser;
+    qev::test::UrlCatcher browser;
     HomePageController *c = m_world.bare();
     UpdateModel update;
     update.force_update = force;

@@ -329,7 +329,7 @@ void TstControllerOffline::actionsSayStillConnecting()
     const quint16 first = useFreeRange();
     FakeService &fake = *m_world.fake;
     fake.setReply(QStringLiteral("/api/login"), FakeReply::hang());
-    BrowserCatcher browser;
+    qev::test::UrlCatcher browser;
     HomePageController *c = m_world.started();
     QTRY_COMPARE(fake.heldCount(QStringLiteral("/api/login")), 1);
     // The top bar shows the stored account as signed in meanwhile.

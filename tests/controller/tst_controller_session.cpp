@@ -6,7 +6,6 @@
 
 #include "utils/local_storage.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -273,7 +272,7 @@ void TstControllerSession::reLoginAgainAfterAPause()
 
 void TstControllerSession::browserLoginCompletes()
 {
-    BrowserCatcher browser;
+    qev::test::UrlCatcher browser;
     useFreeRange();
     HomePageController *c = m_world.bare();
     c->showLoginPage();
@@ -317,7 +316,7 @@ void TstControllerSession::browserLoginEnds_data()
 void TstControllerSession::browserLoginEnds()
 {
     QFETCH(QString, how);
-    BrowserCatcher browser;
+    qev::test::UrlCatcher browser;
     useFreeRange();
     HomePageController *c = m_world.bare();
     c->showLoginPage();
@@ -349,7 +348,7 @@ void TstControllerSession::browserLoginEnds()
 
 void TstControllerSession::browserLoginAsksOneAtATime()
 {
-    BrowserCatcher browser;
+    qev::test::UrlCatcher browser;
     m_world.fake->setReply(QStringLiteral("/api/google_login_status"), FakeReply::hang());
     HomePageController *c = m_world.bare();
     c->showLoginPage();
@@ -511,7 +510,7 @@ void TstControllerSession::loginRightAfterLogoutKeepsTheCore()
 
 void TstControllerSession::registrationSignsInLikeALogin()
 {
-    BrowserCatcher browser;
+    qev::test::UrlCatcher browser;
     useFreeRange();
     HomePageController *c = m_world.bare();
     // A browser login pending under the registration dialog.

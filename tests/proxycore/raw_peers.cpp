@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 namespace rawpeer {
@@ -26,13 +27,19 @@ void serve(int client, Target::Mode mode)
 {
     char buffer[4096];
     std::size_t total = 0;
+    std::size_t sincePause = 0;
     for (;;) {
         const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
         if (n <= 0)
             break;
         total += std::size_t(n);
+        sincePause += std::size_t(n);
+        if (mode == Target::Pausing && sincePause >= Target::kReadBetweenPauses) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(Target::kPauseMs));
+            sincePause = 0;
+        }
     }
-    if (mode == Target::Collect) {
+    if (mode != Target::Hold) {
         const std::string answer = "got:" + std::to_string(total);
         sendAll(client, answer.data(), answer.size());
     }

@@ -10,12 +10,17 @@
 namespace rawpeer {
 
 // A target that, per connection, either reads to the end of the stream and
-// then answers "got:<bytes read>" and closes (Collect), or just waits for
-// the peer to close (Hold).
+// then answers "got:<bytes read>" and closes (Collect), does the same as a
+// slow reader that stops reading for a while after every few MiB (Pausing),
+// or just waits for the peer to close (Hold).
 class Target
 {
 public:
-    enum Mode { Collect, Hold };
+    enum Mode { Collect, Pausing, Hold };
+    // How much a Pausing target reads between its pauses, and how long it
+    // pauses: long enough for the stream to fill every buffer on its way.
+    static constexpr std::size_t kReadBetweenPauses = 4 * 1024 * 1024;
+    static constexpr int kPauseMs = 300;
     explicit Target(Mode mode);
     ~Target();
     quint16 port() const { return m_port; }

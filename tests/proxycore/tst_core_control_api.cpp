@@ -1,6 +1,7 @@
 // The control API against web pages and oversized requests: curl with the
 // headers a browser sends is refused, curl as a program or script (and the
 // browser's address bar) still binds, extracts and frees.
+#include "body_limit.h"
 #include "core_fixture.h"
 #include "test_env.h"
 #include "utils/crypto_utils.h"
@@ -50,6 +51,23 @@ RawReply rawExchange(quint16 port, const QByteArray &request)
     const qsizetype headEnd = reply.indexOf("\r\n\r\n");
     return {reply.left(reply.indexOf("\r\n")), headEnd < 0 ? QByteArray() : reply.mid(headEnd + 4)};
 }
+// One reply read from a connection that stays open: its status line, or
+// empty when no whole reply came.
+QByteArray nextReplyStatus(QTcpSocket &socket)
+{
+    QByteArray reply;
+    for (;;) {
+        const qsizetype headEnd = reply.indexOf("\r\n\r\n");
+        if (headEnd >= 0) {
+            const qint64 length = BodyLimit::announcedLength(reply.left(headEnd + 4));
+            if (length >= 0 && reply.size() >= headEnd + 4 + length)
+                return reply.left(reply.indexOf("\r\n"));
+        }
+        if (!socket.waitForReadyRead(10000))
+            return {};
+        reply += socket.readAll();
+    }
+}
 } // namespace
 
 class TstCoreControlApi : public QObject
@@ -61,8 +79,11 @@ private slots:
     void cleanup();
     void pagesAreRefused_data();
     void pagesAreRefused();
+    void eachBrowserMarkIsRefused_data();
+    void eachBrowserMarkIsRefused();
     void programsAndTheAddressBarAreServed();
     void oversizedRequestsAreRefused();
+    void keptAliveRequestsAreCountedOneByOne();
 
 private:
     QString api(const QString &pathAndQuery) const
@@ -183,6 +204,50 @@ void TstCoreControlApi::pagesAreRefused()
     QCOMPARE(m_peers->stub.asked, 0);
 }
 
+void TstCoreControlApi::eachBrowserMarkIsRefused_data()
+{
+    // One mark a browser puts on a page's request, alone: no other header
+    // of a browser comes with it (a Sec-Fetch-Site without an Origin or a
+    // Referer, as a page's image or link sends it).  A page on another port
+    // of this machine is "same-site" to the core.
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("same-site") << "Sec-Fetch-Site: same-site";
+    QTest::newRow("cross-site") << "Sec-Fetch-Site: cross-site";
+    QTest::newRow("cross-site, in capitals") << "Sec-Fetch-Site: CROSS-SITE";
+    QTest::newRow("an Origin on another port") << "Origin: http://127.0.0.1:8080";
+    QTest::newRow("a foreign Origin") << "Origin: http://pages.example";
+    QTest::newRow("the core's address over https") << "Origin: https://127.0.0.1:{apiPort}";
+    QTest::newRow("a Referer on another port") << "Referer: http://127.0.0.1:8080/offer.html";
+    QTest::newRow("a foreign Referer") << "Referer: http://pages.example/offer.html";
+}
+
+void TstCoreControlApi::eachBrowserMarkIsRefused()
+{
+    QFETCH(QString, mark);
+    mark.replace(QStringLiteral("{apiPort}"), QString::number(m_config.apiPort));
+    const int first = m_config.startPort;
+    QVERIFY(bindWithCurl(first));
+    QVERIFY(bindWithCurl(first + 1));
+    // The links that free ports, asked the way a page can ask them.
+    const QList<QStringList> requests{
+        {api(QStringLiteral("/api/free_all_port"))},
+        {api(QStringLiteral("/api/free_port?port=%1").arg(first))},
+        {QStringLiteral("-d"), QString(), api(QStringLiteral("/api/freed_proxy_port"))},
+        {QStringLiteral("-d"), QStringLiteral("port=%1").arg(first + 1), api(QStringLiteral("/api/del_port_session"))},
+    };
+    for (const QStringList &request : requests) {
+        const HttpResult reply = curl(header(mark) + request);
+        QVERIFY2(reply.status == 403, qPrintable(request.constLast() + QStringLiteral(" answered %1").arg(reply.status)));
+    }
+    // Both ports are still bound and relay.
+    for (const int port : {first, first + 1})
+        QCOMPARE(curlThrough(quint16(port), m_peers->target.url(QStringLiteral("/hello"))).out,
+                 QByteArrayLiteral("hello from target"));
+    // Without the mark the same link frees them all.
+    QCOMPARE(curl({api(QStringLiteral("/api/free_all_port"))}).status, 200);
+    QVERIFY(!accepts(quint16(first)) && !accepts(quint16(first + 1)));
+}
+
 void TstCoreControlApi::programsAndTheAddressBarAreServed()
 {
     const int first = m_config.startPort;
@@ -280,6 +345,29 @@ void TstCoreControlApi::oversizedRequestsAreRefused()
     QCOMPARE(curl({QStringLiteral("-d"), QStringLiteral("port=%1").arg(first), api(QStringLiteral("/api/del_port_session"))}).status,
              200);
     QVERIFY(!accepts(quint16(first)));
+}
+
+void TstCoreControlApi::keptAliveRequestsAreCountedOneByOne()
+{
+    // Three releases on one kept-alive connection, each of 700 KiB: more
+    // than the bound together, each well within it.  Every one is read and
+    // served.
+    const int first = m_config.startPort;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(bindWithCurl(first + i));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(m_config.apiPort));
+    QVERIFY(socket.waitForConnected(5000));
+    const QByteArray pad(700 * 1024, 'a');
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray body = "port=" + QByteArray::number(first + i) + "&pad=" + pad;
+        socket.write("POST /api/del_port_session HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_config.apiPort)
+                     + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                     + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        QCOMPARE(nextReplyStatus(socket), QByteArrayLiteral("HTTP/1.1 200 OK"));
+        QVERIFY(!accepts(quint16(first + i)));
+    }
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
 }
 
 QEV_TEST_MAIN(TstCoreControlApi)

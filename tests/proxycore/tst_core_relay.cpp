@@ -54,6 +54,7 @@ private slots:
     void handshakeInAnyPieces_data();
     void handshakeInAnyPieces();
     void parallelStreamsArriveWhole();
+    void pausingReaderGetsTheWholeStream();
     void releaseClosesOpenConnections();
     void idleConnectionsAreClosed();
     void checkPortStatus();
@@ -362,6 +363,30 @@ void TstCoreRelay::parallelStreamsArriveWhole()
         stream.join();
     for (const QByteArray &answer : answers)
         QCOMPARE(answer, QByteArray("got:" + QByteArray::number(payload.size())));
+}
+
+void TstCoreRelay::pausingReaderGetsTheWholeStream()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    PlainExit exit("alice", "secret");
+    rawpeer::Target target(rawpeer::Target::Pausing);
+    QCOMPARE(code(setPortSession(m_config.startPort, exit.server())), 0);
+    // A stream many pipes long to a target that stops reading now and then:
+    // while it does, the sockets' buffers on the way fill up and the relay
+    // has to hold back.  Every byte gets through, then the end of the
+    // stream, which the target answers.
+    const QByteArray payload(32 * 1024 * 1024, 'x');
+    const int fd = rawpeer::socksConnect(quint16(m_config.startPort), target.port(), nullptr, 60);
+    QVERIFY(fd >= 0);
+    const bool sent = rawpeer::sendAll(fd, payload.constData(), std::size_t(payload.size()));
+    ::shutdown(fd, SHUT_WR);
+    QByteArray answer;
+    const bool ended = rawpeer::readToEnd(fd, &answer);
+    ::close(fd);
+    QVERIFY(sent);
+    QVERIFY(ended);
+    QCOMPARE(answer, QByteArray("got:" + QByteArray::number(payload.size())));
 }
 
 void TstCoreRelay::releaseClosesOpenConnections()

@@ -29,8 +29,10 @@ The same start, without the virtual display and the bus, is the demo that
 import atexit
 import configparser
 import ctypes
+import fcntl
 import mmap
 import os
+import random
 import re
 import shutil
 import signal
@@ -124,11 +126,117 @@ def wait_until(predicate, timeout=DEFAULT_TIMEOUT, what="the condition", interva
         time.sleep(interval)
 
 
-def free_port(kind=socket.SOCK_STREAM):
-    """A port on 127.0.0.1 that nothing uses right now."""
+# --- Ports -------------------------------------------------------------------
+#
+# Every port a journey chooses for a program to bind later lies below the
+# kernel's range for outgoing connections (ip_local_port_range): a port found
+# free there may be taken by any connection on the machine before its
+# program binds it.  It lies below the proxy core's C++ tests' ports too
+# (20000 and up), which a full run starts beside the journeys.  Journeys run
+# side by side (ctest -j, other checkouts of the project): each one takes a
+# block of ports of its own, held by a lock on a file for as long as its
+# process lives (the kernel lets go of it when the process ends, however it
+# ends), and hands out only ports of its block that it finds free.
+
+PORTS_LOWEST = 10000
+PORTS_HIGHEST = 20000  # the first port the core's C++ tests may pick
+PORT_BLOCK_SIZE = 200
+# How many of the proxy core's local ports the client binds, counted up
+# from the first one: the settings page's default count.
+CORE_PORT_COUNT = 100
+
+
+def outgoing_port_range(path="/proc/sys/net/ipv4/ip_local_port_range"):
+    """The first and the last port of the kernel's range for outgoing
+    connections (Linux's default when it cannot be read)."""
+    try:
+        with open(path) as f:
+            first, last = (int(word) for word in f.read().split())
+        return first, last
+    except (OSError, ValueError):
+        return 32768, 60999
+
+
+class _PortBlock:
+    """PORT_BLOCK_SIZE ports that no other journey hands out while this
+    process lives."""
+
+    def __init__(self):
+        highest = min(PORTS_HIGHEST, outgoing_port_range()[0])
+        firsts = list(range(PORTS_LOWEST, highest - PORT_BLOCK_SIZE + 1, PORT_BLOCK_SIZE))
+        random.SystemRandom().shuffle(firsts)
+        lock_dir = os.path.join(tempfile.gettempdir(), "qev-ui-ports-%d" % os.getuid())
+        os.makedirs(lock_dir, mode=0o700, exist_ok=True)
+        for first in firsts:
+            lock = open(os.path.join(lock_dir, "%d.lock" % first), "a")
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except OSError:
+                lock.close()
+                continue
+            self._lock = lock
+            self.first = first
+            self._out = set()
+            return
+        raise JourneyError("no block of ports below %d is free for this journey" % highest)
+
+    def take(self, count, kind):
+        """The first of `count` consecutive ports of the block that can all be
+        bound on 127.0.0.1 right now (TCP or UDP, by `kind`), none of them
+        handed out and not given back."""
+        end = self.first + PORT_BLOCK_SIZE
+        first = self.first
+        while first + count <= end:
+            ports = range(first, first + count)
+            busy = next((port for port in ports if port in self._out or not _bindable(port, kind)), None)
+            if busy is None:
+                self._out.update(ports)
+                return first
+            first = busy + 1
+        raise JourneyError("the journey's ports %d-%d have no %d free in a row left" % (self.first, end - 1, count))
+
+    def give_back(self, first, count):
+        """Ports handed out that their program no longer binds."""
+        self._out.difference_update(range(first, first + count))
+
+
+def _bindable(port, kind):
     with socket.socket(socket.AF_INET, kind) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+        # As the programs bind: a port left in TIME_WAIT may be bound again.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError:
+            return False
+    return True
+
+
+_block = None
+
+
+def _ports():
+    global _block
+    if _block is None:
+        _block = _PortBlock()
+    return _block
+
+
+def free_range(count, kind=socket.SOCK_STREAM):
+    """The first of `count` consecutive ports on 127.0.0.1 that nothing uses
+    right now and that no other journey hands out; this process hands each
+    out once until give_back_range returns it."""
+    return _ports().take(count, kind)
+
+
+def give_back_range(first, count=1):
+    """Ports from free_range that are no longer used: a later free_range may
+    hand them out again."""
+    _ports().give_back(first, count)
+
+
+def free_port(kind=socket.SOCK_STREAM):
+    """A port on 127.0.0.1 that nothing uses right now (see free_range)."""
+    return free_range(1, kind)
 
 
 def _accepts(port):
@@ -442,6 +550,9 @@ class Client:
         self.fake_url = None
         self._fake_starts = 0
         self._processes = {}
+        # The ports from free_range this client's programs bind, given back
+        # when it stops.
+        self._port_ranges = []
 
     # --- Start and stop ------------------------------------------------------
 
@@ -500,6 +611,8 @@ class Client:
         if self.dir:
             shutil.rmtree(self.dir, ignore_errors=True)
             self.dir = None
+        while self._port_ranges:
+            give_back_range(*self._port_ranges.pop())
 
     def _log(self, name):
         return os.path.join(self.dir, name + ".log")
@@ -550,11 +663,14 @@ class Client:
         return os.path.join(self.dir, "config", SETTINGS_FILE)
 
     def _write_core_ports(self):
-        # The proxy core's control API, its UDP port and the first local
-        # port on free ports, so that journeys never collide.
-        self.ports["api"] = free_port()
-        self.ports["udp"] = free_port(socket.SOCK_DGRAM)
-        self.ports["begin"] = free_port()
+        # The proxy core's local ports (counted up from the first), its
+        # control API and its UDP port on free ports, so that journeys never
+        # collide.
+        self.ports["begin"] = free_range(CORE_PORT_COUNT)
+        self._port_ranges.append((self.ports["begin"], CORE_PORT_COUNT))
+        for name, kind in (("api", socket.SOCK_STREAM), ("udp", socket.SOCK_DGRAM)):
+            self.ports[name] = free_port(kind)
+            self._port_ranges.append((self.ports[name], 1))
         values = {"Core/ApiPort": self.ports["api"], "Core/UdpPort": self.ports["udp"],
                   "Core/DefaultBeginPort": self.ports["begin"]}
         values.update(self.extra_settings)
@@ -573,6 +689,7 @@ class Client:
     def _start_exit(self):
         for _ in range(5):
             port = free_port()
+            self._port_ranges.append((port, 1))
             exit_process = _start(["microsocks", "-i", "127.0.0.1", "-p", str(port), "-u", DEMO_USER,
                                    "-P", DEMO_PASSWORD], self._log("exit"), env=self.environment())
             try:

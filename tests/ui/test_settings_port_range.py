@@ -27,16 +27,17 @@ class SettingsPortRangeJourney(unittest.TestCase):
 
     def test_range_survives_a_restart(self):
         with qevui.Client("settings-port-range") as app:
+            first = str(qevui.free_range(20))
             begin, count = self.open_settings(app)
             # The count first: the begin port typed after it does not shorten it.
             self.replace_text(app, count, "20")
-            self.replace_text(app, begin, "41000")
+            self.replace_text(app, begin, first)
             app.press(app.find("push button", qevui.tr("Used")))
             app.find(name=qevui.tr("Port Set succeeded"))
 
             app.restart_client()
             begin, count = self.open_settings(app)
-            qevui.wait_until(lambda: app.text(begin) == "41000", what="the begin port after the restart")
+            qevui.wait_until(lambda: app.text(begin) == first, what="the begin port after the restart")
             self.assertEqual(app.text(count), "20")
 
 

@@ -273,12 +273,22 @@ void TstPopupSwitches::jumpBrowserOpensOnlyWebLinks_data()
     QTest::newRow("mail") << "mailto:support@qev.example" << false;
     QTest::newRow("no host") << "https://" << false;
     QTest::newRow("relative") << "/center.html" << false;
+    // Another scheme with a host: only the scheme tells them from web pages.
+    QTest::newRow("ftp with a host") << "ftp://files.qev.example/offer.pdf" << false;
+    QTest::newRow("smb with a host") << "smb://files.qev.example/share/offer.pdf" << false;
+    QTest::newRow("file with a host") << "file://files.qev.example/etc/passwd" << false;
+    QTest::newRow("mail with a host") << "mailto://support@qev.example" << false;
 }
 
 void TstPopupSwitches::jumpBrowserOpensOnlyWebLinks()
 {
     QFETCH(QString, url);
     QFETCH(bool, opened);
+    // A link with a host passes every check but the scheme's: the catcher
+    // stands in for the system's opener of its scheme, so that a fault
+    // shows here and opens nothing on the machine.
+    if (!QUrl(url).host().isEmpty())
+        QVERIFY(UrlCatcher::schemes().contains(QUrl(url).scheme().toLower()));
     c->jumpBrowser(url);
     QCOMPARE(m_urls.opened.size(), opened ? 1 : 0);
     if (opened)

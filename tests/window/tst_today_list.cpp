@@ -70,6 +70,7 @@ private slots:
     void rowsShowTheirEntries();
     void starFollowsEveryFavouritesChange();
     void secondaryPressOnARow();
+    void menuOfAVisibleRowActsOnItsEntry();
     void refundFromARow();
     void invalidListReleasesAndRefunds();
     void portCheckTip();
@@ -283,6 +284,33 @@ void TstTodayList::secondaryPressOnARow()
     QTest::mouseClick(m_app.window(), Qt::RightButton, {}, online);
     QTRY_VERIFY(c->ipMenuOpen());
     c->closeIpMenu();
+}
+
+void TstTodayList::menuOfAVisibleRowActsOnItsEntry()
+{
+    // Offline lines hidden: the visible rows are the online lines 0, 2 and
+    // 4.  Each row's menu is that row's own line: a port chosen in it binds
+    // that line's IP and sn.
+    m_app.service().setReply(QStringLiteral("/api/set_port_session"), FakeReply::envelope(1, QStringLiteral("not here")));
+    showList(sampleList());
+    c->setShowOfflineIPs(false);
+    QTRY_COMPARE(rowCount(), 3);
+    nextFrame();
+    const QList<TodayListModel> online{sampleList()[0], sampleList()[2], sampleList()[4]};
+    ToastLog toasts;
+    for (int row = 0; row < online.size(); ++row) {
+        const QPoint at = m_app.centreOf(QStringLiteral("todayRow_%1_ping").arg(row));
+        QTest::mouseClick(m_app.window(), Qt::RightButton, {}, at);
+        QTRY_VERIFY2(c->ipMenuOpen(), qPrintable(QStringLiteral("no menu on row %1").arg(row)));
+        QCOMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("Line expired")), 0);
+        c->choosePort(QStringLiteral("40010"));
+        QTRY_COMPARE(m_app.service().received(QStringLiteral("/api/set_port_session")).size(), row + 1);
+        const qev::test::ReceivedRequest bind = m_app.service().received(QStringLiteral("/api/set_port_session")).constLast();
+        QCOMPARE(bind.field(QStringLiteral("client_ip")), online[row].ip);
+        QCOMPARE(bind.field(QStringLiteral("sn")), online[row].sn);
+        QTRY_VERIFY(!FeedbackOverlay::instance().loading());
+        FeedbackOverlay::instance().dismiss();
+    }
 }
 
 void TstTodayList::refundFromARow()

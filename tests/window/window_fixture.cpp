@@ -13,7 +13,6 @@
 #include "utils/local_storage.h"
 #include "utils/window_utils.h"
 
-#include <QDesktopServices>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -23,18 +22,6 @@
 #include <QCoroTask>
 
 namespace qev::test {
-
-UrlCatcher::UrlCatcher()
-{
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-}
-
-UrlCatcher::~UrlCatcher()
-{
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-}
 
 WindowFixture::WindowFixture() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_service.h"
+#include "url_catcher.h"
 
 #include <QList>
 #include <QObject>
@@ -18,21 +19,6 @@ class QQuickItem;
 class QQuickWindow;
 
 namespace qev::test {
-
-// Catches the links the client hands to the system browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    UrlCatcher();
-    ~UrlCatcher() override;
-
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 // The started client as a user meets it: the fake service on 127.0.0.1, the
 // whole window loaded from Main.qml by MyApp, and the real controller the
