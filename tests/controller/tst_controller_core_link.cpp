@@ -147,6 +147,13 @@ void TstControllerCoreLink::coreLineRequestsCarryTheClientsSession()
     // The core takes the new login once the re-login is through.
     QTRY_VERIFY_WITH_TIMEOUT((sent = clientThenCore()) && sent->second.header("lang") == u"zh", 15000);
     sameSession(sent->first, sent->second);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The language menu: the next request of either is in English.
+    c->chooseLanguage(0);
+    QTRY_VERIFY_WITH_TIMEOUT((sent = clientThenCore()) && sent->second.header("lang") == u"en", 15000);
+    sameSession(sent->first, sent->second);
 }
 
 void TstControllerCoreLink::aNewPortRangeIsTheCoresAndTheLinksAtOnce()
