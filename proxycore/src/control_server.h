@@ -32,6 +32,8 @@ public:
 
     // False with the reason when the control port cannot be opened.
     bool listen(QString *error);
+    // The core's account changed: the bound ports take its login.
+    void renewLogin() { m_binder.renewLogin(); }
 
 private:
     // The refusal that comes before an endpoint, none when it may run.

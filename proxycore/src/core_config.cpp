@@ -5,6 +5,9 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <limits>
 
 Q_LOGGING_CATEGORY(lcCore, "qev.core")
@@ -44,6 +47,35 @@ struct Reader
         else
             fail(key);
     }
+    // An object of header names and texts, in its order.  A name must be a
+    // token and a value one line, so that no value adds a header of its own.
+    void headers(const char *key, QList<QPair<QByteArray, QByteArray>> &out)
+    {
+        if (!object.contains(key) || object[key].is_null())
+            return;
+        const ordered_json &v = object[key];
+        if (!v.is_object()) {
+            fail(key);
+            return;
+        }
+        QList<QPair<QByteArray, QByteArray>> read;
+        for (const auto &[name, value] : v.items()) {
+            const auto text = JsonValues::text(value);
+            const QByteArray bytes = text ? text->toUtf8() : QByteArray();
+            const bool goodName = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                return std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+            });
+            const bool goodValue = text && std::none_of(bytes.begin(), bytes.end(), [](char c) {
+                return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f;
+            });
+            if (!goodName || !goodValue) {
+                fail(key);
+                return;
+            }
+            read.append({QByteArray::fromStdString(name), bytes});
+        }
+        out = read;
+    }
     void seconds(const char *key, std::chrono::seconds &out)
     {
         qint64 s = out.count();
@@ -68,6 +100,20 @@ struct Reader
 QString CoreConfig::serveAddress() const
 {
     return innerIp.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : innerIp.trimmed();
+}
+
+QString CoreConfig::rangeRefusal() const
+{
+    return QStringLiteral("port must lie in %1-%2").arg(startPort).arg(endPort());
+}
+
+QString CoreConfig::problem() const
+{
+    if (startPort < 1 || portNum < 0 || endPort() > 65535)
+        return QStringLiteral("startPort + portNum goes past 65535");
+    if (QHostAddress(serveAddress()).isNull())
+        return QStringLiteral("innerIp is not an IP address");
+    return {};
 }
 
 std::optional<CoreConfig> CoreConfig::fromJson(const nlohmann::ordered_json &object, QString *error)
@@ -98,16 +144,13 @@ std::optional<CoreConfig> CoreConfig::fromJson(const nlohmann::ordered_json &obj
     r.seconds("handshakeTimeoutSec", c.handshakeTimeout);
     r.seconds("requestTimeoutSec", c.requestTimeout);
     r.flag("exitPipelining", c.exitPipelining);
+    r.headers("serviceHeaders", c.serviceHeaders);
+    r.text("servicePassword", c.servicePassword);
     if (!r.ok)
         return std::nullopt;
-    if (c.endPort() > 65535) {
+    if (const QString problem = c.problem(); !problem.isEmpty()) {
         if (error)
-            *error = QStringLiteral("startPort + portNum goes past 65535");
-        return std::nullopt;
-    }
-    if (QHostAddress(c.serveAddress()).isNull()) {
-        if (error)
-            *error = QStringLiteral("innerIp is not an IP address");
+            *error = problem;
         return std::nullopt;
     }
     return c;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -31,12 +34,24 @@ struct CoreConfig
     std::chrono::seconds handshakeTimeout{15};
     std::chrono::seconds requestTimeout{20}; // resource API and port check
     bool exitPipelining = true;       // send greeting, login and CONNECT without waiting
+    // The account's session as the client holds it, so that the core's own
+    // requests to the service carry what the client's carry: the common
+    // headers in the client's order (the core sets `timestamp` itself), and
+    // the password in the form the line list takes it (`pwd`).  Without
+    // them the core sends the headers it can make and scrambles the password.
+    QList<QPair<QByteArray, QByteArray>> serviceHeaders;
+    QString servicePassword;
 
     // The last port of the started range.
     int endPort() const { return startPort + portNum - 1; }
     bool inStartedRange(qint64 port) const { return port >= startPort && port <= endPort(); }
+    // Why a port outside the range is refused.
+    QString rangeRefusal() const;
     // The address the relay and the control API serve on (127.0.0.1 when none is given).
     QString serveAddress() const;
+
+    // Why these values cannot run a core; empty when they can.
+    QString problem() const;
 
     // Reads a start object: values may be texts or numbers.  Empty with a
     // reason in `error` when a value is unusable.

@@ -90,9 +90,7 @@ void Extraction::batchGetIp(const QHttpServerRequest &request, QHttpServerRespon
     if (num < 1)
         return refuse(Status::BadRequest, QStringLiteral("num must be a whole number above 0"));
     if (!config.inStartedRange(firstPort))
-        return refuse(Status::BadRequest, QStringLiteral("port must lie in %1-%2")
-                                              .arg(config.startPort)
-                                              .arg(config.endPort()));
+        return refuse(Status::BadRequest, config.rangeRefusal());
     const int count = int(std::min<qint64>(num, config.endPort() - firstPort + 1));
     const QString format = query.value(QStringLiteral("t")).trimmed().toLower();
     const bool traffic = query.value(QStringLiteral("auth")).trimmed() == u"1";

@@ -60,24 +60,38 @@ void LineSource::fetch(const Query &query, Done done)
     QNetworkRequest request(QUrl(base + QStringLiteral("/i/get_line_list")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(int(std::chrono::milliseconds(m_config.requestTimeout).count()));
-    // The common headers of the service; the core has no session id.
-    const QByteArray user = m_config.username.toUtf8();
-    const std::pair<const char *, QByteArray> headers[] = {
-        {"platform", "mac"},
-        {"language", "en"},
-        {"lang", "en"},
-        {"channel", "normal"},
-        {"uid", user},
-        {"username", user},
-        {"union-id", m_config.uuid.toUtf8()},
-        {"version", m_config.version.toUtf8()},
-        {"oem", "qevproxy"},
-        {"timestamp", QByteArray::number(QDateTime::currentSecsSinceEpoch())}};
+    // The service's common headers as the client sends them; the time is
+    // this request's.  Without the client's, the ones the core can make.
+    const QByteArray now = QByteArray::number(QDateTime::currentSecsSinceEpoch());
+    QList<QPair<QByteArray, QByteArray>> headers = m_config.serviceHeaders;
+    if (headers.isEmpty()) {
+        const QByteArray user = m_config.username.toUtf8();
+        headers = {{"platform", "mac"},
+                   {"language", "en"},
+                   {"lang", "en"},
+                   {"channel", "normal"},
+                   {"uid", user},
+                   {"username", user},
+                   {"union-id", m_config.uuid.toUtf8()},
+                   {"version", m_config.version.toUtf8()},
+                   {"oem", "qevproxy"}};
+    }
+    bool timed = false;
+    for (auto &[name, value] : headers) {
+        if (name.compare("timestamp", Qt::CaseInsensitive) == 0) {
+            value = now;
+            timed = true;
+        }
+    }
+    if (!timed)
+        headers.append({"timestamp", now});
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
 
+    const QString pwd = m_config.servicePassword.isEmpty() ? CryptoUtils::tavrinEncrypto(m_config.password)
+                                                           : m_config.servicePassword;
     const QByteArray body = FormFields::encode({{QStringLiteral("user"), CryptoUtils::tavrinEncrypto(m_config.username)},
-                                      {QStringLiteral("pwd"), CryptoUtils::tavrinEncrypto(m_config.password)},
+                                      {QStringLiteral("pwd"), pwd},
                                       {QStringLiteral("country"), query.country},
                                       {QStringLiteral("state"), query.state},
                                       {QStringLiteral("city"), query.city},

@@ -24,6 +24,10 @@ QString PortBinder::bind(qint64 port, const ServerAddress &exit)
         return QStringLiteral("bad port");
     if (port == m_config.apiPort)
         return QStringLiteral("port is the control port");
+    // Only the range in force opens new ports; a port bound before the
+    // range moved keeps taking new exits until it is released.
+    if (!m_config.inStartedRange(port) && !isBound(quint16(port)))
+        return m_config.rangeRefusal();
     ExitEndpoint endpoint{exit.host.toStdString(), exit.port, m_config.username.toStdString(),
                           m_config.password.toStdString()};
     const std::string error = m_engine.bind(quint16(port), listenAddresses(), endpoint);
@@ -33,6 +37,18 @@ QString PortBinder::bind(qint64 port, const ServerAddress &exit)
     }
     qCInfo(lcCore) << "port" << port << "->" << endpoint.address().c_str();
     return {};
+}
+
+void PortBinder::renewLogin()
+{
+    for (const std::uint16_t port : m_engine.boundPorts()) {
+        std::optional<ExitEndpoint> exit = m_engine.exitOf(port);
+        if (!exit)
+            continue;
+        exit->user = m_config.username.toStdString();
+        exit->password = m_config.password.toStdString();
+        m_engine.bind(port, listenAddresses(), *exit);
+    }
 }
 
 void PortBinder::release(quint16 port)

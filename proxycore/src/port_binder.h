@@ -19,6 +19,9 @@ public:
 
     // Empty on success, else the reason.
     QString bind(qint64 port, const ServerAddress &exit);
+    // New connections of every bound port go to its exit with the
+    // account's login as it stands now.
+    void renewLogin();
     void release(quint16 port);
     void releaseAll();
     bool isBound(quint16 port);

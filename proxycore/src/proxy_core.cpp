@@ -55,6 +55,42 @@ bool ProxyCore::start(QString *error)
     return true;
 }
 
+bool ProxyCore::reconfigure(const CoreConfig &next, QString *error)
+{
+    if (!isRunning()) {
+        if (error)
+            *error = QStringLiteral("the core is not running");
+        return false;
+    }
+    CoreConfig changed = m_config;
+    changed.username = next.username;
+    changed.password = next.password;
+    changed.uuid = next.uuid;
+    changed.serviceHeaders = next.serviceHeaders;
+    changed.servicePassword = next.servicePassword;
+    changed.startPort = next.startPort;
+    changed.portNum = next.portNum;
+    changed.effectiveTime = next.effectiveTime;
+    changed.userBalanceIpT = next.userBalanceIpT;
+    if (const QString problem = changed.problem(); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    const bool newLogin = changed.username != m_config.username || changed.password != m_config.password;
+    // Everything of the core reads its config on the control thread.
+    QMetaObject::invokeMethod(
+        m_server,
+        [&] {
+            m_config = std::move(changed);
+            if (newLogin)
+                m_server->renewLogin();
+        },
+        Qt::BlockingQueuedConnection);
+    qCInfo(lcCore) << "reconfigured: ports" << m_config.startPort << "to" << m_config.endPort();
+    return true;
+}
+
 void ProxyCore::stop()
 {
     if (!isRunning())

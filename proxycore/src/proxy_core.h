@@ -25,8 +25,15 @@ public:
     bool start(QString *error);
     // Closes every port and the control API, then ends both threads.
     void stop();
+    // Takes the account, its session, the port range and the balances of
+    // `next` while running; the ports stay bound and their connections open
+    // (bound ports take the new login for their new connections), and the
+    // address and ports of the control API stay.  False with the reason
+    // when `next` cannot run a core; nothing changes then.
+    bool reconfigure(const CoreConfig &next, QString *error);
     bool isRunning() const { return m_engine != nullptr; }
 
+    // Read it while no reconfigure runs: the control thread changes it.
     const CoreConfig &config() const { return m_config; }
     // The relay, for callers that inspect it (tests, the bench).
     RelayEngine *engine() const { return m_engine.get(); }

@@ -36,6 +36,8 @@ CoreConfig S5ProxyPlugin::configFor(const StartArgs &args)
     config.udpPort = Macro::coreUdpPort();
     config.resourceApiBase = Macro::resourceApiBase();
     config.version = QString::fromLatin1(Macro::kBuildNumber);
+    config.serviceHeaders = args.serviceHeaders;
+    config.servicePassword = args.servicePassword;
     return config;
 }
 
@@ -49,6 +51,12 @@ bool S5ProxyPlugin::startNow(CoreConfig config)
         return false;
     m_core = std::move(core);
     return true;
+}
+
+bool S5ProxyPlugin::updateNow(const CoreConfig &config)
+{
+    std::lock_guard lock(m_mutex);
+    return m_core && m_core->reconfigure(config, nullptr);
 }
 
 void S5ProxyPlugin::stopNow()
@@ -84,6 +92,11 @@ auto S5ProxyPlugin::inTurn(Work work)
 QFuture<bool> S5ProxyPlugin::startProxy(const StartArgs &args)
 {
     return inTurn([this, config = configFor(args)]() mutable { return startNow(std::move(config)); });
+}
+
+QFuture<bool> S5ProxyPlugin::updateProxy(const StartArgs &args)
+{
+    return inTurn([this, config = configFor(args)] { return updateNow(config); });
 }
 
 QFuture<void> S5ProxyPlugin::closeProxy()

@@ -33,6 +33,10 @@ public:
         qint64 userBalanceIpT = 0;
         QString username;
         QString uuid;
+        // The login as the client's own requests carry it: the common
+        // headers of the service and the password as the line list takes it.
+        QList<QPair<QByteArray, QByteArray>> serviceHeaders;
+        QString servicePassword;
     };
 
     static S5ProxyPlugin &instance();
@@ -42,6 +46,10 @@ public:
     // Starts and stops reach the core in the order they are called (from
     // one thread, the user-interface thread).
     QFuture<bool> startProxy(const StartArgs &args);
+    // Hands the running core the account, session and port range of
+    // `args`, keeping its bindings; false when none runs or the values
+    // cannot run it.  In turn with starts and stops.
+    QFuture<bool> updateProxy(const StartArgs &args);
     // Stops the core; nothing happens when none runs.
     QFuture<void> closeProxy();
     bool isRunning() const;
@@ -53,6 +61,7 @@ private:
     S5ProxyPlugin();
     ~S5ProxyPlugin() override;
     bool startNow(CoreConfig config);
+    bool updateNow(const CoreConfig &config);
     void stopNow();
     // Runs `work` on a worker thread once the operation asked for before it
     // has ended.

@@ -71,12 +71,10 @@ private:
     QString text(const QString &name) const { return m_app.textOf(name); }
     bool shown(const QString &name) const { return m_app.shows(name); }
     QString link() const { return c->searchViewModel()->apiLinkController(); }
-    // The start of every extraction link on this machine.
-    static QString prefix()
+    // The start of every extraction link: where the core is reached.
+    QString prefix() const
     {
-        return QStringLiteral("http://%1:%2/api/batch_get_ip?")
-            .arg(public_methods::getDeviceIP().value_or(QString()))
-            .arg(Macro::coreApiPort());
+        return QStringLiteral("http://%1:%2/api/batch_get_ip?").arg(c->coreHost()).arg(Macro::coreApiPort());
     }
     static QString defaultQuery() { return kDefaultQuery.arg(Macro::defaultBeginPort()); }
     bool click(const QString &name) { return m_app.clickWhenShown(name); }
@@ -442,9 +440,6 @@ void TstExtractionPage::copiedLinkBindsPortsInTheCore()
     coretest::HttpTarget target;
     QVERIFY(target.port() != 0);
     fake.setExit(QStringLiteral("127.0.0.1"), exit.port());
-    const std::optional<QString> lan = public_methods::getDeviceIP();
-    if (!lan)
-        QSKIP("the extraction link needs this machine's LAN address as its host");
 
     // Signed in with a port range of this run; the core serves on loopback.
     const quint16 begin = coretest::freeRange(kPorts);
@@ -461,13 +456,9 @@ void TstExtractionPage::copiedLinkBindsPortsInTheCore()
         FeedbackOverlay::instance().dismiss();
         return clicked ? QGuiApplication::clipboard()->text() : QString();
     };
-    // Fetched as another program on this machine would, its connection made
-    // to the core on loopback.
-    const QString api = QString::number(Macro::coreApiPort());
-    const auto fetch = [&](const QString &url) {
-        return coretest::curl({QStringLiteral("--connect-to"), *lan + u':' + api + QStringLiteral(":127.0.0.1:") + api,
-                               QStringLiteral("-H"), QStringLiteral("Host: 127.0.0.1:") + api, url});
-    };
+    // Fetched as another program on this machine would: the link names
+    // the core where it listens.
+    const auto fetch = [](const QString &url) { return coretest::curl({url}); };
 
     const QString txtLink = copied();
     QVERIFY2(txtLink.startsWith(prefix()), qPrintable(txtLink));

@@ -4,7 +4,6 @@
 #include "workspace_fixtures.h"
 
 #include "pages/home/viewModel/home_search_viewModel.h"
-#include "utils/public_methods.h"
 
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -21,6 +20,7 @@ private slots:
     void links();
     void typedValuesStayInsideTheirParameter();
     void eachBuilderWritesItsOwnField();
+    void linksNameTheCoreAndTheRangeInForce();
 
 private:
     static QString prefix();
@@ -28,11 +28,9 @@ private:
 
 void TstExtractionLinks::cleanup() { qev::test::clearSettings(); }
 
-// The link's start: the device's own first IPv4 address, or none.
-QString TstExtractionLinks::prefix()
-{
-    return QStringLiteral("http://%1:10456/api/batch_get_ip?").arg(public_methods::getDeviceIP().value_or(QString()));
-}
+// The link's start: the core on loopback until the model is told where
+// the core listens.
+QString TstExtractionLinks::prefix() { return QStringLiteral("http://127.0.0.1:10456/api/batch_get_ip?"); }
 
 namespace {
 const QString kDefaults = "country=random&state=random&city=random&isp=random&zip=random&t=txt&port=40000"
@@ -154,6 +152,23 @@ void TstExtractionLinks::eachBuilderWritesItsOwnField()
     QCOMPARE(link.count(), 1);
     QVERIFY(model.autoApiUrl().contains("num=10&"));
     QVERIFY(model.apiLinkController().contains("num=100&"));
+}
+
+void TstExtractionLinks::linksNameTheCoreAndTheRangeInForce()
+{
+    HomeSearchViewModel model;
+    model.setLinkHost(QStringLiteral("192.168.1.20"));
+    model.setLinkFirstPort(61950);
+    model.updateApiURL({}, true);
+    model.updateAutoApiURL({}, true);
+    const QString query = QString(kDefaults).replace("port=40000", "port=61950") + "&auth=0";
+    QCOMPARE(model.apiLinkController(), "http://192.168.1.20:10456/api/batch_get_ip?num=100&" + query);
+    QCOMPARE(model.autoApiUrl(), "http://192.168.1.20:10456/api/batch_get_ip?num=10&" + query);
+    // A port the filter names stays.
+    FilterModel filter;
+    filter.port = "61960";
+    model.updateApiURL(filter, true);
+    QVERIFY(model.apiLinkController().contains("&port=61960&"));
 }
 
 QEV_TEST_MAIN(TstExtractionLinks)

@@ -87,6 +87,8 @@ HomePageController::HomePageController(QObject *parent) : BaseGetController(pare
     connect(this, &HomePageController::isLoginChanged, this, &HomePageController::_startTimer);
     connect(this, &HomePageController::isLoginChanged, this, &HomePageController::followAccount);
     connect(this, &HomePageController::loginModelChanged, this, &HomePageController::followAccount);
+    // The links name the address by which the core is reached.
+    connect(this, &HomePageController::localAddressChanged, this, &HomePageController::followCore);
 }
 
 HomePageController *HomePageController::create(QQmlEngine *, QJSEngine *)

@@ -360,9 +360,15 @@ public:
     // under way or done is not repeated) and, two seconds later, binds the
     // saved ports again.  A start that finds the account signed out or
     // changed after any of its waits starts nothing, or stops the core at
-    // once: a core runs only for the account signed in now.
+    // once: a core runs only for the account signed in now.  Called again
+    // while the core runs (after a re-login), it hands the core the stored
+    // login instead (updateCore).
     Q_INVOKABLE void startProxy();
     QCoro::Task<> startProxyTask();
+    // Hands the running core the stored login (its session as the client's
+    // requests carry it) and the port range in force, keeping its bindings;
+    // false when no core runs for this login.
+    QCoro::Task<bool> updateCore();
     // Binds the saved ports of portForwardList again, one after another.
     QCoro::Task<> setLastPortsSession();
     QCoro::Task<> closeProxy();
@@ -434,8 +440,16 @@ public:
     QCoro::Task<> cheakIPisWork(QString port, Request::Fail fail, Request::Success success);
     // The today list's "Check": portChecking until the test ends.
     Q_INVOKABLE void Homecheakipiswork(const QString &port);
-    // The base address of the core's control API.
+    // The base address of the core's control API, on coreHost.
     QString coreApiBase() const;
+    // The address by which the client and its links reach the core: the
+    // chosen local address while the running core listens on it (its own
+    // address or loopback), else the address the core serves on.
+    QString coreHost() const;
+    // Points both extraction links at coreHost and into the port range in
+    // force: a link port outside the range moves to its first port (the
+    // fields that show it too), and both links are rebuilt.
+    void followCore();
 
     // --- Refunds and the releases of the invalid list
     // (home_controller_refund.cpp).
@@ -586,6 +600,11 @@ private:
     quint64 m_session = 0;
     // The session whose start of the core is under way.
     std::optional<quint64> m_startingSession;
+    // The address the running core serves on (with loopback).
+    QString m_coreAddress;
+    // The login changed while the core was starting: it is handed over
+    // once the start is done.
+    bool m_coreUpdateWanted = false;
     // Request generation per list: a reply is shown only when no newer
     // request of that list was sent after it.
     quint64 m_lineListGeneration = 0;
@@ -712,7 +731,10 @@ public:
 
     // "Used": applies the range of the two port fields; the rebuilt port
     // table becomes portForwardList.  A refused range changes nothing.
-    Q_INVOKABLE void applyPortRange();
+    Q_INVOKABLE void applyPortRange() { applyPortRangeTask(); }
+    // "Used": the range, once applied, is the running core's range at once
+    // and the links' (followCore).
+    QCoro::Task<> applyPortRangeTask();
     // The country limit's "Save", checked against the location table.
     Q_INVOKABLE void saveLimitCountry();
     // The freeze time's "Save": stores the field as typed (FreezeTime),

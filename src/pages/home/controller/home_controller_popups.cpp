@@ -252,6 +252,8 @@ void HomePageController::chooseLanguage(int index)
     const SettingLanguageModel language = languages.at(index);
     settingViewModel()->selectLanguage(language);
     setLanguageCode(language.languageCode);
+    // The core's requests go in the client's language too.
+    updateCore();
 }
 
 void HomePageController::chooseBalanceKind(bool ipBilling)

@@ -5,6 +5,7 @@
 
 #include "common/config.h"
 #include "common/macro.h"
+#include "common/program_values.h"
 #include "http/http_request.h"
 #include "lang/translation_mgr.h"
 #include "utils/crypto_utils.h"
@@ -14,10 +15,12 @@
 #include "utils/view_helpers.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -168,7 +171,47 @@ QString nowText() { return QString::number(QDateTime::currentSecsSinceEpoch()); 
 
 QString HomePageController::coreApiBase() const
 {
-    return QStringLiteral("http://") + localAddress() + u':' + QString::number(Macro::coreApiPort());
+    return QStringLiteral("http://") + coreHost() + u':' + QString::number(Macro::coreApiPort());
+}
+
+QString HomePageController::coreHost() const
+{
+    // The core listens on the address it was started with and on loopback
+    // (only there when it was started without an address).
+    const QString chosen = localAddress().isEmpty() ? QStringLiteral("127.0.0.1") : localAddress();
+    if (!proxyStarted || m_coreAddress.isEmpty() || chosen == m_coreAddress || QHostAddress(chosen).isLoopback())
+        return chosen;
+    return m_coreAddress;
+}
+
+void HomePageController::followCore()
+{
+    const int begin = config::getBeginPort().toInt();
+    const int end = begin + config::getPortNum().toInt() - 1;
+    const QString first = QString::number(begin);
+    // No range stored yet (before the settings are read): nothing moves.
+    const auto inRange = [begin, end](const std::optional<QString> &port) {
+        bool ok = false;
+        const int number = port.value_or(QString()).toInt(&ok);
+        return begin < 1 || (ok && number >= begin && number <= end);
+    };
+    FilterModel api = apiFilter();
+    if (!inRange(api.port)) {
+        if (!searchViewModel()->apiStartPortController().isEmpty())
+            searchViewModel()->setApiStartPortController(first);
+        api.port = first;
+        setApiFilter(api);
+    }
+    FilterModel autoProxy = autoProxyFilter();
+    if (!inRange(autoProxy.port)) {
+        settingViewModel()->setAutoBeginPortController(first);
+        autoProxy.port = first;
+        setAutoProxyFilter(autoProxy);
+    }
+    searchViewModel()->setLinkHost(coreHost());
+    searchViewModel()->setLinkFirstPort(std::max(begin, 0));
+    searchViewModel()->updateApiURL(apiFilter(), program_values::linkIpBilling);
+    searchViewModel()->updateAutoApiURL(autoProxyFilter(), program_values::linkIpBilling);
 }
 
 void HomePageController::refreshBalancesSoon()

@@ -5,6 +5,7 @@
 
 #include "common/config.h"
 #include "common/macro.h"
+#include "http/http_request.h"
 #include "lang/translation_mgr.h"
 #include "plugin/s5_proxy_plugin.h"
 #include "utils/crypto_utils.h"
@@ -85,8 +86,8 @@ void HomePageController::onLoggedIn(const LoginModel &login, const std::function
     XGetHomeMeeage();
     if (!browserLogin)
         AddLoclTodayList();
-    if (!proxyStarted)
-        startProxy();
+    // Starts the core, or hands the running one this login's session.
+    startProxy();
 }
 
 // --- Browser login -----------------------------------------------------------
@@ -214,6 +215,36 @@ void HomePageController::logout()
 
 void HomePageController::startProxy() { startProxyTask(); }
 
+namespace {
+// The core's arguments for the login stored now.  The service's headers
+// and `pwd` are the very ones the client's own requests carry, so that the
+// core's line requests go with the same session.
+S5ProxyPlugin::StartArgs coreArgs(const HomePageController &c)
+{
+    const std::optional<LoginModel> login = config::getLoginModel();
+    const QString pwd = login && login->info ? login->info->pwd : QString();
+    S5ProxyPlugin::StartArgs args;
+    args.username = login ? login->userName() : QString();
+    args.password = CryptoUtils::tavrinDecrypto(pwd);
+    args.uuid = public_methods::getUUID();
+    args.startPort = config::getBeginPort().toInt();
+    args.portNum = config::getPortNum().toInt();
+    args.innerIp = c.localAddress();
+    args.effectiveTime = c.configModel().effective_time.value_or(QString()).toLongLong();
+    args.userBalanceIpT = c.ipBalance();
+    args.serviceHeaders = HttpRequest::commonHeaders();
+    args.servicePassword = pwd;
+    return args;
+}
+} // namespace
+
+QCoro::Task<bool> HomePageController::updateCore()
+{
+    if (!proxyStarted || !config::getIsLogin())
+        co_return false;
+    co_return co_await S5ProxyPlugin::instance().updateProxy(coreArgs(*this));
+}
+
 void HomePageController::followAccount()
 {
     const std::optional<QString> account = isLogin() ? std::optional(loginModel().userName()) : std::nullopt;
@@ -232,8 +263,15 @@ QCoro::Task<> HomePageController::startProxyTask()
     // One start per session: a start under way for it, or done, is not
     // repeated.
     const quint64 session = m_session;
-    if (proxyStarted || m_startingSession == session)
+    if (proxyStarted) {
+        co_await updateCore();
         co_return;
+    }
+    if (m_startingSession == session) {
+        m_coreUpdateWanted = true;
+        co_return;
+    }
+    m_coreUpdateWanted = false;
     m_startingSession = session;
     QPointer<HomePageController> self(this);
     // Whether the account this start is for is still the one signed in;
@@ -255,16 +293,7 @@ QCoro::Task<> HomePageController::startProxyTask()
     if (!current())
         co_return;
 
-    const std::optional<LoginModel> login = config::getLoginModel();
-    S5ProxyPlugin::StartArgs args;
-    args.username = login ? login->userName() : QString();
-    args.password = CryptoUtils::tavrinDecrypto(login && login->info ? login->info->pwd : QString());
-    args.uuid = public_methods::getUUID();
-    args.startPort = config::getBeginPort().toInt();
-    args.portNum = config::getPortNum().toInt();
-    args.innerIp = localAddress();
-    args.effectiveTime = configModel().effective_time.value_or(QString()).toLongLong();
-    args.userBalanceIpT = ipBalance();
+    const S5ProxyPlugin::StartArgs args = coreArgs(*this);
 
     // This start replaces the core a logout left to be stopped (starts and
     // stops reach the core in the order they are asked for).
@@ -286,6 +315,11 @@ QCoro::Task<> HomePageController::startProxyTask()
     m_rebindTimer.start(kRebindDelayMs);
     SocketUDPUtils::instance().waitUDPMsg();
     proxyStarted = true;
+    m_coreAddress = args.innerIp;
+    followCore();
+    // A login that came while the core started, or a range set meanwhile.
+    if (std::exchange(m_coreUpdateWanted, false))
+        co_await updateCore();
 }
 
 QCoro::Task<> HomePageController::setLastPortsSession()

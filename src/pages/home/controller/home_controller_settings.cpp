@@ -13,10 +13,18 @@ namespace {
 void announceSaved() { FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("savesuccess")); }
 } // namespace
 
-void HomePageController::applyPortRange()
+QCoro::Task<> HomePageController::applyPortRangeTask()
 {
-    if (std::optional<QList<PortForwardModel>> table = settingViewModel()->portUpdateUsed())
-        portForwardList()->reset(*table);
+    std::optional<QList<PortForwardModel>> table = settingViewModel()->portUpdateUsed();
+    if (!table)
+        co_return;
+    portForwardList()->reset(*table);
+    followCore();
+    // The running core takes the range; a core that is still starting
+    // takes it once it runs.
+    if (m_startingSession)
+        m_coreUpdateWanted = true;
+    co_await updateCore();
 }
 
 void HomePageController::saveLimitCountry() { settingViewModel()->limitCountryUsed(searchViewModel()); }

@@ -39,7 +39,8 @@ void HomePageController::onInit()
     initWithNetwork();
     ispProxyTopNavigationClick(1, isDark());
 
-    const QString firstPort = QString::number(Macro::defaultBeginPort());
+    // The links start in the range in force.
+    const QString firstPort = QString::number(config::getBeginPort().toInt());
     FilterModel api = apiFilter();
     api.port = firstPort;
     api.num = QStringLiteral("1");
@@ -53,8 +54,7 @@ void HomePageController::onInit()
     autoProxy.num = QStringLiteral("10");
     autoProxy.port = firstPort;
     setAutoProxyFilter(autoProxy);
-    searchViewModel()->updateAutoApiURL(autoProxyFilter(), program_values::linkIpBilling);
-    searchViewModel()->updateApiURL(apiFilter(), program_values::linkIpBilling);
+    followCore();
     searchViewModel()->getLocalJsonFile();
     settingViewModel()->setLaunchEnabled(LaunchAtLogin::shared().isEnabled());
 

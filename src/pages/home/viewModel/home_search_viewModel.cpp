@@ -3,7 +3,6 @@
 #include "common/config.h"
 #include "common/macro.h"
 #include "utils/constant_utils.h"
-#include "utils/public_methods.h"
 
 #include <QUrl>
 
@@ -404,13 +403,13 @@ QString HomeSearchViewModel::extractionLink(const FilterModel &filter, const QSt
         {"isp", isp},
         {"zip", valueOr(filter.zip, random)},
         {"t", filter.format.value_or(QStringLiteral("txt"))},
-        {"port", valueOr(filter.port, QString::number(Macro::defaultBeginPort()))},
+        {"port", valueOr(filter.port, QString::number(m_linkFirstPort > 0 ? m_linkFirstPort : Macro::defaultBeginPort()))},
         {"startip", valueOr(filter.startIp, QStringLiteral("0.0.0.0"))},
         {"endip", valueOr(filter.endIp, QStringLiteral("255.255.255.255"))},
         {"auth", ipBilling ? QStringLiteral("0") : QStringLiteral("1")},
     };
     QString link = QStringLiteral("http://%1:%2%3")
-                       .arg(public_methods::getDeviceIP().value_or(QString()))
+                       .arg(m_linkHost)
                        .arg(Macro::coreApiPort())
                        .arg(QLatin1String(constant_utils::extractionPath));
     QChar separator = u'?';

@@ -165,11 +165,18 @@ public:
     // the link's auth: "0" under IP billing, "1" under traffic billing.
     void updateApiURL(const FilterModel &filter, bool ipBilling);
     void updateAutoApiURL(const FilterModel &filter, bool ipBilling);
-    // The link itself: the device's first IPv4 address, the core's API port,
-    // "/api/batch_get_ip" and the query num, country, state, city, isp, zip,
-    // t, port, startip, endip, auth in that order, every value
-    // percent-encoded.
+    // The link itself: linkHost, the core's API port, "/api/batch_get_ip"
+    // and the query num, country, state, city, isp, zip, t, port (linkFirstPort
+    // when the filter has none), startip, endip, auth in that order, every
+    // value percent-encoded.
     QString extractionLink(const FilterModel &filter, const QString &defaultNum, bool ipBilling) const;
+    // Where the links point: an address the running core listens on
+    // (127.0.0.1 until told), and the first port of the range in force.  The controller keeps them up
+    // to date; links built before a change keep what they were built with.
+    QString linkHost() const { return m_linkHost; }
+    void setLinkHost(const QString &host) { m_linkHost = host; }
+    int linkFirstPort() const { return m_linkFirstPort; }
+    void setLinkFirstPort(int port) { m_linkFirstPort = port; }
 
 private:
     QList<CountryModel> m_allCountryModels;
@@ -179,4 +186,6 @@ private:
     QList<IspModel> m_allIspModels;
     local_storage::CountryTable<PostalModel> m_allPostalCountries;
     QList<PostalModel> m_allPostalModels;
+    QString m_linkHost = QStringLiteral("127.0.0.1");
+    int m_linkFirstPort = 0; // 0: the program's default first port
 };
