@@ -133,8 +133,9 @@ void TstControllerCoreLink::coreLineRequestsCarryTheClientsSession()
         return;
     QVERIFY(sent->second.hasHeader("session-id"));
 
-    // A re-login brings a new stored login (its password scrambled anew)
-    // and here another language: the core's next request carries them.
+    // Another login of the account (a re-login's success goes the same
+    // way) brings a new stored login, its password scrambled anew, and here
+    // another language: the core's next request carries them.
     SettingLanguageModel chinese;
     chinese.name = QStringLiteral("中文繁體");
     chinese.languageCode = QStringLiteral("zh");
@@ -142,7 +143,9 @@ void TstControllerCoreLink::coreLineRequestsCarryTheClientsSession()
     config::saveLanguageModel(chinese);
     const QString before = config::getLoginModel()->info->pwd;
     fake.clearReceived();
-    c->reLogin();
+    c->setEmailController(fake.username());
+    c->setPasswordController(fake.password());
+    c->login();
     QTRY_VERIFY(config::getLoginModel() && config::getLoginModel()->info->pwd != before);
     // The core takes the new login once the re-login is through.
     QTRY_VERIFY_WITH_TIMEOUT((sent = clientThenCore()) && sent->second.header("lang") == u"zh", 15000);
