@@ -454,7 +454,7 @@ void TstAccountDialogs::brokenCaptchaShowsAnEmptyBox()
     waitForOverlay();
     QVERIFY(m_app.click(QStringLiteral("registerNewCaptcha")));
     QTRY_COMPARE(picture->property("status").toInt(), 1);
-    QCOMPARE(c->loginViewModel()->captchaId(), m_app.service().lastCaptchaId());
+    QTRY_COMPARE(c->loginViewModel()->captchaId(), m_app.service().lastCaptchaId());
 }
 
 void TstAccountDialogs::giftCodeAcceptedOnce()
