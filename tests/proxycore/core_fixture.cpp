@@ -10,33 +10,13 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
 namespace coretest {
 
-quint16 freeRange(int count)
-{
-    // Below the kernel's range for outgoing connections (32768 and up by
-    // default), whose ports any connection on the machine may hold, and
-    // spread at random so that tests running at once rarely meet.
-    constexpr int kLowest = 20000;
-    constexpr int kHighest = 32000;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int first = kLowest + int(QRandomGenerator::global()->bounded(kHighest - kLowest - count));
-        bool free = true;
-        for (int i = 0; i < count && free; ++i) {
-            QTcpServer probe;
-            free = probe.listen(QHostAddress::LocalHost, quint16(first + i));
-        }
-        if (free)
-            return quint16(first);
-    }
-    return 0;
-}
+quint16 freeRange(int count) { return qev::test::freePorts(count); }
 
 namespace {
 void waitFor(QObject *sender, const char *signal, int timeoutMs)

@@ -2,10 +2,14 @@
 
 #include "common/macro.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
@@ -59,19 +63,53 @@ void clearSettings()
     settings.sync();
 }
 
-quint16 freePort()
+namespace {
+// The first port of the kernel's range for outgoing connections.
+int firstOutgoingPort()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (file.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int first = QString::fromLatin1(file.readAll()).simplified().section(u' ', 0, 0).toInt(&ok);
+        if (ok)
+            return first;
+    }
+    return 32768;
 }
 
-quint16 freeUdpPort()
+bool bindable(quint16 port, PortKind kind)
 {
-    QUdpSocket socket;
-    socket.bind(QHostAddress::LocalHost, 0);
-    return socket.localPort();
+    if (kind == PortKind::Udp) {
+        QUdpSocket probe;
+        return probe.bind(QHostAddress::LocalHost, port);
+    }
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
 }
+} // namespace
+
+quint16 freePorts(int count, PortKind kind)
+{
+    // Below the kernel's range for outgoing connections, whose ports any
+    // connection on the machine may take between this probe and the bind
+    // that follows it, and above the UI journeys' ports (10000-19999).
+    // Spread at random so that tests running at once rarely meet.
+    constexpr int kLowest = 20000;
+    const int highest = std::min(32000, firstOutgoingPort());
+    for (int attempt = 0; highest - kLowest > count && attempt < 50; ++attempt) {
+        const int first = kLowest + int(QRandomGenerator::global()->bounded(highest - kLowest - count));
+        bool free = true;
+        for (int i = 0; i < count && free; ++i)
+            free = bindable(quint16(first + i), kind);
+        if (free)
+            return quint16(first);
+    }
+    return 0;
+}
+
+quint16 freePort() { return freePorts(1, PortKind::Tcp); }
+
+quint16 freeUdpPort() { return freePorts(1, PortKind::Udp); }
 
 QString artifactPath(const QString &fileName)
 {

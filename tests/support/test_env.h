@@ -21,9 +21,14 @@ void prepareApplication();
 QString sandboxDir();
 // Removes every stored setting.
 void clearSettings();
-// A TCP port on 127.0.0.1 that nothing listens on right now.
+enum class PortKind { Tcp, Udp };
+// The first of `count` consecutive ports that can be bound on 127.0.0.1
+// right now, below the kernel's range for outgoing connections; 0 when
+// none was found.
+quint16 freePorts(int count, PortKind kind = PortKind::Tcp);
+// One TCP port on 127.0.0.1 that nothing listens on right now.
 quint16 freePort();
-// A UDP port on 127.0.0.1 that nothing is bound to right now.
+// One UDP port on 127.0.0.1 that nothing is bound to right now.
 quint16 freeUdpPort();
 // Where tests save what a person may want to look at (window images).
 QString artifactPath(const QString &fileName);
