@@ -48,31 +48,22 @@ Request::Success optionalRecord(std::function<void(const std::optional<M> &)> su
     };
 }
 
+// A load whose payload is a list: null is a list of no entries, any other
+// kind of payload a bad response, and the caller's list stays as it was.
 template <typename M>
-Request::Success list(std::function<void(const QList<M> &)> success,
+Request::Success list(std::function<void(const QList<M> &)> success, Request::Fail fail,
                       std::function<void(QList<M> &)> adjust = {})
 {
-    return [success = std::move(success), adjust = std::move(adjust)](const Json &payload) {
+    return [success = std::move(success), fail = std::move(fail), adjust = std::move(adjust)](const Json &payload) {
+        if (!payload.is_array() && !payload.is_null()) {
+            badPayload(fail);
+            return;
+        }
         QList<M> items = json_fields::readList<M>(payload);
         if (adjust)
             adjust(items);
         if (success)
             success(items);
-    };
-}
-
-// The same for a load whose payload must be a list: null is a list of no
-// entries, any other kind of payload a bad response, and the caller's list
-// stays as it was.
-template <typename M>
-Request::Success strictList(std::function<void(const QList<M> &)> success, Request::Fail fail,
-                            std::function<void(QList<M> &)> adjust = {})
-{
-    return [read = list<M>(std::move(success), std::move(adjust)), fail = std::move(fail)](const Json &payload) {
-        if (payload.is_array() || payload.is_null())
-            read(payload);
-        else
-            badPayload(fail);
     };
 }
 
@@ -275,7 +266,7 @@ RequestRepository::getMessageRequest(Fail fail, Success<QList<HomeMessageModel>>
             m.isRead = false;
     };
     return listResult<HomeMessageModel>(Request::postRepeating(QStringLiteral("/api/bulletin"), {}, clientApi(),
-                                                               strictList<HomeMessageModel>(std::move(success), fail, unread),
+                                                               list<HomeMessageModel>(std::move(success), fail, unread),
                                                                fail, false, repeats));
 }
 
@@ -283,7 +274,7 @@ QCoro::Task<std::optional<QList<HomePartnerModel>>>
 RequestRepository::getPatren(Fail fail, Success<QList<HomePartnerModel>> success, int repeats)
 {
     return listResult<HomePartnerModel>(Request::postRepeating(QStringLiteral("/api/get_partner_info"), {},
-                                                               clientApi(), strictList<HomePartnerModel>(std::move(success), fail),
+                                                               clientApi(), list<HomePartnerModel>(std::move(success), fail),
                                                                fail, false, repeats));
 }
 
@@ -314,7 +305,7 @@ RequestRepository::SgetLineListRequest(LineListQuery query, Fail fail, bool isLo
                                        int repeats)
 {
     return listResult<LineModel>(Request::postRepeating(QStringLiteral("/i/get_line_list"), lineListForm(query),
-                                                        resourceApi(), list<LineModel>(std::move(success)), fail,
+                                                        resourceApi(), list<LineModel>(std::move(success), fail), fail,
                                                         isLoading, repeats));
 }
 
@@ -351,7 +342,7 @@ QCoro::Task<> RequestRepository::SgetTodayListRequest(QString username, Fail fai
 {
     return finish(Request::postRepeating(QStringLiteral("/api/get_today_info"),
                                          {{"username", username}, {"type", QString::number(type)}}, clientApi(),
-                                         list<TodayListModel>(std::move(success)), fail, isLoading, repeats));
+                                         list<TodayListModel>(std::move(success), fail), fail, isLoading, repeats));
 }
 
 QCoro::Task<> RequestRepository::MianAddTodayListRequest(QString ip, QString sn, QString server, QString country,
@@ -383,7 +374,7 @@ QCoro::Task<> RequestRepository::getStaticLineRequest(bool isLoading, Success<QL
             ip.latency = public_methods::drawPing();
     };
     return finish(Request::post(QStringLiteral("/api/get_static_line"), {}, clientApi(),
-                                strictList<StaticIPModel>(std::move(success), kToastOnly, withLatency), kToastOnly,
+                                list<StaticIPModel>(std::move(success), kToastOnly, withLatency), kToastOnly,
                                 isLoading));
 }
 
@@ -391,7 +382,7 @@ QCoro::Task<> RequestRepository::getCollectListRequest(QString username, Fail fa
                                                        Success<QList<FavoriteListModel>> success, int repeats)
 {
     return finish(Request::postRepeating(QStringLiteral("/api/fetch_collect_ips"), {{"username", username}},
-                                         clientApi(), list<FavoriteListModel>(std::move(success)), fail, isLoading,
+                                         clientApi(), list<FavoriteListModel>(std::move(success), fail), fail, isLoading,
                                          repeats));
 }
 

@@ -325,6 +325,11 @@ void TstControllerLists::loadOutcomes_data()
     const FakeReply empty = FakeReply::ok(Json::array());
     const FakeReply refused = FakeReply::envelope(1, QStringLiteral("Please log in"));
     const FakeReply notJson = FakeReply::raw("<html>busy</html>", 502, "text/html");
+    const FakeReply none = FakeReply::ok(nullptr);
+    // A success whose payload is not a list: a failed load, as the service
+    // never sends one for a list that has entries.
+    const FakeReply object = FakeReply::ok(Json::object({{"list", Json::array()}}));
+    const FakeReply text = FakeReply::ok("none");
     const QString refusedToast = QStringLiteral("Please log in");
     const QString badToast = QStringLiteral("Network exception, please check your network!");
     const std::pair<int, const char *> loaders[] = {
@@ -333,6 +338,9 @@ void TstControllerLists::loadOutcomes_data()
         QTest::addRow("%s: empty", name) << loader << empty << true << QString();
         QTest::addRow("%s: refused", name) << loader << refused << false << refusedToast;
         QTest::addRow("%s: not JSON", name) << loader << notJson << false << badToast;
+        QTest::addRow("%s: no payload", name) << loader << none << true << QString();
+        QTest::addRow("%s: object payload", name) << loader << object << false << badToast;
+        QTest::addRow("%s: text payload", name) << loader << text << false << badToast;
     }
 }
 
