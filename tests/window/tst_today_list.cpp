@@ -485,6 +485,18 @@ void TstTodayList::columnTitlesReadWhole()
         QVERIFY2(cut.isEmpty(), qPrintable(header + QLatin1String(": ") + cut.join(QLatin1String(" | "))));
     };
     checkHeader(QStringLiteral("sortTodayListWidget"));
+    // A row's status ends clear of its "Check" button, whose label reads whole.
+    for (int row = 0; row < int(sampleList().size()); ++row) {
+        const QString name = QStringLiteral("todayRow_%1").arg(row);
+        QQuickItem *status = item(name + QStringLiteral("_online_text"));
+        QQuickItem *check = item(name + QStringLiteral("_check"));
+        QVERIFY2(status && check, qPrintable(name));
+        if (!check->isVisible())
+            continue;
+        QCOMPARE(cutTexts(name + QStringLiteral("_check")), QStringList());
+        const qreal statusEnd = status->mapToScene({status->property("contentWidth").toReal(), 0}).x();
+        QVERIFY2(statusEnd + 4 <= check->mapToScene({0, 0}).x(), qPrintable(name));
+    }
     QVERIFY(save(QStringLiteral("today-list-%1.png").arg(QTest::currentDataTag())));
     QVERIFY(click(QStringLiteral("listTypeTab_1")));
     QTRY_COMPARE(c->ispTab(), 1);

@@ -4,7 +4,8 @@ import QevS5Proxy
 // One text column of a line row, laid out by the row's FlexRow: the text
 // `inset` from the column's left edge, plain, on one line, cut with an
 // ellipsis where the column ends (the row shows its whole text as a tool
-// tip), or shrunk to fit it with `shrink`.  `announced` puts the text on
+// tip), or shrunk to fit it with `shrink`; `trailing` keeps that much of
+// the column's right end free, before a control in the next column.  `announced` puts the text on
 // the accessibility bus as `accessibleText` (the text without its break
 // marks), for a row whose cells are read one by one.
 Item {
@@ -13,6 +14,7 @@ Item {
     property alias color: label.color
     property real inset: Theme.spacingLarge
     property bool shrink: false
+    property real trailing: 0
     property alias announced: label.announced
     property string accessibleText: text
 
@@ -20,7 +22,7 @@ Item {
         id: label
         objectName: cell.objectName !== "" ? cell.objectName + "_text" : ""
         x: cell.inset
-        width: Math.max(0, cell.width - cell.inset)
+        width: Math.max(0, cell.width - cell.inset - cell.trailing)
         height: cell.height
         fontSizeMode: cell.shrink ? Text.HorizontalFit : Text.FixedSize
         minimumPixelSize: Theme.fontMinimum

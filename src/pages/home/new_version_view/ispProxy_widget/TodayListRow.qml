@@ -156,24 +156,30 @@ KitTableRow {
             objectName: row.objectName + "_online"
             color: row.online ? Theme.positive : Theme.negative
             shrink: true
+            trailing: 6
             text: row.online ? qsTr("Online") : qsTr("offline")
         }
-        // "Check" on a bound line; an empty space otherwise.
+        // "Check" on a bound line; an empty space otherwise.  The button is
+        // 44 wide, wider where its label needs it, as far as its column goes.
         Item {
+            id: checkColumn
             KitButton {
                 objectName: row.objectName + "_check"
                 anchors.verticalCenter: parent.verticalCenter
-                width: 44
+                width: Math.min(checkColumn.width, Math.max(44, checkLabel.implicitWidth + 8))
                 height: 20
-                minimumWidth: 44
-                horizontalPadding: 0
+                minimumWidth: 0
+                horizontalPadding: 4
                 visible: row.bound
                 font.pixelSize: Theme.fontCaption
                 text: qsTr("Check")
                 contentItem: KitLabel {
+                    id: checkLabel
                     horizontalAlignment: Text.AlignHCenter
                     color: Theme.textOnPrimary
                     font.pixelSize: Theme.fontCaption
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: Theme.fontMinimum
                     text: qsTr("Check")
                 }
                 background: Rectangle {
