@@ -173,6 +173,14 @@ void TstControllerOffline::startsWhenTheServiceReturns()
     const coretest::ProcessResult curl = coretest::curlThrough(first, target.url(QStringLiteral("/hello")));
     QCOMPARE(curl.exitCode, 0);
     QCOMPARE(curl.out, QByteArray("hello from target"));
+    // The start's small requests that met no answer are asked again once;
+    // those answered at start are not.
+    QTRY_COMPARE(c->publicIp(), QStringLiteral("203.0.113.7"));
+    QTRY_COMPARE(c->partnerList()->count(), 2);
+    QTRY_VERIFY(c->showActivePopup());
+    QTest::qWait(300);
+    for (const char *path : {"/api/check_ip", "/api/get_partner_info", "/api/advert", "/api/check_update"})
+        QCOMPARE(fake.received(QString::fromLatin1(path)).size(), 1);
     // Signed in once: the waiting is over.
     const int signedIn = logins();
     c->networkOnline();

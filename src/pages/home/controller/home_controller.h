@@ -277,6 +277,9 @@ public:
     // Follows ApiHistoryListEvent: the API history is reloaded at once and
     // both balances once, a few seconds after the first of a burst.
     void initEventBus();
+    // The partners, the update check, the advert and the public IP: each
+    // that met no answer is asked again, once, when the service next
+    // answers the configuration or a login (askUnansweredAgain).
     void GetHomepatren();
     void checkUpdateRequest();
     void activePopupRequest();
@@ -631,6 +634,14 @@ private:
     static bool askAgainAfter(int code, const QString &msg);
     RetryPacer m_configRetry{[this] { configRequest(); }};
     RetryPacer m_reLoginRetry{[this] { reLogin(); }};
+    // The small start-up requests whose last try met no answer.
+    enum Unanswered : unsigned { PartnersUnanswered = 1, UpdateUnanswered = 2, AdvertUnanswered = 4,
+                                 PublicIpUnanswered = 8 };
+    unsigned m_unanswered = 0;
+    // A failure callback that marks `request` unanswered on no answer (the
+    // request layer's toast shows in any case).
+    Request::Fail markUnanswered(Unanswered request);
+    void askUnansweredAgain();
     // Whether a reply has given each balance since the last login.
     bool m_ipBalanceKnown = false;
     bool m_trafficBalanceKnown = false;

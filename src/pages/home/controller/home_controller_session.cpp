@@ -81,6 +81,7 @@ void HomePageController::onLoggedIn(const LoginModel &login, const std::function
     if (success)
         success();
 
+    askUnansweredAgain();
     updateUserData();
     ChekBM();
     XGetHomeMeeage();

@@ -16,6 +16,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 // Lines asked for per proxy-list request at every start.
 constexpr int kStartExtractionCount = 100;
@@ -172,8 +174,31 @@ void HomePageController::configRequest()
                            });
 }
 
+Request::Fail HomePageController::markUnanswered(Unanswered request)
+{
+    QPointer<HomePageController> self(this);
+    return [self, request](int code, const QString &) {
+        if (self && NetCode::isNoAnswer(code))
+            self->m_unanswered |= request;
+    };
+}
+
+void HomePageController::askUnansweredAgain()
+{
+    const unsigned unanswered = std::exchange(m_unanswered, 0u);
+    if (unanswered & PartnersUnanswered)
+        GetHomepatren();
+    if (unanswered & UpdateUnanswered)
+        checkUpdateRequest();
+    if (unanswered & AdvertUnanswered)
+        activePopupRequest();
+    if (unanswered & PublicIpUnanswered)
+        checkIp();
+}
+
 void HomePageController::onConfig(const ConfigModel &config)
 {
+    askUnansweredAgain();
     m_configRetry.stop();
     setConfigModel(config);
     m_hasConfig = true;
@@ -235,7 +260,7 @@ void HomePageController::GetHomepatren()
 {
     QPointer<HomePageController> self(this);
     request->getPatren(
-        toastOnly,
+        markUnanswered(PartnersUnanswered),
         [self](const QList<HomePartnerModel> &partners) {
             if (self)
                 self->partnerList()->reset(partners);
@@ -247,7 +272,7 @@ void HomePageController::checkUpdateRequest()
 {
     QPointer<HomePageController> self(this);
     request->checkUpdateRequest(
-        toastOnly,
+        markUnanswered(UpdateUnanswered),
         [self](const std::optional<UpdateModel> &update) {
             if (!self)
                 return;
@@ -262,7 +287,7 @@ void HomePageController::activePopupRequest()
 {
     QPointer<HomePageController> self(this);
     request->popupRequest(
-        toastOnly,
+        markUnanswered(AdvertUnanswered),
         [self](const std::optional<PopupModel> &advert) {
             if (!self)
                 return;
@@ -277,7 +302,7 @@ void HomePageController::checkIp(bool isLoading)
 {
     QPointer<HomePageController> self(this);
     request->checkIpRequest(
-        toastOnly, isLoading,
+        markUnanswered(PublicIpUnanswered), isLoading,
         [self, isLoading](const QString &ip) {
             if (!self)
                 return;
