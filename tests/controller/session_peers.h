@@ -13,7 +13,7 @@ namespace controller_test {
 // A port range of this run, free to bind, stored as the client's range.
 inline quint16 useFreeRange()
 {
-    const quint16 first = coretest::freeRange(5);
+    const quint16 first = qev::test::freePorts(5);
     config::saveBeginPort(QString::number(first));
     config::savePortNum(QStringLiteral("5"));
     return first;

@@ -473,7 +473,7 @@ void TstControllerAutoProxy::switchBindsPortsInTheCore()
     QVERIFY(coretest::accepts(exit.port()) && target.port() != 0);
     fake.setExit(QStringLiteral("127.0.0.1"), exit.port());
     c = m_world.signedIn();
-    const quint16 begin = coretest::freeRange(kPorts);
+    const quint16 begin = qev::test::freePorts(kPorts);
     QVERIFY(begin != 0);
     config::saveBeginPort(QString::number(begin));
     config::savePortNum(QString::number(kPorts));

@@ -69,7 +69,7 @@ void TstControllerCoreLink::cleanup()
 bool TstControllerCoreLink::startCore(int ports)
 {
     c = m_world.signedIn();
-    m_begin = coretest::freeRange(ports);
+    m_begin = qev::test::freePorts(ports);
     config::saveBeginPort(QString::number(m_begin));
     config::savePortNum(QString::number(ports));
     c->portForwardList()->reset(local_storage::updateBeginPortAndEndPort(m_begin, m_begin + ports - 1));
@@ -165,7 +165,7 @@ void TstControllerCoreLink::aNewPortRangeIsTheCoresAndTheLinksAtOnce()
     QVERIFY(startCore());
     HomeSearchViewModel *links = c->searchViewModel();
     QCOMPARE(portOf(links->apiLinkController()), QString::number(m_begin));
-    const quint16 newBegin = coretest::freeRange(kNewPorts);
+    const quint16 newBegin = qev::test::freePorts(kNewPorts);
     QVERIFY(newBegin != 0);
 
     // "Used" on the settings page.

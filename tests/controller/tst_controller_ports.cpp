@@ -215,7 +215,7 @@ HomePageController *TstControllerPorts::prepared(std::optional<int> apiPort)
     c = m_world.signedIn();
     if (apiPort)
         pointCoreApiAt(*apiPort);
-    m_begin = coretest::freeRange(kPorts);
+    m_begin = qev::test::freePorts(kPorts);
     config::saveBeginPort(QString::number(m_begin));
     config::savePortNum(QString::number(kPorts));
     c->portForwardList()->reset(local_storage::getPortForwardList());

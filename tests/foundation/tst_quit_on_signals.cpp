@@ -90,7 +90,7 @@ void TstQuitOnSignals::sigtermReleasesThePortsAndKeepsTheSettings()
     // A signed-in user bound a line in an earlier run and chose 300 lines
     // per request; the client signs in again and binds the line again.
     coretest::Microsocks exit(m_fake->username(), m_fake->password());
-    const quint16 first = coretest::freeRange(3);
+    const quint16 first = qev::test::freePorts(3);
     QVERIFY(first);
     config::saveBeginPort(QString::number(first));
     config::savePortNum(QStringLiteral("3"));

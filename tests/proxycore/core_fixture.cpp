@@ -16,8 +16,6 @@
 
 namespace coretest {
 
-quint16 freeRange(int count) { return qev::test::freePorts(count); }
-
 namespace {
 void waitFor(QObject *sender, const char *signal, int timeoutMs)
 {
@@ -53,7 +51,7 @@ QNetworkAccessManager &manager()
 
 Microsocks::Microsocks(const QString &user, const QString &password)
 {
-    m_port = freeRange(1);
+    m_port = qev::test::freePort();
     m_process.start(QStringLiteral("microsocks"), {QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
                                                    QStringLiteral("-p"), QString::number(m_port),
                                                    QStringLiteral("-u"), user, QStringLiteral("-P"), password});
@@ -162,12 +160,12 @@ CoreConfig config(int portNum)
     c.username = QStringLiteral("alice");
     c.password = QStringLiteral("secret");
     c.uuid = QStringLiteral("device-1");
-    c.startPort = freeRange(portNum);
+    c.startPort = qev::test::freePorts(portNum);
     c.portNum = portNum;
     // Not from the kernel's range for outgoing connections either: a curl or
     // an exit connection of another test may take it before the core does.
     do
-        c.apiPort = freeRange(1);
+        c.apiPort = qev::test::freePort();
     while (c.apiPort >= c.startPort && c.apiPort < c.startPort + portNum);
     c.innerIp = QStringLiteral("127.0.0.1");
     c.udpPort = qev::test::freeUdpPort();

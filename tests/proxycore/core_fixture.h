@@ -89,10 +89,6 @@ HttpResult curl(const QStringList &arguments);
 
 // True when something accepts TCP connections on 127.0.0.1:port.
 bool accepts(quint16 port);
-// The first of `count` consecutive ports that can be bound on 127.0.0.1
-// right now, below the range of outgoing connections' ports; 0 when none
-// was found.
-quint16 freeRange(int count);
 
 // A config for the account alice/secret on 127.0.0.1 with free ports.
 CoreConfig config(int portNum = 5);

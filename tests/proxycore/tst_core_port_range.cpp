@@ -65,10 +65,10 @@ private:
 CoreConfig TstCorePortRange::spacedConfig(const LineListStub &stub)
 {
     CoreConfig c = config(kRangePorts);
-    const quint16 span = freeRange(kRangePorts + 2);
+    const quint16 span = qev::test::freePorts(kRangePorts + 2);
     c.startPort = span + 1;
     while (c.apiPort >= span && c.apiPort < span + kRangePorts + 2)
-        c.apiPort = freeRange(1);
+        c.apiPort = qev::test::freePort();
     c.resourceApiBase = stub.base();
     return c;
 }

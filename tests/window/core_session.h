@@ -34,7 +34,7 @@ public:
         if (!coretest::accepts(exit.port()) || target.port() == 0)
             return false;
         fake.setExit(QStringLiteral("127.0.0.1"), exit.port());
-        begin = coretest::freeRange(m_ports);
+        begin = qev::test::freePorts(m_ports);
         if (begin == 0)
             return false;
         if (!m_app.startCore(begin, m_ports))

@@ -442,7 +442,7 @@ void TstExtractionPage::copiedLinkBindsPortsInTheCore()
     fake.setExit(QStringLiteral("127.0.0.1"), exit.port());
 
     // Signed in with a port range of this run; the core serves on loopback.
-    const quint16 begin = coretest::freeRange(kPorts);
+    const quint16 begin = qev::test::freePorts(kPorts);
     QVERIFY(begin != 0);
     QVERIFY(m_app.startCore(begin, kPorts));
 

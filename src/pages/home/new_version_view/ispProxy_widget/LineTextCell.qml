@@ -5,9 +5,10 @@ import QevS5Proxy
 // `inset` from the column's left edge, plain, on one line, cut with an
 // ellipsis where the column ends (the row shows its whole text as a tool
 // tip), or shrunk to fit it with `shrink`; `trailing` keeps that much of
-// the column's right end free, before a control in the next column.  `announced` puts the text on
-// the accessibility bus as `accessibleText` (the text without its break
-// marks), for a row whose cells are read one by one.
+// the column's right end free, before a control in the next column.
+// `announced` puts the text on the accessibility bus as `accessibleText`
+// (the text without its break marks), for a row whose cells are read one
+// by one.
 Item {
     id: cell
     property alias text: label.text
