@@ -8,12 +8,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QMutex>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -114,6 +116,7 @@ public:
 
     quint16 take(int count, PortKind kind)
     {
+        const QMutexLocker lock(&m_mutex);
         if (m_layout.count == 0) {
             qCritical("No test ports: %s", qPrintable(m_layout.error));
             return 0;
@@ -178,7 +181,7 @@ private:
     bool takeBlocks(int needed)
     {
         const QString dir = portLockDir();
-        QDir().mkpath(dir);
+        ::mkdir(QFile::encodeName(dir).constData(), 0700);
         QList<int> starts;
         for (int block = 0; block + needed <= m_layout.count; ++block)
             starts.append(block);
@@ -214,6 +217,7 @@ private:
         return false;
     }
 
+    QMutex m_mutex;
     const PortBlocks m_layout;
     // Block number to its lock file, in the order of the ports.
     std::map<int, int> m_held;
