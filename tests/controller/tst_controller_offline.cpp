@@ -128,7 +128,14 @@ void TstControllerOffline::startsWhenTheServiceReturns()
     });
     fake.setHandler(QStringLiteral("/api/config"),
                     [&](const ReceivedRequest &) { return down && configDown ? failure : fastConfig(); });
-    const quint16 servicePort = fake.port();
+    // The service returns at the same address: a port of this run's below
+    // the kernel's outgoing range, which no connection can take while the
+    // service is away (QTcpServer reuses the port that its connections
+    // left in TIME_WAIT).
+    const quint16 servicePort = qev::test::freePort();
+    fake.close();
+    QVERIFY(fake.listen(servicePort));
+    fake.pointClientHere();
     if (outage == Outage::Service)
         fake.close();
 

@@ -3,19 +3,30 @@
 #include "common/macro.h"
 
 #include <algorithm>
+#include <map>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImage>
+#include <QMutex>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUdpSocket>
 
 namespace qev::test {
@@ -63,8 +74,6 @@ void clearSettings()
     settings.sync();
 }
 
-namespace {
-// The first port of the kernel's range for outgoing connections.
 int firstOutgoingPort()
 {
     QFile file(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
@@ -77,35 +86,168 @@ int firstOutgoingPort()
     return 32768;
 }
 
+namespace {
 bool bindable(quint16 port, PortKind kind)
 {
     if (kind == PortKind::Udp) {
         QUdpSocket probe;
         return probe.bind(QHostAddress::LocalHost, port);
     }
+    // As the programs bind: QTcpServer reuses a port left in TIME_WAIT.
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, port);
 }
+
+// The blocks' layout; tests/ui/qevui.py cuts them the same way.
+constexpr int kLowestPort = 10000;
+constexpr int kBlockSize = 200;
+// Blocks enough for a parallel run even on a machine whose outgoing range
+// starts low, and the fewest ports a block is made of.
+constexpr int kMinBlocks = 16;
+constexpr int kHandful = 10;
+// How long a process waits for a block while every block is held.
+constexpr int kBlockWaitMs = 60000;
+
+// The blocks this process holds and the ports it handed out.
+class PortPool
+{
+public:
+    PortPool() : m_layout(portBlocks(firstOutgoingPort())) {}
+
+    quint16 take(int count, PortKind kind)
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_layout.count == 0) {
+            qCritical("No test ports: %s", qPrintable(m_layout.error));
+            return 0;
+        }
+        if (count < 1 || count > m_layout.size * m_layout.count) {
+            qCritical("No test ports: %d in a row asked, the blocks from %d hold %d", count, m_layout.lowest,
+                      m_layout.size * m_layout.count);
+            return 0;
+        }
+        const int blocksNeeded = (count + m_layout.size - 1) / m_layout.size;
+        QDeadlineTimer deadline(kBlockWaitMs);
+        for (;;) {
+            if (const int first = findHeld(count, kind))
+                return quint16(first);
+            if (!takeBlocks(blocksNeeded)) {
+                if (deadline.hasExpired()) {
+                    qCritical("No test ports: every block of %d ports from %d (locks in %s) stayed held by other "
+                              "processes for %d s",
+                              m_layout.size, m_layout.lowest, qPrintable(portLockDir()), kBlockWaitMs / 1000);
+                    return 0;
+                }
+                QThread::msleep(200);
+            }
+        }
+    }
+
+private:
+    int blockOf(int port) const { return (port - m_layout.lowest) / m_layout.size; }
+    int firstOf(int block) const { return m_layout.lowest + block * m_layout.size; }
+
+    // The first of `count` consecutive ports of the held blocks that were
+    // not handed out and can be bound now; they are handed out.  0 if none.
+    int findHeld(int count, PortKind kind)
+    {
+        int runFirst = 0;
+        int runLength = 0;
+        int previous = 0;
+        for (const auto &[block, fd] : m_held) {
+            for (int port = firstOf(block); port < firstOf(block + 1); ++port) {
+                if (port != previous + 1)
+                    runLength = 0;
+                previous = port;
+                if (m_out.contains(port) || !bindable(quint16(port), kind)) {
+                    runLength = 0;
+                    continue;
+                }
+                if (runLength++ == 0)
+                    runFirst = port;
+                if (runLength == count) {
+                    for (int p = runFirst; p < runFirst + count; ++p)
+                        m_out.insert(p);
+                    return runFirst;
+                }
+            }
+        }
+        return 0;
+    }
+
+    // Locks `needed` adjacent blocks not held yet, starting at a block drawn
+    // at random (so that processes starting together rarely try the same
+    // file); false when no such run is free.
+    bool takeBlocks(int needed)
+    {
+        const QString dir = portLockDir();
+        ::mkdir(QFile::encodeName(dir).constData(), 0700);
+        QList<int> starts;
+        for (int block = 0; block + needed <= m_layout.count; ++block)
+            starts.append(block);
+        std::shuffle(starts.begin(), starts.end(), *QRandomGenerator::global());
+        for (const int start : std::as_const(starts)) {
+            QList<int> taken;
+            bool all = true;
+            for (int block = start; block < start + needed && all; ++block) {
+                if (m_held.contains(block)) {
+                    all = false;
+                    break;
+                }
+                const QByteArray path = QFile::encodeName(dir + QStringLiteral("/%1.lock").arg(firstOf(block)));
+                // Not inherited by the programs a test starts: the lock goes
+                // with this process.
+                const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+                if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                    if (fd >= 0)
+                        ::close(fd);
+                    all = false;
+                    break;
+                }
+                m_held.emplace(block, fd);
+                taken.append(block);
+            }
+            if (all)
+                return true;
+            for (const int block : std::as_const(taken)) {
+                ::close(m_held.at(block));
+                m_held.erase(block);
+            }
+        }
+        return false;
+    }
+
+    QMutex m_mutex;
+    const PortBlocks m_layout;
+    // Block number to its lock file, in the order of the ports.
+    std::map<int, int> m_held;
+    QSet<int> m_out;
+};
+
+PortPool &portPool()
+{
+    // Lives as long as the process: its locks go when the process ends.
+    static auto *pool = new PortPool;
+    return *pool;
+}
 } // namespace
 
-quint16 freePorts(int count, PortKind kind)
+PortBlocks portBlocks(int firstOutgoingPort)
 {
-    // Below the kernel's range for outgoing connections, whose ports any
-    // connection on the machine may take between this probe and the bind
-    // that follows it, and above the UI journeys' ports (10000-19999).
-    // Spread at random so that tests running at once rarely meet.
-    constexpr int kLowest = 20000;
-    const int highest = std::min(32000, firstOutgoingPort());
-    for (int attempt = 0; highest - kLowest > count && attempt < 50; ++attempt) {
-        const int first = kLowest + int(QRandomGenerator::global()->bounded(highest - kLowest - count));
-        bool free = true;
-        for (int i = 0; i < count && free; ++i)
-            free = bindable(quint16(first + i), kind);
-        if (free)
-            return quint16(first);
-    }
-    return 0;
+    const int space = std::min(firstOutgoingPort, 65536) - kLowestPort;
+    if (space < kHandful)
+        return {.error = QStringLiteral("the kernel's range for outgoing connections starts at %1, leaving fewer "
+                                        "than %2 ports from %3 up below it")
+                             .arg(firstOutgoingPort)
+                             .arg(kHandful)
+                             .arg(kLowestPort)};
+    const int size = std::clamp(space / kMinBlocks, kHandful, kBlockSize);
+    return {.lowest = kLowestPort, .size = size, .count = space / size};
 }
+
+QString portLockDir() { return QStringLiteral("/tmp/qev-ui-ports-%1").arg(::getuid()); }
+
+quint16 freePorts(int count, PortKind kind) { return portPool().take(count, kind); }
 
 quint16 freePort() { return freePorts(1, PortKind::Tcp); }
 

@@ -22,14 +22,42 @@ QString sandboxDir();
 // Removes every stored setting.
 void clearSettings();
 enum class PortKind { Tcp, Udp };
-// The first of `count` consecutive ports that can be bound on 127.0.0.1
-// right now, below the kernel's range for outgoing connections; 0 when
-// none was found.
+// Ports that a test binds later come from blocks of ports below the kernel's
+// range for outgoing connections (whose ports any connection may take
+// between a choice and its bind), from 10000 up.  A process holds each block
+// it takes by a lock on a file of a folder shared by every test process of
+// the machine, C++ tests and UI journeys alike (tests/ui/qevui.py takes its
+// blocks the same way): no other process hands out a port of it until the
+// process ends, when the kernel lets go of the lock.  Within one process a
+// port is handed out once.
+//
+// The first of `count` consecutive ports that can be bound on 127.0.0.1 right
+// now and are this process's alone; 0, with a console line saying why, when
+// none can be had.
 quint16 freePorts(int count, PortKind kind = PortKind::Tcp);
-// One TCP port on 127.0.0.1 that nothing listens on right now.
+// One TCP port on 127.0.0.1 that nothing listens on right now (see freePorts).
 quint16 freePort();
-// One UDP port on 127.0.0.1 that nothing is bound to right now.
+// One UDP port on 127.0.0.1 that nothing is bound to right now (see freePorts).
 quint16 freeUdpPort();
+
+// How the ports from 10000 to the first port of the outgoing range are cut
+// into blocks: `count` blocks of `size` ports from `lowest` up.  A machine
+// whose outgoing range starts low gets smaller blocks; with fewer than a
+// handful of ports below it, none (count 0), and `error` says why.
+struct PortBlocks
+{
+    int lowest = 0;
+    int size = 0;
+    int count = 0;
+    QString error;
+    bool operator==(const PortBlocks &) const = default;
+};
+PortBlocks portBlocks(int firstOutgoingPort);
+// The first port of the kernel's range for outgoing connections (Linux's
+// default when it cannot be read).
+int firstOutgoingPort();
+// The folder of the blocks' lock files.
+QString portLockDir();
 // Where tests save what a person may want to look at (window images).
 QString artifactPath(const QString &fileName);
 // A picture as the bytes of a PNG file.

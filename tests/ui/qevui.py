@@ -129,18 +129,26 @@ def wait_until(predicate, timeout=DEFAULT_TIMEOUT, what="the condition", interva
 # --- Ports -------------------------------------------------------------------
 #
 # Every port a journey chooses for a program to bind later lies below the
-# kernel's range for outgoing connections (ip_local_port_range): a port found
-# free there may be taken by any connection on the machine before its
-# program binds it.  It lies below the proxy core's C++ tests' ports too
-# (20000 and up), which a full run starts beside the journeys.  Journeys run
-# side by side (ctest -j, other checkouts of the project): each one takes a
-# block of ports of its own, held by a lock on a file for as long as its
-# process lives (the kernel lets go of it when the process ends, however it
-# ends), and hands out only ports of its block that it finds free.
+# kernel's range for outgoing connections (ip_local_port_range), from 10000
+# up: a port found free inside that range may be taken by any connection on
+# the machine before its program binds it.  Journeys and the C++ tests run
+# side by side (ctest -j, other checkouts of the project), and all of them
+# take their ports the same way (tests/support/test_env.cpp does in C++ what
+# _PortPool does here): the ports are cut into blocks, a process takes
+# blocks of its own, each held by a lock (flock) on a file of one folder for
+# as long as the process lives (the kernel lets go of it when the process
+# ends, however it ends), and hands out only ports of its blocks that it
+# finds free.
 
 PORTS_LOWEST = 10000
-PORTS_HIGHEST = 20000  # the first port the core's C++ tests may pick
 PORT_BLOCK_SIZE = 200
+# Blocks enough for a parallel run even on a machine whose outgoing range
+# starts low, and the fewest ports a block is made of.
+PORT_MIN_BLOCKS = 16
+PORT_HANDFUL = 10
+# How long a process waits for a block while every block is held.
+PORT_BLOCK_WAIT_SECONDS = 60
+PORT_LOCK_DIR = "/tmp/qev-ui-ports-%d" % os.getuid()
 # How many of the proxy core's local ports the client binds, counted up
 # from the first one: the settings page's default count.
 CORE_PORT_COUNT = 100
@@ -157,47 +165,101 @@ def outgoing_port_range(path="/proc/sys/net/ipv4/ip_local_port_range"):
         return 32768, 60999
 
 
-class _PortBlock:
-    """PORT_BLOCK_SIZE ports that no other journey hands out while this
-    process lives."""
+def port_blocks(first_outgoing):
+    """How the ports from PORTS_LOWEST to `first_outgoing` are cut: (lowest,
+    size, count), `count` blocks of `size` ports from `lowest` up; smaller
+    blocks where the outgoing range starts low.  JourneyError with fewer than
+    a handful of ports below it."""
+    space = min(first_outgoing, 65536) - PORTS_LOWEST
+    if space < PORT_HANDFUL:
+        raise JourneyError("the kernel's range for outgoing connections starts at %d, leaving fewer than %d "
+                           "ports from %d up below it" % (first_outgoing, PORT_HANDFUL, PORTS_LOWEST))
+    size = max(PORT_HANDFUL, min(PORT_BLOCK_SIZE, space // PORT_MIN_BLOCKS))
+    return PORTS_LOWEST, size, space // size
+
+
+class _PortPool:
+    """The blocks this process holds, and the ports it handed out and did
+    not get back."""
 
     def __init__(self):
-        highest = min(PORTS_HIGHEST, outgoing_port_range()[0])
-        firsts = list(range(PORTS_LOWEST, highest - PORT_BLOCK_SIZE + 1, PORT_BLOCK_SIZE))
-        random.SystemRandom().shuffle(firsts)
-        lock_dir = os.path.join(tempfile.gettempdir(), "qev-ui-ports-%d" % os.getuid())
-        os.makedirs(lock_dir, mode=0o700, exist_ok=True)
-        for first in firsts:
-            lock = open(os.path.join(lock_dir, "%d.lock" % first), "a")
-            try:
-                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            except OSError:
-                lock.close()
-                continue
-            self._lock = lock
-            self.first = first
-            self._out = set()
-            return
-        raise JourneyError("no block of ports below %d is free for this journey" % highest)
+        self.lowest, self.size, self.count = port_blocks(outgoing_port_range()[0])
+        # Block number to its open lock file.
+        self._held = {}
+        self._out = set()
 
     def take(self, count, kind):
-        """The first of `count` consecutive ports of the block that can all be
-        bound on 127.0.0.1 right now (TCP or UDP, by `kind`), none of them
-        handed out and not given back."""
-        end = self.first + PORT_BLOCK_SIZE
-        first = self.first
-        while first + count <= end:
-            ports = range(first, first + count)
-            busy = next((port for port in ports if port in self._out or not _bindable(port, kind)), None)
-            if busy is None:
-                self._out.update(ports)
+        """The first of `count` consecutive ports of this process's blocks
+        that can all be bound on 127.0.0.1 right now (TCP or UDP, by `kind`),
+        none of them handed out and not given back; more blocks are taken as
+        needed."""
+        if count < 1 or count > self.size * self.count:
+            raise JourneyError("%d ports in a row asked, the blocks from %d hold %d"
+                               % (count, self.lowest, self.size * self.count))
+        needed = -(-count // self.size)
+        deadline = time.monotonic() + PORT_BLOCK_WAIT_SECONDS
+        while True:
+            first = self._find_held(count, kind)
+            if first is not None:
                 return first
-            first = busy + 1
-        raise JourneyError("the journey's ports %d-%d have no %d free in a row left" % (self.first, end - 1, count))
+            if not self._take_blocks(needed):
+                if time.monotonic() > deadline:
+                    raise JourneyError("every block of %d ports from %d (locks in %s) stayed held by other "
+                                       "processes for %d s" % (self.size, self.lowest, PORT_LOCK_DIR,
+                                                               PORT_BLOCK_WAIT_SECONDS))
+                time.sleep(0.2)
 
     def give_back(self, first, count):
         """Ports handed out that their program no longer binds."""
         self._out.difference_update(range(first, first + count))
+
+    def _first_of(self, block):
+        return self.lowest + block * self.size
+
+    def _find_held(self, count, kind):
+        run_first = run_length = previous = 0
+        for block in sorted(self._held):
+            for port in range(self._first_of(block), self._first_of(block + 1)):
+                if port != previous + 1:
+                    run_length = 0
+                previous = port
+                if port in self._out or not _bindable(port, kind):
+                    run_length = 0
+                    continue
+                if run_length == 0:
+                    run_first = port
+                run_length += 1
+                if run_length == count:
+                    self._out.update(range(run_first, run_first + count))
+                    return run_first
+        return None
+
+    def _take_blocks(self, needed):
+        # Runs of `needed` adjacent blocks not held yet, tried from a start
+        # drawn at random so that processes starting together rarely try
+        # the same file.
+        os.makedirs(PORT_LOCK_DIR, mode=0o700, exist_ok=True)
+        starts = list(range(0, self.count - needed + 1))
+        random.SystemRandom().shuffle(starts)
+        for start in starts:
+            taken = []
+            for block in range(start, start + needed):
+                if block in self._held:
+                    break
+                # Not inherited by the programs the journey starts.
+                lock = open(os.path.join(PORT_LOCK_DIR, "%d.lock" % self._first_of(block)), "a")
+                try:
+                    fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                except OSError:
+                    lock.close()
+                    break
+                self._held[block] = lock
+                taken.append(block)
+            else:
+                return True
+            for block in taken:
+                self._held.pop(block).close()
+        return False
 
 
 def _bindable(port, kind):
@@ -211,14 +273,14 @@ def _bindable(port, kind):
     return True
 
 
-_block = None
+_pool = None
 
 
 def _ports():
-    global _block
-    if _block is None:
-        _block = _PortBlock()
-    return _block
+    global _pool
+    if _pool is None:
+        _pool = _PortPool()
+    return _pool
 
 
 def free_range(count, kind=socket.SOCK_STREAM):
@@ -601,8 +663,12 @@ class Client:
 
     def start_fake_again(self):
         """Starts the fake service again at the address the client was
-        pointed at; the client's settings are left as they are."""
-        self._start_fake(port=int(self.fake_url.rsplit(":", 1)[1]), point_client=False)
+        pointed at; the client's settings are left as they are.  Its port
+        is this journey's below the outgoing range, so no connection took
+        it meanwhile; the fake listens with SO_REUSEADDR (QTcpServer on
+        Unix), so what the client's connections left in TIME_WAIT does not
+        keep it out either."""
+        self._start_fake(port=self.ports["fake"], point_client=False)
 
     def stop(self):
         """Stops everything, the client first; safe to call more than once."""
@@ -703,7 +769,13 @@ class Client:
             return
         raise JourneyError("microsocks did not start (see its log)")
 
-    def _start_fake(self, port=0, point_client=True):
+    def _start_fake(self, port=None, point_client=True):
+        # On a port of the journey's, which it keeps while the fake is away
+        # (stop_fake, start_fake_again).
+        if port is None:
+            port = free_port()
+            self._port_ranges.append((port, 1))
+            self.ports["fake"] = port
         # Each start of the fake writes an output of its own.
         self._fake_starts += 1
         out = self._log("fake-out" if self._fake_starts == 1 else "fake-out-%d" % self._fake_starts)
