@@ -77,16 +77,15 @@ class ListKeysJourney(unittest.TestCase):
             app.key("Return")
             confirm = app.find("push button", qevui.tr("Confirm"))
 
-            # Tab under the toast moves on in the dialog.
+            # Tab under the toast moves on among the dialog's controls.
+            others = [qevui.tr("Close"), qevui.tr("please enter the Cdkey redeem code")]
             toast = self.toast_over_dialog(app, confirm)
             self.assertTrue(qevui.showing(toast))
             app.key("Tab")
-            qevui.wait_until(lambda: not qevui.focused(confirm), what="Tab to leave Confirm under the toast")
-            moved = app.focused()
-            self.assertIn(qevui.name_of(moved), [qevui.tr("Close"), qevui.tr("please enter the Cdkey redeem code")],
-                          qevui.describe(moved))
+            app.wait_focused(None, lambda name: name in others)
 
-            # Escape under the toast closes the dialog.
+            # Escape under a toast shown anew closes the dialog.
+            app.wait_hidden(toast)
             toast = self.toast_over_dialog(app, confirm)
             self.assertTrue(qevui.showing(toast))
             app.key("Escape")

@@ -168,13 +168,21 @@ QString WindowFixture::walkByPageKeys(const QString &listName)
     if (!list)
         return QStringLiteral("no list ") + listName;
     const int count = list->property("count").toInt();
-    const int page = list->property("pageRows").toInt();
-    if (page < 2 || count < 3 * page)
-        return QStringLiteral("%1 rows in pages of %2").arg(count).arg(page);
     list->forceActiveFocus(Qt::TabFocusReason);
     if (!QTest::qWaitFor([list] { return list->hasActiveFocus(); }, 2000))
         return QStringLiteral("the list took no focus");
     nextFrame();
+    // A page: as many whole rows as the list shows.
+    qreal rowHeight = 0;
+    if (auto *rows = list->property("contentItem").value<QQuickItem *>())
+        for (QQuickItem *row : rows->childItems())
+            if (row->isVisible() && row->height() > 0) {
+                rowHeight = row->height();
+                break;
+            }
+    const int page = rowHeight > 0 ? int(list->height() / rowHeight) : 0;
+    if (page < 2 || count < 3 * page)
+        return QStringLiteral("%1 rows in pages of %2").arg(count).arg(page);
     struct Move
     {
         Qt::Key key;
