@@ -380,6 +380,10 @@ void TstTodayList::invalidListReleasesAndRefunds()
     QCOMPARE(text(QStringLiteral("invalidListInvalidCount")), QStringLiteral("2"));
     QCOMPARE(text(QStringLiteral("invalidRow_0_port")), QStringLiteral("40002"));
     QCOMPARE(text(QStringLiteral("invalidRow_1_ip")), sampleList()[3].ip);
+    // Its description reads the row's columns under their titles.
+    QCOMPARE(m_app.accessibleDescription(QStringLiteral("invalidRow_0")),
+             QStringLiteral("Invalid time: %1, Port: 40002, Bind IP: %2")
+                 .arg(text(QStringLiteral("invalidRow_0_time")), sampleList()[1].ip));
     QCOMPARE(item(QStringLiteral("invalidRow_0_free"))->property("text").toString(), QStringLiteral("Free"));
     QCOMPARE(item(QStringLiteral("invalidRow_0_return"))->property("text").toString(), QStringLiteral("Reture IP"));
     QVERIFY(m_app.savePageInBothThemes(QStringLiteral("invalid-list"), 1));
