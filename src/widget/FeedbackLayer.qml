@@ -2,58 +2,25 @@ import QtQuick
 import QevS5Proxy
 
 // Draws the global feedback overlay: the loading indicator or a toast on a
-// rounded box.  While shown it takes every pointer event and the keyboard,
-// so the window below cannot be used, and a tap does not dismiss it; the
-// keyboard focus goes back where it was when it hides, and a hidden layer
-// never keeps it.
-FocusScope {
+// rounded box.  While shown it takes every pointer event, so the window
+// below cannot be used, and a tap does not dismiss it.  It never takes the
+// keyboard: keys go on to the control that has the focus (Escape closes the
+// dialog under a toast, Tab moves on), except that while the loading
+// indicator shows, the activation keys (Space, Return, Enter, Select) are
+// held back from the window as a click is.
+Item {
     id: layer
     objectName: "feedbackLayer"
     visible: FeedbackOverlay.shown
     z: 1000
 
-    // Where the focus was when the layer showed; kept after it hides, for
-    // a dialog that opened over the layer and gives the focus back to it.
-    property Item focusBefore: null
-    property int focusBeforeReason: Qt.OtherFocusReason
-
-    onVisibleChanged: {
-        if (visible) {
-            const focused = Window.activeFocusItem
-            focusBefore = focused === layer ? null : focused
-            focusBeforeReason = focusBefore && focusBefore.visualFocus === true ? Qt.TabFocusReason
-                                                                              : Qt.OtherFocusReason
-            layer.forceActiveFocus()
-        } else if (activeFocus) {
-            handBack()
-        } else {
-            // Another control took the focus while the layer showed (a
-            // dialog opened over it): it keeps it.
-            layer.focus = false
-        }
+    KitCover {
+        objectName: "feedbackKeyHold"
+        anchors.fill: parent
+        modal: true
+        activationOnly: true
+        active: FeedbackOverlay.loading
     }
-    // A hidden layer never holds the focus, also when it is handed the
-    // focus (by a dialog that opened while it showed): it passes it on.
-    onActiveFocusChanged: {
-        if (activeFocus && !visible)
-            handBack()
-    }
-
-    // The focus back where it was before the layer showed, or to the
-    // window's first page tab when that control is gone or hidden by now.
-    // The layer lets the focus go first: handing it back to the window's
-    // root item (where it was before a toast at start) would leave it here,
-    // and the layer eats every key.
-    function handBack() {
-        layer.focus = false
-        KitFocus.giveBack(focusBefore, focusBeforeReason === Qt.TabFocusReason, layer.Window.contentItem)
-    }
-
-    // Every key stops here while it shows (Escape included: a toast is not
-    // a popup to close).
-    Keys.onPressed: event => event.accepted = true
-    Keys.onReleased: event => event.accepted = true
-    Keys.onShortcutOverride: event => event.accepted = true
 
     MouseArea {
         objectName: "feedbackBlocker"

@@ -29,13 +29,6 @@ QtObject {
         return item !== null && item !== undefined && item.visible && item.enabled
     }
 
-    // The item that the focus belongs to when `item` has it: a layer that
-    // holds the focus only while it shows (the toast layer) stands for the
-    // control it took it from, its `focusBefore`.
-    function owner(item) {
-        return item && item.focusBefore !== undefined ? item.focusBefore : item
-    }
-
     // Gives the focus back to `item`, where it was before a layer or dialog
     // took it; `fromKeyboard` shows its focus ring.  When that item is gone,
     // hidden or disabled by now (a button that the closing action hid), the

@@ -34,13 +34,13 @@ KitCover {
         windowContent = Window.contentItem
         const before = focused()
         hadFocusBefore = before !== null
-        focusBefore = KitFocus.owner(before)
+        focusBefore = before
         focusBeforeVisible = focusBefore !== null && focusBefore.visualFocus === true
         holding = true
         Qt.callLater(() => {
             // The layer takes the focus unless a modal layer over it holds
-            // it (a toast stands for the control it took the focus from).
-            const now = KitFocus.owner(modal.focused())
+            // it.
+            const now = modal.focused()
             if (!modal.content || (now !== null && modal.heldAbove(now)))
                 return
             const first = modal.content.initialFocus
@@ -56,7 +56,7 @@ KitCover {
         if (!holding)
             return
         holding = false
-        const now = KitFocus.owner(focused())
+        const now = focused()
         const lost = now === null || now === windowContent || modal.holds(now)
         if (hadFocusBefore && lost)
             KitFocus.giveBack(focusBefore, focusBeforeVisible, windowContent)

@@ -13,7 +13,9 @@ import QevS5Proxy
 // primary click does nothing else.  `menuRequested(x, y)` asks for the same
 // menu from the keyboard (the Menu key or Shift+F10 on the current row, or
 // the accessibility bus's "Press" action), at the row's left edge.  On the
-// accessibility bus the row is a list item named `accessibleName`.
+// accessibility bus the row is a list item named `accessibleName`, and its
+// description reads every column it shows, in column order, from
+// `columnTexts`.
 Item {
     id: row
 
@@ -22,6 +24,15 @@ Item {
     property bool current: false
     property bool keyboardFocus: false
     property string accessibleName: ""
+    // What the columns show, in column order: each a pair of the column's
+    // title (empty for a column without one) and its text.  The description
+    // reads them as "title: text", one after the other, and leaves out a
+    // column that shows no text.
+    property var columnTexts: []
+    readonly property string accessibleDescription: columnTexts
+        .filter(column => column[1] !== undefined && column[1] !== null && String(column[1]) !== "")
+        .map(column => column[0] !== "" ? column[0] + ": " + column[1] : String(column[1]))
+        .join(", ")
     default property alias cells: box.data
 
     signal pressed(int buttons, bool fromMouse, real x, real y)
@@ -58,6 +69,7 @@ Item {
 
     Accessible.role: Accessible.ListItem
     Accessible.name: accessibleName
+    Accessible.description: accessibleDescription
     Accessible.selected: current
     Accessible.onPressAction: row.requestMenu()
 

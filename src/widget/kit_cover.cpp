@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QQuickWindow>
+#include <QSet>
 
 #include <algorithm>
 
@@ -39,11 +40,14 @@ public:
     }
     void remove(KitCover *cover) { m_covers.removeAll(cover); }
 
-    QList<KitCover *> activeCovers() const
+    // The active covers that hide controls from the keyboard, or with
+    // `activationOnly` those that hold back only the activation keys.
+    QList<KitCover *> activeCovers(bool activationOnly = false) const
     {
         QList<KitCover *> covers;
         for (const QPointer<KitCover> &cover : m_covers)
-            if (cover && cover->active() && cover->isVisible() && cover->parentItem())
+            if (cover && cover->active() && cover->isVisible() && cover->parentItem()
+                && cover->activationOnly() == activationOnly)
                 covers.append(cover);
         return covers;
     }
@@ -52,11 +56,13 @@ public:
     {
         if (watched != m_window || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        QQuickItem *focused = m_window->activeFocusItem();
+        if (holdActivation(*key, event->type() == QEvent::KeyRelease, focused))
+            return true;
         const QList<KitCover *> covers = activeCovers();
         if (covers.isEmpty())
             return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        QQuickItem *focused = m_window->activeFocusItem();
         const bool focusCovered = focused == nullptr || coveredByAny(covers, focused);
         // Under a veil a control takes no key; one that a notification
         // hides only drops out of Tab's way (it stays in use for whoever
@@ -73,6 +79,35 @@ public:
 
 private:
     static constexpr const char *kName = "kitCoverGuard";
+
+    static bool isActivation(const QKeyEvent &key)
+    {
+        return key.key() == Qt::Key_Space || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter
+               || key.key() == Qt::Key_Select;
+    }
+
+    // An activation key pressed on a control that an activation-only cover
+    // covers is held back, and so is its release; a release whose press
+    // went through (before the cover came) goes through too, so that no
+    // control is left pressed.
+    bool holdActivation(const QKeyEvent &key, bool release, QQuickItem *focused)
+    {
+        if (!isActivation(key))
+            return false;
+        if (release) {
+            const bool held = m_heldKeys.contains(key.key());
+            if (held && !key.isAutoRepeat())
+                m_heldKeys.remove(key.key());
+            return held;
+        }
+        const QList<KitCover *> holders = activeCovers(true);
+        const bool hold = focused != nullptr && std::any_of(holders.begin(), holders.end(), [focused](KitCover *c) {
+                              return c->covers(focused);
+                          });
+        if (hold)
+            m_heldKeys.insert(key.key());
+        return hold;
+    }
 
     static bool isTab(const QKeyEvent &key)
     {
@@ -130,6 +165,7 @@ private:
 
     QQuickWindow *m_window;
     QList<QPointer<KitCover>> m_covers;
+    QSet<int> m_heldKeys;
 };
 
 // An item's chain of parents, the item first.
@@ -157,6 +193,14 @@ void KitCover::setModal(bool modal)
         return;
     m_modal = modal;
     emit modalChanged();
+}
+
+void KitCover::setActivationOnly(bool activationOnly)
+{
+    if (m_activationOnly == activationOnly)
+        return;
+    m_activationOnly = activationOnly;
+    emit activationOnlyChanged();
 }
 
 void KitCover::setActive(bool active)

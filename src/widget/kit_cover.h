@@ -14,12 +14,18 @@
 // in it, going round from the last to the first.  Where the next control
 // in the window's order is not covered, Tab goes there as it always does
 // (KeyNavigation included).
+//
+// A cover that holds back only the activation keys (`activationOnly`) keeps
+// Space, Return, Enter and Select from what it covers, as a veil keeps a
+// click from it, and leaves every other key and Tab as they are: it takes
+// no part in Tab's way and traps nothing.
 class KitCover : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool modal READ modal WRITE setModal NOTIFY modalChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(bool activationOnly READ activationOnly WRITE setActivationOnly NOTIFY activationOnlyChanged)
 
 public:
     explicit KitCover(QQuickItem *parent = nullptr);
@@ -29,6 +35,8 @@ public:
     void setModal(bool modal);
     bool active() const { return m_active; }
     void setActive(bool active);
+    bool activationOnly() const { return m_activationOnly; }
+    void setActivationOnly(bool activationOnly);
 
     // Whether `item` is in the covered layer (the cover's parent item).
     Q_INVOKABLE bool holds(QQuickItem *item) const;
@@ -45,6 +53,7 @@ public:
 signals:
     void modalChanged();
     void activeChanged();
+    void activationOnlyChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
@@ -54,5 +63,6 @@ private:
 
     bool m_modal = false;
     bool m_active = true;
+    bool m_activationOnly = false;
     QPointer<QQuickWindow> m_window;
 };

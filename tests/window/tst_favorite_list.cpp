@@ -75,6 +75,7 @@ private slots:
     void starRemovesWithoutAsking();
     void remarkEditorOpensWithTheRemarkAndSavesInPlace();
     void remarkEditorByKeyboard();
+    void longListByPageKeys();
     void headerSortsEachColumnBothWays_data();
     void headerSortsEachColumnBothWays();
     void portMenuOffersPortsToOnlineFavouritesOnly();
@@ -228,6 +229,16 @@ void TstFavoriteList::rowsShowTheirFavourites()
     // On the accessibility bus a row is named by its IP.
     QCOMPARE(item(QStringLiteral("favoriteRow_0"))->property("accessibleName").toString(),
              QStringLiteral("198.51.100.1"));
+    // Its description reads the columns under their titles, in column order
+    // (the postal code under "Bind Port", as it shows); what a row lacks is
+    // left out.
+    QCOMPARE(m_app.accessibleDescription(QStringLiteral("favoriteRow_0")),
+             QStringLiteral("ProxyIP: 198.51.100.1, Ping: 47, Country: US, City: New York, ISP: Comcast Cable, "
+                            "Extract Time: %1, Bind Port: 10001, Online: Online, Remark: office")
+                 .arg(text(QStringLiteral("favoriteRow_0_extractTime_text"))));
+    QCOMPARE(m_app.accessibleDescription(QStringLiteral("favoriteRow_4")),
+             QStringLiteral("ProxyIP: 198.51.100.5, Ping: 32, Country: US, City: New York, Bind Port: 10001, "
+                            "Online: Online"));
 
     // Signed out: no rows, whatever the list holds.
     c->setIsLogin(false);
@@ -390,6 +401,16 @@ void TstFavoriteList::remarkEditorByKeyboard()
     QTest::keyClick(m_app.window(), Qt::Key_Space);
     QTRY_VERIFY(!c->showNote());
     QTRY_COMPARE(c->favoriteIpList()->at(0).remark, std::optional<QString>(QStringLiteral("ab")));
+}
+
+void TstFavoriteList::longListByPageKeys()
+{
+    QList<FavoriteListModel> list;
+    for (int i = 0; i < 120; ++i)
+        list << favourite(QStringLiteral("198.51.%1.%2").arg(i / 100).arg(i % 100 + 1), QStringLiteral("Online"));
+    showList(list);
+    const QString walk = m_app.walkByPageKeys(QStringLiteral("favoriteRows"));
+    QVERIFY2(walk.isEmpty(), qPrintable(walk));
 }
 
 void TstFavoriteList::headerSortsEachColumnBothWays_data()

@@ -75,6 +75,7 @@ private slots:
     void pullingReloadsOnlyWhileSignedIn();
     void scrollPositionOutlivesThePage();
     void rowsByKeyboardAndAPrimaryClickOpensNothing();
+    void longListByPageKeys();
     void portForwardListRowsAndCopies();
     void releaseReloadsTheTodayListAfterItsAnswer();
     void boundLineCarriesCurlAndTheOverlayFreesIt();
@@ -186,6 +187,15 @@ void TstProxyList::rowsShowTheLinesMaskedInTheirColumns()
     // Named on the accessibility bus by the shown IP and the place.
     QCOMPARE(m_app.item(QStringLiteral("proxyRow_0"))->property("accessibleName").toString(),
              QStringLiteral("203.0.***.***, US, Texas, Austin"));
+    // Its description reads every column under its title, in column order;
+    // a column that shows nothing is left out.
+    QCOMPARE(m_app.accessibleDescription(QStringLiteral("proxyRow_0")),
+             QStringLiteral("ProxyIP: 203.0.***.***, Ping: %1, Country: US, State: Texas, City: Austin, ZIP: 10001, "
+                            "ISP: Comcast Cable")
+                 .arg(ping));
+    QCOMPARE(m_app.accessibleDescription(QStringLiteral("proxyRow_1")),
+             QStringLiteral("ProxyIP: 10.1.***.***, Ping: %1, Country: gb, State: England, City: London")
+                 .arg(text(QStringLiteral("proxyRow_1_ping_text"))));
 
     // A line without a ping shows "32"; rows 0 and 1 differ in shade in
     // both themes, and the theme restyles the rows.
@@ -390,6 +400,22 @@ void TstProxyList::rowsByKeyboardAndAPrimaryClickOpensNothing()
     QVERIFY(m_app.click(QStringLiteral("proxyRow_1")));
     QTest::qWait(50);
     QVERIFY(!c->ipMenuOpen());
+}
+
+void TstProxyList::longListByPageKeys()
+{
+    showList(lines(1000));
+    QObject *paging = m_app.item(QStringLiteral("proxyListLazyView"))->property("paging").value<QObject *>();
+    QCOMPARE(paging->property("statusText").toString(), QStringLiteral("LoadingStatus.STABLE"));
+    // One press a move: End reaches the 1,000th line, Home the first.
+    const QString walk = m_app.walkByPageKeys(QStringLiteral("proxyRows"));
+    QVERIFY2(walk.isEmpty(), qPrintable(walk));
+    // Reaching the end by key is reaching it as by the arrows: the lazily
+    // loading view had its end.
+    QCOMPARE(paging->property("statusText").toString(), QStringLiteral("LoadingStatus.LOADING"));
+    // The position the keys left is the one the controller keeps.
+    QTest::keyClick(m_app.window(), Qt::Key_End);
+    QTRY_VERIFY(c->proxyListScrollController() > 0);
 }
 
 void TstProxyList::portForwardListRowsAndCopies()

@@ -57,6 +57,7 @@ private slots:
     void portForwardListNeedsAStoredLogin_data();
     void portForwardListNeedsAStoredLogin();
     void everyRowCanBeReachedByKeyboard();
+    void longListByPageKeys();
     void staticIpBindsThroughTheRowMenu();
     void windowImages();
 
@@ -140,6 +141,17 @@ void TstStaticIpsPage::tableShowsTheListWithItsCells()
         QCOMPARE(text(prefix + "daysUnit"), QStringLiteral(" days"));
     }
     QCOMPARE(withoutBreaks(text(QStringLiteral("staticRow_4_expiry"))), QStringLiteral("2030-01-01 09:00"));
+    // On the bus each row's description reads its columns under their
+    // titles, in column order; what a row lacks is left out.
+    QCOMPARE(m_app.accessibleDescription(QStringLiteral("staticRow_0")),
+             QStringLiteral("My IP: 198.51.100.1, Ping: %1, Country: US-Texas, Usable: True, Expire Time: %2, "
+                            "Days Remaining: 1 days")
+                 .arg(ping)
+                 .arg(withoutBreaks(text(QStringLiteral("staticRow_0_expiry")))));
+    QCOMPARE(m_app.accessibleDescription(QStringLiteral("staticRow_4")),
+             QStringLiteral("My IP: 198.51.100.5, Ping: %1, Country: DE, Usable: True, Expire Time: 2030-01-01 09:00, "
+                            "Days Remaining: %2 days")
+                 .arg(text(QStringLiteral("staticRow_4_ping")), text(QStringLiteral("staticRow_4_days"))));
 
     // Five IPs, two of them expiring within the week (the expired ones are
     // past, not soon).
@@ -243,6 +255,17 @@ void TstStaticIpsPage::everyRowCanBeReachedByKeyboard()
     QVERIFY(m_app.click(QStringLiteral("staticRow_0")) || m_app.click(QStringLiteral("staticRow_28")));
     QTest::qWait(50);
     QVERIFY(!c->ipMenuOpen());
+}
+
+void TstStaticIpsPage::longListByPageKeys()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    Json list = Json::array();
+    for (int i = 0; i < 120; ++i)
+        list.push_back(staticIp(QStringLiteral("198.51.%1.%2").arg(i / 100).arg(i % 100 + 1), "US", now + 86400));
+    showList(list);
+    const QString walk = m_app.walkByPageKeys(QStringLiteral("staticRows"));
+    QVERIFY2(walk.isEmpty(), qPrintable(walk));
 }
 
 void TstStaticIpsPage::staticIpBindsThroughTheRowMenu()

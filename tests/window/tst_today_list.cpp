@@ -74,6 +74,7 @@ private slots:
     void refundFromARow();
     void invalidListReleasesAndRefunds();
     void portCheckTip();
+    void longListByPageKeys();
     void columnTitlesReadWhole_data();
     void columnTitlesReadWhole();
 
@@ -181,6 +182,17 @@ void TstTodayList::rowsShowTheirEntries()
     QCOMPARE(item(QStringLiteral("todayRow_0_usable_text"))->property("color").value<QColor>(), QColor("#1fb25a"));
     QCOMPARE(text(QStringLiteral("todayRow_0_extractTime_text")),
              QDateTime::fromSecsSinceEpoch(c->todayIpList()->at(0).bind_time.toLongLong()).toString("MM-dd HH:mm:ss"));
+    // On the bus each row's description reads its columns under their
+    // titles, in column order (the tags have none); what a row lacks is
+    // left out.
+    QCOMPARE(m_app.accessibleDescription(QStringLiteral("todayRow_0")),
+             QStringLiteral("ProxyIP: 198.51.100.10, Traffic API, Ping: 40, Country: US, City: New York, ZIP: 10000, "
+                            "ISP: AS7922 Comcast, Extract Time: %1, Port: 40001, Usable: True, Online: Online")
+                 .arg(text(QStringLiteral("todayRow_0_extractTime_text"))));
+    QCOMPARE(m_app.accessibleDescription(QStringLiteral("todayRow_4")),
+             QStringLiteral("ProxyIP: 198.51.100.14, Ping: 44, Country: US, City: New York, ZIP: 10004, "
+                            "ISP: AS7922 Comcast, Extract Time: %1, Usable: True, Online: Online")
+                 .arg(text(QStringLiteral("todayRow_4_extractTime_text"))));
     // The star follows the favourites by IP alone.
     FavoriteListModel favourite;
     favourite.ip = sampleList()[2].ip;
@@ -368,6 +380,10 @@ void TstTodayList::invalidListReleasesAndRefunds()
     QCOMPARE(text(QStringLiteral("invalidListInvalidCount")), QStringLiteral("2"));
     QCOMPARE(text(QStringLiteral("invalidRow_0_port")), QStringLiteral("40002"));
     QCOMPARE(text(QStringLiteral("invalidRow_1_ip")), sampleList()[3].ip);
+    // Its description reads the row's columns under their titles.
+    QCOMPARE(m_app.accessibleDescription(QStringLiteral("invalidRow_0")),
+             QStringLiteral("Invalid time: %1, Port: 40002, Bind IP: %2")
+                 .arg(text(QStringLiteral("invalidRow_0_time")), sampleList()[1].ip));
     QCOMPARE(item(QStringLiteral("invalidRow_0_free"))->property("text").toString(), QStringLiteral("Free"));
     QCOMPARE(item(QStringLiteral("invalidRow_0_return"))->property("text").toString(), QStringLiteral("Reture IP"));
     QVERIFY(m_app.savePageInBothThemes(QStringLiteral("invalid-list"), 1));
@@ -460,6 +476,16 @@ QStringList TstTodayList::cutTexts(const QString &name) const
             cut << next->property("text").toString();
     }
     return cut;
+}
+
+void TstTodayList::longListByPageKeys()
+{
+    QList<TodayListModel> list;
+    for (int i = 0; i < 120; ++i)
+        list << entry(i, "Online", 2, 60 + i);
+    showList(list);
+    const QString walk = m_app.walkByPageKeys(QStringLiteral("todayRows"));
+    QVERIFY2(walk.isEmpty(), qPrintable(walk));
 }
 
 void TstTodayList::columnTitlesReadWhole_data()

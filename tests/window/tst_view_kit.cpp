@@ -1,7 +1,8 @@
 // The view kit in the started window, used by keyboard alone: Tab reaches
 // the controls in reading order, Space and Return act, Escape closes the top
-// popup or dialog, the focus goes into what opens and back to its opener;
-// every control of the left column, the top bar and the personal centre has
+// popup or dialog, the focus goes into what opens and back to its opener,
+// keys reach the focused control under a toast or the loading indicator
+// (which holds back only the activation keys); every control of the left column, the top bar and the personal centre has
 // its accessible role and name in both languages; the popups open at their
 // openers after the window is resized.  Saves focus-ring-light.png and
 // window-maximised.png.
@@ -61,8 +62,8 @@ private slots:
     void boundFieldFollowsItsHolderAfterARewrite();
     void closedDialogGivesTheFocusBack_data();
     void closedDialogGivesTheFocusBack();
-    void hiddenToastLayerNeverKeepsTheFocus_data();
-    void hiddenToastLayerNeverKeepsTheFocus();
+    void keysReachTheFocusUnderTheOverlay_data();
+    void keysReachTheFocusUnderTheOverlay();
     void viewsReachTheHelpersAndCannotWriteState();
     void cutTextsShowTheirWholeTextAsToolTip();
     void popupsOpenAtTheirOpenersAfterAResize();
@@ -326,14 +327,6 @@ void TstViewKit::escapeClosesTheTopPopupOrDialog()
     key(Qt::Key_Escape);
     QVERIFY(!c->showActivePopup());
     QVERIFY(!c->closeTopLayer());
-
-    // A toast takes the keyboard while it shows: nothing under it acts.
-    m_app.item(QStringLiteral("themeToggle"))->forceActiveFocus(Qt::TabFocusReason);
-    FeedbackOverlay::instance().showInfo(QStringLiteral("Wait"));
-    key(Qt::Key_Space);
-    QVERIFY(!c->isDark());
-    FeedbackOverlay::instance().dismiss();
-    QTRY_COMPARE(focused(), QStringLiteral("themeToggle"));
 }
 
 void TstViewKit::pressActionOfTheAccessibilityBus()
@@ -584,51 +577,91 @@ void TstViewKit::closedDialogGivesTheFocusBack()
     QVERIFY(focusShows());
 }
 
-void TstViewKit::hiddenToastLayerNeverKeepsTheFocus_data()
+void TstViewKit::keysReachTheFocusUnderTheOverlay_data()
 {
-    // How the focus could come to the layer after its toast went.
-    QTest::addColumn<QString>("way");
-    QTest::addColumn<QString>("focusAfter");
-    QTest::newRow("a dialog opened over the toast closes") << "dialog" << "themeToggle";
-    QTest::newRow("handed to the hidden layer") << "handed" << "themeToggle";
-    QTest::newRow("the control before the toast went meanwhile") << "opener gone" << "navItem_1";
+    // What shows (a toast of a kind, or the loading indicator), where the
+    // focus is (the gift-code dialog, the dialog opened while the overlay
+    // already showed, or the page's theme toggle), the key, and whether it
+    // does its work.
+    QTest::addColumn<QString>("overlay");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<bool>("acts");
+    QTest::newRow("Escape under a success toast closes the dialog") << "success" << "dialog" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Escape under an error toast closes the dialog") << "error" << "dialog" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Escape under the indicator closes the dialog") << "loading" << "dialog" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Escape in a dialog opened over a toast") << "info" << "dialog over" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Tab under a toast moves on in the dialog") << "success" << "dialog" << int(Qt::Key_Tab) << true;
+    QTest::newRow("Tab under a toast moves on on the page") << "error" << "page" << int(Qt::Key_Tab) << true;
+    QTest::newRow("Tab under the indicator moves on") << "loading" << "page" << int(Qt::Key_Tab) << true;
+    QTest::newRow("Space under a toast acts") << "info" << "page" << int(Qt::Key_Space) << true;
+    QTest::newRow("Return under a toast acts") << "success" << "page" << int(Qt::Key_Return) << true;
+    QTest::newRow("Space under the indicator is held back") << "loading" << "page" << int(Qt::Key_Space) << false;
+    QTest::newRow("Return under the indicator is held back") << "loading" << "page" << int(Qt::Key_Return) << false;
 }
 
-void TstViewKit::hiddenToastLayerNeverKeepsTheFocus()
+void TstViewKit::keysReachTheFocusUnderTheOverlay()
 {
-    QFETCH(QString, way);
-    QFETCH(QString, focusAfter);
-    const QString before = way == u"opener gone" ? QStringLiteral("logInButton") : QStringLiteral("themeToggle");
-    m_app.item(before)->forceActiveFocus(Qt::TabFocusReason);
-    FeedbackOverlay::instance().showInfo(QStringLiteral("Wait"));
-    QTRY_COMPARE(focused(), QStringLiteral("feedbackLayer"));
+    QFETCH(QString, overlay);
+    QFETCH(QString, place);
+    QFETCH(int, pressed);
+    QFETCH(bool, acts);
+    const auto k = Qt::Key(pressed);
+    FeedbackOverlay &feedback = FeedbackOverlay::instance();
+    const auto show = [&] {
+        if (overlay == u"success")
+            feedback.showSuccess(QStringLiteral("Extract Ip Success"));
+        else if (overlay == u"error")
+            feedback.showError(QStringLiteral("Connection timed out!"));
+        else if (overlay == u"info")
+            feedback.showInfo(QStringLiteral("Wait"));
+        else
+            feedback.showLoading();
+        QTRY_VERIFY(m_app.shows(QStringLiteral("feedbackLayer")));
+    };
+    const auto openDialog = [&] {
+        c->showCdkViewAlert();
+        QTRY_COMPARE(focused(), QStringLiteral("cdkCode"));
+    };
 
-    if (way == u"dialog") {
-        // The dialog takes the focus on its first control and keeps it
-        // when the toast goes; closed, it gives the focus back through the
-        // layer to where it was before the toast.
-        c->showNewFeedbackviewAlert();
-        QTRY_COMPARE(focused(), QStringLiteral("feedbackName"));
-        FeedbackOverlay::instance().dismiss();
-        QTRY_VERIFY(!m_app.shows(QStringLiteral("feedbackLayer")));
-        QCOMPARE(focused(), QStringLiteral("feedbackName"));
-        key(Qt::Key_Escape);
-        QVERIFY(DialogStack::instance().topName().isEmpty());
-    } else if (way == u"handed") {
-        FeedbackOverlay::instance().dismiss();
-        QTRY_COMPARE(focused(), before);
-        m_app.item(QStringLiteral("feedbackLayer"))->forceActiveFocus();
+    if (place == u"dialog") {
+        openDialog();
+        show();
+    } else if (place == u"dialog over") {
+        show();
+        openDialog();
     } else {
-        m_app.showSignedIn(QStringLiteral("demo"), QStringLiteral("demo@qev.example"));
-        QTRY_VERIFY(!m_app.shows(before));
-        FeedbackOverlay::instance().dismiss();
+        m_app.item(QStringLiteral("themeToggle"))->forceActiveFocus(Qt::TabFocusReason);
+        show();
     }
-    QTRY_COMPARE(focused(), focusAfter);
-    QVERIFY(focusShows());
-    // Keys reach the window again: Tab moves on.
-    key(Qt::Key_Tab);
-    QVERIFY(focused() != focusAfter);
-    QVERIFY(focusShows());
+    // The overlay leaves the focus where it is.
+    const QString before = focused();
+    QTest::qWait(50);
+    QCOMPARE(focused(), before);
+    QVERIFY(before == u"themeToggle" || focusIn(QStringLiteral("cdkView")));
+    const bool darkBefore = c->isDark();
+
+    key(k);
+    QVERIFY(feedback.shown());
+    if (k == Qt::Key_Escape) {
+        QVERIFY(DialogStack::instance().topName().isEmpty());
+    } else if (k == Qt::Key_Tab) {
+        QVERIFY(focused() != before);
+        QVERIFY(focusShows());
+        if (place != u"page")
+            QVERIFY(focusIn(QStringLiteral("cdkView")));
+    } else {
+        QCOMPARE(c->isDark() != darkBefore, acts);
+    }
+
+    // A key held back under the indicator acts once the indicator has gone.
+    feedback.dismiss();
+    QTRY_VERIFY(!m_app.shows(QStringLiteral("feedbackLayer")));
+    if (!acts) {
+        QCOMPARE(focused(), before);
+        key(k);
+        QVERIFY(c->isDark() != darkBefore);
+    }
 }
 
 void TstViewKit::viewsReachTheHelpersAndCannotWriteState()

@@ -13,6 +13,8 @@
 #include "utils/local_storage.h"
 #include "utils/window_utils.h"
 
+#include <QAccessible>
+#include <QKeySequence>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -158,6 +160,61 @@ bool WindowFixture::click(const QString &objectName)
     if (point)
         clickAt(*point);
     return point.has_value();
+}
+
+QString WindowFixture::walkByPageKeys(const QString &listName)
+{
+    QQuickItem *list = item(listName);
+    if (!list)
+        return QStringLiteral("no list ") + listName;
+    const int count = list->property("count").toInt();
+    list->forceActiveFocus(Qt::TabFocusReason);
+    if (!QTest::qWaitFor([list] { return list->hasActiveFocus(); }, 2000))
+        return QStringLiteral("the list took no focus");
+    nextFrame();
+    // A page: as many whole rows as the list shows.
+    qreal rowHeight = 0;
+    if (auto *rows = list->property("contentItem").value<QQuickItem *>())
+        for (QQuickItem *row : rows->childItems())
+            if (row->isVisible() && row->height() > 0) {
+                rowHeight = row->height();
+                break;
+            }
+    const int page = rowHeight > 0 ? int(list->height() / rowHeight) : 0;
+    if (page < 2 || count < 3 * page)
+        return QStringLiteral("%1 rows in pages of %2").arg(count).arg(page);
+    struct Move
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+    };
+    const Move moves[] = {{Qt::Key_End, {}, count - 1},          {Qt::Key_Home, {}, 0},
+                          {Qt::Key_PageDown, {}, page},          {Qt::Key_PageDown, {}, 2 * page},
+                          {Qt::Key_PageUp, {}, page},            {Qt::Key_End, Qt::ControlModifier, count - 1},
+                          {Qt::Key_Home, Qt::ControlModifier, 0}};
+    for (const Move &move : moves) {
+        QTest::keyClick(window(), move.key, move.modifiers);
+        nextFrame();
+        const QString what = QKeySequence(int(move.modifiers) | int(move.key)).toString();
+        const int current = list->property("currentIndex").toInt();
+        if (current != move.row)
+            return QStringLiteral("%1 made row %2 current, not %3").arg(what).arg(current).arg(move.row);
+        auto *row = list->property("currentItem").value<QQuickItem *>();
+        if (!row || !row->isVisible())
+            return what + QStringLiteral(" left no current row shown");
+        const QRectF shown(QPointF(0, 0), list->size());
+        const QRectF at = row->mapRectToItem(list, QRectF(QPointF(0, 0), row->size()));
+        if (!shown.adjusted(-0.5, -0.5, 0.5, 0.5).contains(at))
+            return what + QStringLiteral(" left the current row out of view");
+    }
+    return {};
+}
+
+QString WindowFixture::accessibleDescription(const QString &objectName) const
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item(objectName));
+    return face ? face->text(QAccessible::Description) : QStringLiteral("no item ") + objectName;
 }
 
 void WindowFixture::nextFrame() const

@@ -73,6 +73,14 @@ public:
     // Types `text` on the window's focused item, one key a character (also
     // characters no key of the keyboard gives).
     void typeText(const QString &text) const;
+    // Walks the table list `listName` of at least three pages of rows by
+    // keyboard, one press a move: it takes the focus, then End, Home, Page
+    // Down twice, Page Up, Ctrl+End and Ctrl+Home.  Empty when each press
+    // made the row where it belongs the current one and kept it in view;
+    // otherwise what went wrong.
+    QString walkByPageKeys(const QString &listName);
+    // The accessibility bus's description of the named item.
+    QString accessibleDescription(const QString &objectName) const;
     // A point of the page area that no control covers.
     static QPoint emptyGround() { return {700, 420}; }
 

@@ -210,6 +210,8 @@ Item {
                     objectName: "invalidRow_" + index
                     width: ListView.view.width
                     accessibleName: model.ip
+                    columnTexts: [[qsTr("Invalidtime"), model.invalidTime], [qsTr("Port"), bindPort],
+                                  [qsTr("Bind IP"), model.ip]]
 
                     // Over the row's own pointer area, so that the buttons
                     // take their clicks.

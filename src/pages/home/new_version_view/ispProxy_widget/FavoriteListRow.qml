@@ -10,7 +10,8 @@ import QevS5Proxy
 // not online.  `favorite` is the row's FavoriteListModel roles.  The pencil
 // asks for the remark editor (`remarkEditRequested`); a press of the
 // secondary button asks the list for the port menu (`pressed`, as
-// KitTableRow hands it on).
+// KitTableRow hands it on).  On the accessibility bus the row is named by
+// its IP, and its description reads every column under its title.
 KitTableRow {
     id: row
 
@@ -21,6 +22,9 @@ KitTableRow {
     readonly property bool online: favorite.status === "Online"
     readonly property string ip: textOf(favorite.ip)
     readonly property string remark: textOf(favorite.remark)
+    readonly property string ping: favorite.ping !== undefined && favorite.ping !== null ? String(favorite.ping) : "32"
+    readonly property string extractTime: ViewHelpers.extractTime(textOf(favorite.bind_time))
+    readonly property string onlineText: online ? qsTr("Online") : qsTr("offline")
 
     // A role that may be missing, as a text.
     function textOf(value) {
@@ -29,6 +33,10 @@ KitTableRow {
 
     offline: !online
     accessibleName: ip
+    columnTexts: [[qsTr("ProxyIP"), ip], [qsTr("Ping"), ping], [qsTr("Country"), textOf(favorite.country)],
+                  [qsTr("City"), textOf(favorite.city)], [qsTr("ISP"), textOf(favorite.isp)],
+                  [qsTr("Extract Time"), extractTime], [qsTr("BindPort"), textOf(favorite.postal)],
+                  [qsTr("Online"), onlineText], [qsTr("Remark"), remark]]
 
     // A text centred under its centred title; with `shrink` its font
     // shrinks until the text fits the column.
@@ -77,7 +85,7 @@ KitTableRow {
         LineTextCell {
             objectName: row.objectName + "_ping"
             inset: 0
-            text: row.favorite.ping !== undefined && row.favorite.ping !== null ? String(row.favorite.ping) : "32"
+            text: row.ping
         }
         CountryCell {
             objectName: row.objectName + "_country"
@@ -97,7 +105,7 @@ KitTableRow {
         LineTextCell {
             objectName: row.objectName + "_extractTime"
             inset: 0
-            text: ViewHelpers.extractTime(row.textOf(row.favorite.bind_time))
+            text: row.extractTime
         }
         CentredCell {
             objectName: row.objectName + "_postal"
@@ -108,7 +116,7 @@ KitTableRow {
             objectName: row.objectName + "_online"
             color: row.online ? Theme.positive : Theme.negative
             shrink: true
-            text: row.online ? qsTr("Online") : qsTr("offline")
+            text: row.onlineText
         }
         // The remark, then the pencil 25 from the column's end.
         Item {

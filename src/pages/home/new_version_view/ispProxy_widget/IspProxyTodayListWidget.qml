@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QevS5Proxy
 
 // The today list page (list type 2): the lines extracted in the last day
@@ -8,8 +7,8 @@ import QevS5Proxy
 // in.  Every build asks the service for the today list of the billing mode
 // in use.  A press of the secondary button on an online row opens the port
 // menu that binds the line to a local port; on any other row it says "Line
-// expired".  On the keyboard the list is one stop of the Tab order, Up and
-// Down choose the row and the Menu key (or Shift+F10) opens the same menu.
+// expired".  On the keyboard the list moves as every table list does
+// (KitTableList) and the Menu key (or Shift+F10) opens the same menu.
 IspProxyLinePage {
     id: page
     listType: 2
@@ -24,14 +23,12 @@ IspProxyLinePage {
     Component {
         id: todayList
 
-        ListView {
+        KitTableList {
             id: rows
             objectName: "todayRows"
-            clip: true
             boundsBehavior: Flickable.StopAtBounds
             interactive: contentHeight > height
-            keyNavigationEnabled: true
-            activeFocusOnTab: count > 0
+            accessibleName: qsTr("TodayList")
             model: HomePageController.isLogin ? visibleRows : null
 
             TodayListViewFilter {
@@ -50,30 +47,13 @@ IspProxyLinePage {
                     FeedbackOverlay.showError(qsTr("Line expired"))
             }
 
-            Keys.onPressed: (event) => {
-                const menuKey = event.key === Qt.Key_Menu
-                    || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
-                if (menuKey && currentItem) {
-                    currentItem.requestMenu()
-                    event.accepted = true
-                }
-            }
-
-            Accessible.role: Accessible.List
-            Accessible.name: qsTr("TodayList")
-
-            ScrollBar.vertical: ScrollBar {
-                id: scrollBar
-                policy: rows.contentHeight > rows.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-            }
-
             delegate: TodayListRow {
                 id: row
                 required property int index
                 required property var model
                 entry: model.entry
                 objectName: "todayRow_" + index
-                width: ListView.view.width - (scrollBar.visible ? scrollBar.width : 0)
+                width: rows.rowWidth
                 current: ListView.isCurrentItem
                 keyboardFocus: rows.activeFocus
                 onPressed: (buttons, fromMouse, x, y) => {

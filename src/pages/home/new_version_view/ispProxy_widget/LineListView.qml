@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QevS5Proxy
 
 // The list of a line-list page: the rows of `lines` (none while nobody is
@@ -8,11 +7,11 @@ import QevS5Proxy
 // KitTableRow whose `pressed` and `menuRequested` call openMenu with its
 // index.
 //
-// On the keyboard the list is one stop of the Tab order: Up and Down choose
-// the row, the Menu key (or Shift+F10) opens its port menu.  With
+// On the keyboard the list moves as every table list does (KitTableList);
+// the Menu key (or Shift+F10) opens the current row's port menu.  With
 // `pullToRefresh`, pulling the list down past its top by `pullDistance`
 // and letting go asks for `refreshRequested`.
-ListView {
+KitTableList {
     id: list
 
     // A GadgetListModel of the controller.
@@ -21,10 +20,7 @@ ListView {
     property int menuKind: 1
     property bool pullToRefresh: false
     property real pullDistance: 60
-    property string accessibleName: ""
     readonly property bool pulledFar: verticalOvershoot <= -pullDistance
-    // The width of a row: clear of the scroll bar while it shows.
-    readonly property real rowWidth: width - (scrollBar.visible ? scrollBar.width : 0)
 
     signal refreshRequested()
 
@@ -37,45 +33,15 @@ ListView {
         HomePageController.showIpMenuFor(buttons, fromMouse, x, y, menuKind, lines.get(row))
     }
 
-    clip: true
     model: HomePageController.isLogin ? lines : null
     reuseItems: true
     // A list without rows leaves a tap to the ground under it, which closes
     // the small popups.
     interactive: count > 0
     boundsBehavior: pullToRefresh ? Flickable.DragOverBounds : Flickable.StopAtBounds
-    keyNavigationEnabled: true
-    activeFocusOnTab: count > 0
-    highlightMoveDuration: 0
 
     onDragEnded: {
         if (pullToRefresh && pulledFar)
             refreshRequested()
-    }
-
-    // The keyboard starts on the first row.
-    onActiveFocusChanged: {
-        if (activeFocus && currentIndex < 0 && count > 0)
-            currentIndex = 0
-    }
-
-    Keys.onPressed: (event) => {
-        const menuKey = event.key === Qt.Key_Menu
-            || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
-        if (menuKey && currentIndex < 0 && count > 0)
-            currentIndex = 0
-        if (menuKey && currentItem) {
-            currentItem.requestMenu()
-            event.accepted = true
-        }
-    }
-
-    Accessible.role: Accessible.List
-    Accessible.name: accessibleName
-
-    ScrollBar.vertical: ScrollBar {
-        id: scrollBar
-        objectName: list.objectName + "ScrollBar"
-        policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
 }

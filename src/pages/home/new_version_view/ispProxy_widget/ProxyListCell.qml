@@ -7,7 +7,8 @@ import QevS5Proxy
 // parity.  Everything it shows comes from `line` (the row's LineModel
 // roles); it starts nothing itself: the list hands the row's presses and
 // its keyboard menu request to the port menu.  On the accessibility bus the
-// row is named by its (masked) IP and its place.
+// row is named by its (masked) IP and its place, and its description reads
+// all seven columns.
 KitTableRow {
     id: row
 
@@ -17,6 +18,8 @@ KitTableRow {
     readonly property string shownIp: ViewHelpers.maskedIp(textOf(line.ip))
     readonly property string place: [textOf(line.country), textOf(line.state), textOf(line.city)]
         .filter(part => part !== "").join(", ")
+    readonly property string ping: line.ping !== undefined && line.ping !== null ? String(line.ping) : "32"
+    readonly property string isp: textOf(line.isp)
 
     // A role that may be missing, as a text.
     function textOf(value) {
@@ -24,6 +27,9 @@ KitTableRow {
     }
 
     accessibleName: place !== "" ? shownIp + ", " + place : shownIp
+    columnTexts: [[qsTr("ProxyIP"), shownIp], [qsTr("Ping"), ping], [qsTr("Country"), textOf(line.country)],
+                  [qsTr("State"), textOf(line.state)], [qsTr("City"), textOf(line.city)],
+                  [qsTr("ZIP"), textOf(line.postal)], [qsTr("ISP"), isp]]
 
     FlexRow {
         anchors.fill: parent
@@ -35,7 +41,7 @@ KitTableRow {
         }
         LineTextCell {
             objectName: row.objectName + "_ping"
-            text: row.line.ping !== undefined && row.line.ping !== null ? String(row.line.ping) : "32"
+            text: row.ping
         }
         CountryCell {
             objectName: row.objectName + "_country"
@@ -55,7 +61,7 @@ KitTableRow {
         }
         LineTextCell {
             objectName: row.objectName + "_isp"
-            text: ViewHelpers.breakWord(row.textOf(row.line.isp))
+            text: ViewHelpers.breakWord(row.isp)
         }
     }
 }

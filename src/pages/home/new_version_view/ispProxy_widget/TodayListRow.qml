@@ -6,7 +6,9 @@ import QevS5Proxy
 // favourite by IP), "Check" on a bound line and "Apply" for a refund of its
 // IP.  `entry` is the row's TodayListModel, `index` its position among the
 // visible rows (its shade).  A press of the secondary button asks the list
-// for the port menu (`pressed`, as KitTableRow hands it on).
+// for the port menu (`pressed`, as KitTableRow hands it on).  On the
+// accessibility bus the row is named by its IP, its description reads every
+// column under its title, and each text column is read on its own too.
 KitTableRow {
     id: row
 
@@ -34,8 +36,18 @@ KitTableRow {
             ? Qt.formatDateTime(new Date(seconds * 1000), "MM-dd HH:mm:ss") : ""
     }
 
+    readonly property string ping: entry.ping !== undefined ? String(entry.ping) : "32"
+    readonly property string isp: entry.isp !== undefined ? entry.isp : ""
+    readonly property string usableText: usable ? "True" : "False"
+    readonly property string onlineText: online ? qsTr("Online") : qsTr("offline")
+
     offline: !online
     accessibleName: entry.ip
+    columnTexts: [[qsTr("ProxyIP"), entry.ip], ["", [trafficTag ? "Traffic" : "", apiTag ? "API" : ""]
+                      .filter(tag => tag !== "").join(" ")],
+                  [qsTr("Ping"), ping], [qsTr("Country"), entry.country], [qsTr("City"), entry.city],
+                  [qsTr("ZIP"), entry.postal], [qsTr("ISP"), isp], [qsTr("Extract Time"), extractTime],
+                  [qsTr("Port"), bindPort], [qsTr("Usable"), usableText], [qsTr("Online"), onlineText]]
 
     // Over the row's own pointer area, so that the row's controls take their
     // clicks; presses elsewhere fall through to the row.
@@ -114,7 +126,7 @@ KitTableRow {
         }
         Cell {
             objectName: row.objectName + "_ping"
-            text: row.entry.ping !== undefined ? row.entry.ping : "32"
+            text: row.ping
         }
         CountryCell {
             objectName: row.objectName + "_country"
@@ -133,10 +145,9 @@ KitTableRow {
             accessibleText: row.entry.postal
         }
         Cell {
-            readonly property string isp: row.entry.isp !== undefined ? row.entry.isp : ""
             objectName: row.objectName + "_isp"
-            text: ViewHelpers.breakWord(isp)
-            accessibleText: isp
+            text: ViewHelpers.breakWord(row.isp)
+            accessibleText: row.isp
         }
         Cell {
             objectName: row.objectName + "_extractTime"
@@ -150,14 +161,14 @@ KitTableRow {
             objectName: row.objectName + "_usable"
             inset: 10
             color: row.online && row.usable ? Theme.positive : Theme.negative
-            text: row.usable ? "True" : "False"
+            text: row.usableText
         }
         Cell {
             objectName: row.objectName + "_online"
             color: row.online ? Theme.positive : Theme.negative
             shrink: true
             trailing: 6
-            text: row.online ? qsTr("Online") : qsTr("offline")
+            text: row.onlineText
         }
         // "Check" on a bound line; an empty space otherwise.  The button is
         // 44 wide, wider where its label needs it, as far as its column goes.

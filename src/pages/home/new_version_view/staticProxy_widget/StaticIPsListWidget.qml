@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QevS5Proxy
 
 // The static IP table: the header, the rows of the account's static IPs
@@ -7,9 +6,9 @@ import QevS5Proxy
 // the fixed bottom bar, and the bottom bar with Refresh and the counts.
 // Every cell is worked out when its row is built, from the row's model and
 // the clock.  A press of the secondary button on a row opens the port menu
-// that binds the IP to a local port; on the keyboard the table is one stop
-// of the Tab order, Up and Down choose the row and the Menu key (or
-// Shift+F10) opens the same menu.
+// that binds the IP to a local port; on the keyboard the table moves as
+// every table list does (KitTableList) and the Menu key (or Shift+F10)
+// opens the same menu.
 Item {
     id: table
     objectName: "staticIPsTable"
@@ -35,7 +34,7 @@ Item {
             anchors.right: parent.right
         }
 
-        ListView {
+        KitTableList {
             id: rows
             objectName: "staticRows"
             anchors.top: header.bottom
@@ -43,31 +42,10 @@ Item {
             anchors.right: parent.right
             anchors.bottom: bottomBar.top
             anchors.bottomMargin: Theme.spacingSmall
-            clip: true
             boundsBehavior: Flickable.StopAtBounds
             interactive: contentHeight > height
             model: table.signedIn ? HomePageController.staticIPList : null
-            keyNavigationEnabled: true
-            activeFocusOnTab: count > 0
-
-            // The Menu key or Shift+F10 opens the current row's port menu.
-            Keys.onPressed: (event) => {
-                const menuKey = event.key === Qt.Key_Menu
-                    || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
-                if (menuKey && currentItem) {
-                    currentItem.requestMenu()
-                    event.accepted = true
-                }
-            }
-
-            Accessible.role: Accessible.List
-            Accessible.name: qsTr("Static Proxy List")
-
-            ScrollBar.vertical: ScrollBar {
-                id: scrollBar
-                objectName: "staticRowsScrollBar"
-                policy: rows.contentHeight > rows.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-            }
+            accessibleName: qsTr("Static Proxy List")
 
             delegate: KitTableRow {
                 id: row
@@ -81,15 +59,19 @@ Item {
                 readonly property bool expired: ViewHelpers.isExpired(model.expire_time)
                 readonly property string expiry: ViewHelpers.expiryText(model.expire_time)
                 readonly property string days: String(ViewHelpers.daysRemaining(model.expire_time))
+                readonly property string ping: model.latency !== "" ? model.latency : "32"
+                readonly property string usableText: expired ? qsTr("False") : qsTr("True")
 
                 objectName: "staticRow_" + index
-                // Clear of the scroll bar while it shows.
-                width: ListView.view.width - (scrollBar.visible ? scrollBar.width : 0)
+                width: rows.rowWidth
                 current: ListView.isCurrentItem
                 // A press on a row does not take the focus: the list has it only
                 // from the keyboard.
                 keyboardFocus: rows.activeFocus
                 accessibleName: ip
+                columnTexts: [[header.titles[0], ip], [header.titles[1], ping], [header.titles[2], region],
+                              [header.titles[3], model.bindPort], [header.titles[4], usableText],
+                              [header.titles[5], expiry], [header.titles[6], days + qsTr(" days")]]
                 onPressed: (buttons, fromMouse, x, y) => {
                     rows.currentIndex = row.index
                     table._openMenu(row.index, buttons, fromMouse, x, y)
@@ -130,7 +112,7 @@ Item {
                         Cell {
                             objectName: row.objectName + "_ping"
                             column: 1
-                            text: row.model.latency !== "" ? row.model.latency : "32"
+                            text: row.ping
                         }
                     }
                     ColumnBox {
@@ -173,7 +155,7 @@ Item {
                             objectName: row.objectName + "_usable"
                             column: 4
                             color: row.expired ? Theme.negative : Theme.positive
-                            text: row.expired ? qsTr("False") : qsTr("True")
+                            text: row.usableText
                         }
                     }
                     ColumnBox {
