@@ -82,8 +82,9 @@ ControlServer::ControlServer(const CoreConfig &config, RelayEngine &engine)
                  now(Methods::Any, [this](const QHttpServerRequest &request) { return m_extraction->freePort(request); }));
     m_http.route("/api/free_all_port",
                  now(Methods::Any, [this](const QHttpServerRequest &) { return m_extraction->freeAllPort(); }));
-    m_http.setMissingHandler([this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
+    m_http.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         BodyLimit::requestHandled(m_requestSocket);
+        m_connections.requestHandled(m_requestSocket, request);
         responder.write(QHttpServerResponder::StatusCode::NotFound);
     });
 }
@@ -93,6 +94,7 @@ ControlServer::~ControlServer() = default;
 std::optional<QHttpServerResponse> ControlServer::admit(const QHttpServerRequest &request, RequestGuard::Methods methods)
 {
     BodyLimit::requestHandled(m_requestSocket);
+    m_connections.requestHandled(m_requestSocket, request);
     return m_guard.refusal(request, methods);
 }
 
@@ -104,7 +106,7 @@ bool ControlServer::listen(QString *error)
     for (const QHostAddress &address : addresses) {
         // No proxy lookup: the system's lookup (libproxy) is not safe to run
         // on this thread while the client's thread runs one.
-        auto *server = new RequestSocketServer(&m_requestSocket, &m_http);
+        auto *server = new RequestSocketServer(&m_requestSocket, &m_connections, &m_http);
         server->setProxy(QNetworkProxy::NoProxy);
         if (server->listen(address, quint16(m_config.apiPort))) {
             m_http.bind(server);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control_connections.h"
 #include "core_config.h"
 #include "port_binder.h"
 #include "request_guard.h"
@@ -20,8 +21,9 @@ class RelayEngine;
 //
 // The binding, release and check endpoints take POST and serve only this
 // machine; the extraction link and the two free links serve the LAN as
-// well.  No endpoint serves a web page of another site (RequestGuard), and
-// no request body passes BodyLimit::kMaxBodyBytes.
+// well.  No endpoint serves a web page of another site (RequestGuard), no
+// request body passes BodyLimit::kMaxBodyBytes, and connections are held
+// within ControlLimits.
 class ControlServer : public QObject
 {
     Q_OBJECT
@@ -49,6 +51,7 @@ private:
     const CoreConfig &m_config; // the core's, which outlives the server
     PortBinder m_binder;
     RequestGuard m_guard;
+    ControlConnections m_connections; // outlives the HTTP server's connections
     QHttpServer m_http;
     QPointer<QTcpSocket> m_requestSocket; // the socket of the request being handled
     std::unique_ptr<Extraction> m_extraction;

@@ -47,8 +47,8 @@ struct Reader
         else
             fail(key);
     }
-    // An object of header names and texts, in its order.  A name must be a
-    // token and a value one line, so that no value adds a header of its own.
+    // An object of header names and texts, in its order; problem() checks
+    // what they hold.
     void headers(const char *key, QList<QPair<QByteArray, QByteArray>> &out)
     {
         if (!object.contains(key) || object[key].is_null())
@@ -61,18 +61,11 @@ struct Reader
         QList<QPair<QByteArray, QByteArray>> read;
         for (const auto &[name, value] : v.items()) {
             const auto text = JsonValues::text(value);
-            const QByteArray bytes = text ? text->toUtf8() : QByteArray();
-            const bool goodName = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-                return std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-            });
-            const bool goodValue = text && std::none_of(bytes.begin(), bytes.end(), [](char c) {
-                return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f;
-            });
-            if (!goodName || !goodValue) {
+            if (!text) {
                 fail(key);
                 return;
             }
-            read.append({QByteArray::fromStdString(name), bytes});
+            read.append({QByteArray::fromStdString(name), text->toUtf8()});
         }
         out = read;
     }
@@ -97,6 +90,36 @@ struct Reader
 };
 } // namespace
 
+namespace HeaderText {
+
+bool isName(QByteArrayView name)
+{
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x80 && (std::isalnum(u) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+    });
+}
+
+bool isValue(QByteArrayView value)
+{
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t') || u == 0x7f;
+    });
+}
+
+} // namespace HeaderText
+
+QList<QPair<QByteArray, QByteArray>> CoreConfig::requestHeaders() const
+{
+    if (!serviceHeaders.isEmpty())
+        return serviceHeaders;
+    const QByteArray user = username.toUtf8();
+    return {{"platform", "mac"},  {"language", "en"},          {"lang", "en"},
+            {"channel", "normal"}, {"uid", user},              {"username", user},
+            {"union-id", uuid.toUtf8()}, {"version", version.toUtf8()}, {"oem", "qevproxy"}};
+}
+
 QString CoreConfig::serveAddress() const
 {
     return innerIp.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : innerIp.trimmed();
@@ -113,6 +136,15 @@ QString CoreConfig::problem() const
         return QStringLiteral("startPort + portNum goes past 65535");
     if (QHostAddress(serveAddress()).isNull())
         return QStringLiteral("innerIp is not an IP address");
+    const QList<QPair<QByteArray, QByteArray>> headers = requestHeaders();
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        const auto &[name, value] = headers[i];
+        if (!HeaderText::isName(name))
+            return QStringLiteral("header %1 of the service's requests has no valid name").arg(i + 1);
+        if (!HeaderText::isValue(value))
+            return QStringLiteral("header \"%1\" of the service's requests holds a line break or another control character")
+                .arg(QString::fromLatin1(name));
+    }
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -9,6 +10,17 @@
 
 #include <chrono>
 #include <optional>
+
+// What may go into a header line of an HTTP request: a name is a token,
+// and a value holds no control character but the horizontal tab (no CR,
+// LF, NUL or DEL), so that no value can end its line and start a header of
+// its own.  The core checks what it sends to the service with these, and
+// the client checks with them what the service hands it for its own
+// request headers.
+namespace HeaderText {
+bool isName(QByteArrayView name);
+bool isValue(QByteArrayView value);
+} // namespace HeaderText
 
 // Everything the core needs to run, handed over by whoever starts it (the
 // client in-process, or qev-proxy-core from its standard input).
@@ -50,7 +62,12 @@ struct CoreConfig
     // The address the relay and the control API serve on (127.0.0.1 when none is given).
     QString serveAddress() const;
 
-    // Why these values cannot run a core; empty when they can.
+    // The headers of the core's requests to the service, the time aside:
+    // `serviceHeaders` when given, else the ones the core can make itself.
+    QList<QPair<QByteArray, QByteArray>> requestHeaders() const;
+
+    // Why these values cannot run a core; empty when they can.  A header
+    // of requestHeaders() that HeaderText refuses is named, never shown.
     QString problem() const;
 
     // Reads a start object: values may be texts or numbers.  Empty with a

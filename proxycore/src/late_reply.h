@@ -3,7 +3,6 @@
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <memory>
@@ -26,21 +25,4 @@ public:
 private:
     std::shared_ptr<QHttpServerResponder> m_responder;
     QPointer<QTcpSocket> m_socket;
-};
-
-// A listener for the control API that tells which socket the request being
-// handled came on, and bounds what each request may send (BodyLimit).  Its
-// connections report their data first (before the HTTP server, its parent,
-// reads it), which is when a handler runs.
-class RequestSocketServer : public QTcpServer
-{
-public:
-    RequestSocketServer(QPointer<QTcpSocket> *current, QObject *parent)
-        : QTcpServer(parent), m_current(current)
-    {
-    }
-    QTcpSocket *nextPendingConnection() override;
-
-private:
-    QPointer<QTcpSocket> *m_current;
 };

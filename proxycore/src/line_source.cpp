@@ -63,19 +63,7 @@ void LineSource::fetch(const Query &query, Done done)
     // The service's common headers as the client sends them; the time is
     // this request's.  Without the client's, the ones the core can make.
     const QByteArray now = QByteArray::number(QDateTime::currentSecsSinceEpoch());
-    QList<QPair<QByteArray, QByteArray>> headers = m_config.serviceHeaders;
-    if (headers.isEmpty()) {
-        const QByteArray user = m_config.username.toUtf8();
-        headers = {{"platform", "mac"},
-                   {"language", "en"},
-                   {"lang", "en"},
-                   {"channel", "normal"},
-                   {"uid", user},
-                   {"username", user},
-                   {"union-id", m_config.uuid.toUtf8()},
-                   {"version", m_config.version.toUtf8()},
-                   {"oem", "qevproxy"}};
-    }
+    QList<QPair<QByteArray, QByteArray>> headers = m_config.requestHeaders();
     bool timed = false;
     for (auto &[name, value] : headers) {
         if (name.compare("timestamp", Qt::CaseInsensitive) == 0) {

@@ -26,6 +26,12 @@ bool ProxyCore::start(QString *error)
 {
     if (isRunning())
         return true;
+    if (const QString problem = m_config.problem(); !problem.isEmpty()) {
+        qCWarning(lcCore) << problem;
+        if (error)
+            *error = problem;
+        return false;
+    }
     m_engine = std::make_unique<RelayEngine>(RelayEngine::Options{
         m_config.idleTimeout, m_config.handshakeTimeout, m_config.exitPipelining});
     m_thread.start();

@@ -21,7 +21,8 @@ public:
     ProxyCore &operator=(const ProxyCore &) = delete;
 
     // Starts both threads and opens the control port; false with the reason
-    // when it cannot be opened (nothing keeps running then).
+    // when the config cannot run a core (CoreConfig::problem) or the port
+    // cannot be opened (nothing keeps running then).
     bool start(QString *error);
     // Closes every port and the control API, then ends both threads.
     void stop();

@@ -2,6 +2,8 @@
 
 #include "common/config.h"
 #include "common/macro.h"
+#include "core_config.h"
+#include "utils/logger_utils.h"
 #include "utils/public_methods.h"
 
 #include <QDateTime>
@@ -13,8 +15,17 @@ HttpRequest::Headers HttpRequest::commonHeaders()
     const QString languageCode = language ? language->languageCode : QStringLiteral("en");
 
     Headers headers;
+    // A value that could end its header line is left out (a login stored
+    // before such values were refused); the console names the header only.
     auto add = [&headers](const char *name, const QString &value) {
-        headers.append({QByteArray(name), value.toUtf8()});
+        const QByteArray bytes = value.toUtf8();
+        if (!HeaderText::isValue(bytes)) {
+            Logger::write(QStringLiteral("request header %1 left out: its value holds a line break or another control character")
+                              .arg(QLatin1String(name)),
+                          true);
+            return;
+        }
+        headers.append({QByteArray(name), bytes});
     };
     if (login && login->session_id)
         add("session-id", *login->session_id);

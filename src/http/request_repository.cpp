@@ -67,6 +67,30 @@ Request::Success list(std::function<void(const QList<M> &)> success, Request::Fa
     };
 }
 
+// A login, registration or browser-login reply: a login whose session or
+// account name cannot go into a request header is a bad reply, and is
+// never stored or sent.  The console names the field, never its text.
+Request::Success loginRecord(std::function<void(const LoginModel &)> success, Request::Fail fail)
+{
+    return [success = std::move(success), fail = std::move(fail)](const Json &payload) {
+        std::optional<LoginModel> login = LoginModel::fromJson(payload);
+        if (login) {
+            if (const QString field = login->unsafeHeaderField(); !field.isEmpty()) {
+                Logger::write(QStringLiteral("login reply refused: its %1 holds a line break or another control character")
+                                  .arg(field),
+                              true);
+                login.reset();
+            }
+        }
+        if (!login) {
+            badPayload(fail);
+            return;
+        }
+        if (success)
+            success(*login);
+    };
+}
+
 template <typename T>
 Request::Success value(std::function<void(const T &)> success)
 {
@@ -177,7 +201,7 @@ QCoro::Task<> RequestRepository::login(QString username, QString password, Fail 
 {
     return finish(Request::postRepeating(QStringLiteral("/api/login"),
                                          {{"username", username}, {"password", password}}, clientApi(),
-                                         record<LoginModel>(std::move(success), fail), fail, isLoading, repeats,
+                                         loginRecord(std::move(success), fail), fail, isLoading, repeats,
                                          repeat));
 }
 
@@ -187,7 +211,7 @@ QCoro::Task<> RequestRepository::userRegister(QString email, QString password, Q
     return finish(Request::post(
         QStringLiteral("/api/register"),
         {{"email", email}, {"password", password}, {"captcha_verify", code}, {"captchaId", captchaId}}, clientApi(),
-        record<LoginModel>(std::move(success), kToastOnly), kToastOnly, true));
+        loginRecord(std::move(success), kToastOnly), kToastOnly, true));
 }
 
 QCoro::Task<> RequestRepository::GetPicCode(Success<Json> success)
@@ -199,7 +223,7 @@ QCoro::Task<> RequestRepository::GetPicCode(Success<Json> success)
 QCoro::Task<> RequestRepository::cheakGoogleLogingRequest(QString device, Fail fail, Success<LoginModel> success)
 {
     // The payload carries the account's secrets: the log names it only.
-    Request::Success read = record<LoginModel>(std::move(success), fail);
+    Request::Success read = loginRecord(std::move(success), fail);
     Request::Success logged = [read = std::move(read)](const Json &payload) {
         Logger::write(QStringLiteral("success == login of /api/google_login_status"));
         read(payload);

@@ -4,6 +4,8 @@
 
 #include <QMetaProperty>
 
+#include <algorithm>
+
 namespace core_report {
 
 std::optional<nlohmann::ordered_json> parse(const QByteArray &datagram)
@@ -37,7 +39,7 @@ QList<FieldBound> fieldBounds()
             {"state", 128},      {"city", 128},        {"postal", 32},        {"code", 64},
             {"area", 128},       {"isp", 256},         {"online", 32},        {"forward", kHostName},
             {"username", 256},   {"name", 256},        {"continent", 64},     {"iso", 16},
-            {"server_ip", 64},   {"session_id", 256},  {"server_region", 32}};
+            {"server_ip", 64},   {"session_id", 256},  {"server_region", 32}, {"BindPort", 5, true}};
 }
 
 std::optional<OverBound> overBound(const TodayListModel &line)
@@ -46,9 +48,12 @@ std::optional<OverBound> overBound(const TodayListModel &line)
     const QMetaObject &meta = TodayListModel::staticMetaObject;
     for (const FieldBound &bound : bounds) {
         const QMetaProperty property = meta.property(meta.indexOfProperty(bound.field));
-        const qsizetype length = property.readOnGadget(&line).toString().size();
-        if (length > bound.maxChars)
-            return OverBound{QString::fromLatin1(bound.field), length, bound.maxChars};
+        const QString text = property.readOnGadget(&line).toString();
+        const bool notDigits = bound.digitsOnly && !std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        });
+        if (text.size() > bound.maxChars || notDigits)
+            return OverBound{QString::fromLatin1(bound.field), text.size(), bound.maxChars, notDigits};
     }
     return std::nullopt;
 }

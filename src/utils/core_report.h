@@ -22,22 +22,25 @@ std::optional<nlohmann::ordered_json> parse(const QByteArray &datagram);
 std::optional<QList<TodayListModel>> reportedLines(const nlohmann::ordered_json &report);
 
 // The longest text each field of a reported line may hold for what it holds
-// (an address, a place name, a host name...); the fields the listener sets
-// itself are not bounded here.
+// (an address, a place name, a host name, a port...); the fields the
+// listener sets itself are not bounded here.  A port holds digits only.
 struct FieldBound
 {
     const char *field;
     qsizetype maxChars;
+    bool digitsOnly = false;
 };
 QList<FieldBound> fieldBounds();
 
-// The first field of `line` longer than its bound, with its length; none when
-// every field fits.  A line with such a field is not stored.
+// The first field of `line` longer than its bound (or, for a field of
+// digits, holding anything else), with its length; none when every field
+// fits.  A line with such a field is not stored.
 struct OverBound
 {
     QString field;
     qsizetype length;
     qsizetype maxChars;
+    bool notDigits = false;
 };
 std::optional<OverBound> overBound(const TodayListModel &line);
 

@@ -132,7 +132,10 @@ void SocketUDPUtils::handleReport(const QByteArray &datagram)
     // A record with a text longer than its field may hold is not stored.
     lines->removeIf([](const TodayListModel &line) {
         const std::optional<core_report::OverBound> over = core_report::overBound(line);
-        if (over)
+        if (over && over->notDigits)
+            Logger::write(kTag + QStringLiteral("report record dropped: its %1 holds more than digits").arg(over->field),
+                          true);
+        else if (over)
             Logger::write(kTag + QStringLiteral("report record dropped: its %1 holds %2 characters, at most %3")
                                      .arg(over->field)
                                      .arg(over->length)

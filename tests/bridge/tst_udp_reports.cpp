@@ -4,6 +4,7 @@
 #include "common/config.h"
 #include "common/macro.h"
 #include "common/program_values.h"
+#include "utils/core_report.h"
 #include "utils/event_bus.h"
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
@@ -12,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaProperty>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -98,10 +100,16 @@ private slots:
     void storedListsSurviveAKilledWriter();
     void recordsOverTheirBoundsAreDropped_data();
     void recordsOverTheirBoundsAreDropped();
+    void everyReportedTextHasABound();
+    void everyBoundKeepsItsLimitAndDropsPastIt_data();
+    void everyBoundKeepsItsLimitAndDropsPastIt();
     void manyLargeReportsKeepTheFileSmall();
 
 private:
     void send(const QByteArray &datagram);
+    // Sends reports with a record whose `field` holds `text` (between records
+    // that fit), and checks that it is stored or dropped with a console line.
+    void expectStored(const QString &field, const std::string &text, bool kept);
     int m_events = 0;
     QObject m_listener;
 };
@@ -403,9 +411,64 @@ void TstUdpReports::recordsOverTheirBoundsAreDropped()
     QFETCH(QString, field);
     QFETCH(int, length);
     QFETCH(bool, kept);
+    expectStored(field, std::string(std::size_t(length), 'x'), kept);
+}
+
+void TstUdpReports::everyReportedTextHasABound()
+{
+    // Every text a report can carry is bounded, but for the ones the
+    // listener sets itself and the marks of the invalid list.  A field is a
+    // text when a record that gives it a text reads back with that text.
+    const QStringList setByTheListener{"bind_time", "status", "ping", "invalidTime"};
+    QStringList bounded;
+    for (const core_report::FieldBound &bound : core_report::fieldBounds())
+        bounded << QString::fromLatin1(bound.field);
+    const QMetaObject &meta = TodayListModel::staticMetaObject;
+    QStringList texts;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        Json r = record("10.0.0.9", 40009);
+        r[property.name()] = "text";
+        const std::optional<TodayListModel> line = TodayListModel::fromJson(r);
+        const QVariant read = line ? property.readOnGadget(&*line) : QVariant();
+        if (read.metaType() == QMetaType::fromType<QString>() && read.toString() == u"text")
+            texts << QString::fromLatin1(property.name());
+    }
+    QVERIFY2(texts.contains(u"server"_qs) && texts.contains(u"BindPort"_qs), qPrintable(texts.join(u' ')));
+    for (const QString &name : texts)
+        QVERIFY2(setByTheListener.contains(name) || bounded.contains(name), qPrintable(name));
+}
+
+void TstUdpReports::everyBoundKeepsItsLimitAndDropsPastIt_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("kept");
+    for (const core_report::FieldBound &bound : core_report::fieldBounds()) {
+        const QChar fill = bound.digitsOnly ? u'4' : u'x';
+        QTest::addRow("%s at its bound", bound.field) << QString::fromLatin1(bound.field)
+                                                      << QString(bound.maxChars, fill) << true;
+        QTest::addRow("%s past its bound", bound.field) << QString::fromLatin1(bound.field)
+                                                        << QString(bound.maxChars + 1, fill) << false;
+        if (bound.digitsOnly)
+            QTest::addRow("%s with a letter", bound.field)
+                << QString::fromLatin1(bound.field) << QString(bound.maxChars - 1, fill) + u'a' << false;
+    }
+}
+
+void TstUdpReports::everyBoundKeepsItsLimitAndDropsPastIt()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, kept);
+    expectStored(field, text.toStdString(), kept);
+}
+
+void TstUdpReports::expectStored(const QString &field, const std::string &text, bool kept)
+{
     const auto tested = [&](const char *ip) {
         Json r = record(ip, 40009);
-        r[field.toStdString()] = std::string(std::size_t(length), 'x');
+        r[field.toStdString()] = text;
         return r;
     };
     SocketUDPUtils &udp = SocketUDPUtils::instance();

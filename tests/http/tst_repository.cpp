@@ -1,6 +1,7 @@
 // Every endpoint of the service against the fake: headers, forms, models and
 // the failure modes.
 #include "fake_service.h"
+#include "header_cases.h"
 #include "test_env.h"
 
 #include "common/config.h"
@@ -57,6 +58,8 @@ private slots:
     void specialReplies();
     void noLoginSendsEmptyAccount();
     void ispListIsMatchedInTheBackground();
+    void loginValuesThatEndAHeaderLineAreRefused_data();
+    void loginValuesThatEndAHeaderLineAreRefused();
 
 private:
     ReceivedRequest last(const QString &path) { return m_fake.received(path).constLast(); }
@@ -405,6 +408,72 @@ void TstRepository::ispListIsMatchedInTheBackground()
     for (const auto &[country, isps] : matched.items())
         for (const Json &isp : isps)
             QVERIFY2(isp.contains("name"), country.c_str());
+}
+
+void TstRepository::loginValuesThatEndAHeaderLineAreRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("accepted");
+    for (const char *field : {"session_id", "username"})
+        for (const qev::test::HeaderValueCase &c : qev::test::headerValueCases())
+            QTest::addRow("%s, %s", field, c.name) << QString::fromLatin1(field) << c.value << c.accepted;
+}
+
+void TstRepository::loginValuesThatEndAHeaderLineAreRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, accepted);
+    const QString text = QString::fromUtf8(value);
+    LoginModel given = m_fake.accountLogin();
+    if (field == u"session_id")
+        given.session_id = text;
+    else
+        given.info->username = text;
+
+    // Each way a login comes back from the service.
+    m_fake.setReply(QStringLiteral("/api/login"), FakeReply::ok(given.toJson()));
+    m_fake.setReply(QStringLiteral("/api/register"), FakeReply::ok(given.toJson()));
+    m_fake.setReply(QStringLiteral("/api/google_login_status"), FakeReply::ok(given.toJson()));
+    const qev::test::ConsoleLines console;
+    std::optional<LoginModel> login;
+    int code = 0;
+    const auto fail = [&](int c, const QString &) { code = c; };
+    const auto take = [&](const LoginModel &m) { login = m; };
+    QVERIFY(finished(m_repo.login(m_fake.username(), m_fake.password(), fail, take)));
+    QCOMPARE(login.has_value(), accepted);
+    QCOMPARE(code, accepted ? 0 : 1000);
+    login.reset();
+    QVERIFY(finished(m_repo.userRegister(QStringLiteral("a@b.example"), QStringLiteral("pw"), QStringLiteral("1"),
+                                         QStringLiteral("c"), take)));
+    QCOMPARE(login.has_value(), accepted);
+    login.reset();
+    code = 0;
+    QVERIFY(finished(m_repo.cheakGoogleLogingRequest(QStringLiteral("device"), fail, take)));
+    QCOMPARE(login.has_value(), accepted);
+    QCOMPARE(code, accepted ? 0 : 1000);
+    if (accepted) {
+        QCOMPARE(field == u"session_id" ? *login->session_id : login->info->username, text);
+        return;
+    }
+    // The console names the field, never its text; the user sees the
+    // failure of a bad reply.
+    // The logger writes its lines on its own turn.
+    QTRY_COMPARE(console.containing(QStringLiteral("login reply refused")).size(), 3);
+    QVERIFY(console.containing(field).size() >= 3);
+    QVERIFY(console.containing(QStringLiteral("X-Injected")).isEmpty());
+    QVERIFY(m_errors >= 2);
+
+    // A login stored before such values were refused: the value stays out
+    // of the client's request headers.
+    config::saveLoginModel(given);
+    QVERIFY(finished(m_repo.configRequest({}, {})));
+    const ReceivedRequest r = last(QStringLiteral("/api/config"));
+    for (const auto &[name, headerValue] : r.headers)
+        QVERIFY2(!headerValue.contains("X-Injected") && !name.contains("X-Injected"), name.constData());
+    QTRY_VERIFY(!console.containing(QStringLiteral("left out")).isEmpty());
+    QVERIFY(console.containing(QStringLiteral("X-Injected")).isEmpty());
 }
 
 QEV_TEST_MAIN(TstRepository)

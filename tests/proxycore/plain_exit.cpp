@@ -76,7 +76,8 @@ PlainExit::PlainExit(std::string user, std::string password)
             const int client = ::accept(m_listener, nullptr, nullptr);
             if (client < 0)
                 return;
-            std::thread([this, client] { serve(client); }).detach();
+            // A connection may outlive the exit: it keeps its own copy of the login.
+            std::thread([client, user = m_user, password = m_password] { serve(client, user, password); }).detach();
         }
     });
 }
@@ -88,7 +89,7 @@ PlainExit::~PlainExit()
     m_acceptor.join();
 }
 
-void PlainExit::serve(int client) const
+void PlainExit::serve(int client, const std::string &user, const std::string &password)
 {
     unsigned char head[4];
     std::vector<unsigned char> methods;
@@ -99,9 +100,9 @@ void PlainExit::serve(int client) const
     }
     unsigned char version = 0;
     ok = ok && readExact(client, &version, 1) && version == 1;
-    const std::string user = ok ? readString(client) : std::string();
-    const std::string password = ok ? readString(client) : std::string();
-    const bool loggedIn = ok && user == m_user && password == m_password;
+    const std::string givenUser = ok ? readString(client) : std::string();
+    const std::string givenPassword = ok ? readString(client) : std::string();
+    const bool loggedIn = ok && givenUser == user && givenPassword == password;
     if (ok)
         sendAll(client, loggedIn ? "\x01\x00" : "\x01\x01", 2);
     std::string host;

@@ -18,7 +18,7 @@ public:
     QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
 
 private:
-    void serve(int client) const;
+    static void serve(int client, const std::string &user, const std::string &password);
 
     std::string m_user;
     std::string m_password;

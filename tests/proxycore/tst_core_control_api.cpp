@@ -2,15 +2,26 @@
 // headers a browser sends is refused, curl as a program or script (and the
 // browser's address bar) still binds, extracts and frees.
 #include "body_limit.h"
+#include "control_connections.h"
 #include "core_fixture.h"
 #include "test_env.h"
 #include "utils/crypto_utils.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
 
 using namespace coretest;
 using nlohmann::ordered_json;
@@ -68,6 +79,87 @@ QByteArray nextReplyStatus(QTcpSocket &socket)
         reply += socket.readAll();
     }
 }
+
+// What became of a connection that sent `request`: the replies it got, and
+// how long after the last of them (or after the request, when none came)
+// the core closed it; -1 when it was still open after `waitMs`.
+struct Closing
+{
+    int replies = 0;
+    qint64 closedAfterMs = -1;
+};
+
+Closing watchClosing(quint16 port, const QByteArray &request, int waitMs)
+{
+    Closing result;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return result;
+    if (!request.isEmpty()) {
+        socket.write(request);
+        socket.waitForBytesWritten(5000);
+    }
+    QByteArray received;
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < waitMs) {
+        socket.waitForReadyRead(50);
+        received += socket.readAll();
+        if (const int replies = int(received.count("\r\n\r\n")); replies > result.replies) {
+            result.replies = replies;
+            since.restart();
+        }
+        if (socket.state() == QAbstractSocket::UnconnectedState) {
+            result.closedAfterMs = since.elapsed();
+            break;
+        }
+    }
+    return result;
+}
+
+// The descriptors this process holds now.
+int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
+
+// A TCP connection to 127.0.0.1:port from `source` (a loopback address),
+// started and not waited for; -1 when no socket could be made.
+int startConnection(quint32 source, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
+        || (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits until every connection is made or has failed.
+bool waitConnected(const std::vector<int> &fds, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<pollfd> pending;
+    for (const int fd : fds)
+        pending.push_back({fd, POLLOUT, 0});
+    while (!pending.empty() && clock.elapsed() < timeoutMs) {
+        if (::poll(pending.data(), pending.size(), 100) < 0)
+            return false;
+        std::erase_if(pending, [](const pollfd &p) { return p.revents != 0; });
+        for (pollfd &p : pending)
+            p.revents = 0;
+    }
+    return pending.empty();
+}
 } // namespace
 
 class TstCoreControlApi : public QObject
@@ -84,6 +176,10 @@ private slots:
     void programsAndTheAddressBarAreServed();
     void oversizedRequestsAreRefused();
     void keptAliveRequestsAreCountedOneByOne();
+    void connectionsCloseWithinTheirBounds_data();
+    void connectionsCloseWithinTheirBounds();
+    void manyIdleConnectionsLeaveRoomForABinding_data();
+    void manyIdleConnectionsLeaveRoomForABinding();
 
 private:
     QString api(const QString &pathAndQuery) const
@@ -368,6 +464,95 @@ void TstCoreControlApi::keptAliveRequestsAreCountedOneByOne()
         QVERIFY(!accepts(quint16(first + i)));
     }
     QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+}
+
+void TstCoreControlApi::connectionsCloseWithinTheirBounds_data()
+{
+    using namespace ControlLimits;
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("replies");
+    QTest::addColumn<int>("openAtLeastMs"); // after the reply, or after the request
+    QTest::addColumn<int>("closedWithinMs");
+    // Room for a busy machine; a reply that asks for the close is closed
+    // well before a kept-alive connection would be.
+    const int slack = 5000;
+    const int prompt = kKeepAliveMs / 2;
+    const QByteArray release = "POST /api/del_port_session HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 6\r\n";
+    QTest::newRow("nothing sent") << QByteArray() << 0 << 0 << kRequestMs + slack;
+    QTest::newRow("half a request line") << QByteArray("POST /api/del_po") << 0 << 0 << kRequestMs + slack;
+    QTest::newRow("a head without its end") << QByteArray(release) << 0 << 0 << kRequestMs + slack;
+    QTest::newRow("a body shorter than announced") << release + "\r\nport" << 0 << 0 << kRequestMs + slack;
+    QTest::newRow("Connection: close") << release + "Connection: close\r\n\r\nport=1" << 1 << 0 << prompt;
+    QTest::newRow("Connection: close on an unknown path")
+        << QByteArray("GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Close\r\n\r\n") << 1 << 0 << prompt;
+    QTest::newRow("HTTP/1.0") << QByteArray("GET /api/free_port?port=1 HTTP/1.0\r\n\r\n") << 1 << 0 << prompt;
+    QTest::newRow("HTTP/1.0 with keep-alive")
+        << QByteArray("GET /api/free_port?port=1 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << 1 << prompt
+        << kKeepAliveMs + slack;
+    QTest::newRow("HTTP/1.1 kept alive") << release + "\r\nport=1" << 1 << prompt << kKeepAliveMs + slack;
+}
+
+void TstCoreControlApi::connectionsCloseWithinTheirBounds()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, replies);
+    QFETCH(int, openAtLeastMs);
+    QFETCH(int, closedWithinMs);
+    const Closing closing = watchClosing(quint16(m_config.apiPort), request, closedWithinMs);
+    QCOMPARE(closing.replies, replies);
+    QVERIFY2(closing.closedAfterMs >= 0, "still open");
+    QVERIFY2(closing.closedAfterMs >= openAtLeastMs, qPrintable(QString::number(closing.closedAfterMs)));
+    // The API still answers.
+    QVERIFY(bindWithCurl(m_config.startPort));
+}
+
+void TstCoreControlApi::manyIdleConnectionsLeaveRoomForABinding_data()
+{
+    QTest::addColumn<int>("sources");
+    QTest::addColumn<int>("held"); // the most the core may hold
+    QTest::newRow("from one address") << 1 << ControlLimits::kMaxPerPeer;
+    QTest::newRow("from a hundred addresses") << 100 << ControlLimits::kMaxConnections;
+}
+
+void TstCoreControlApi::manyIdleConnectionsLeaveRoomForABinding()
+{
+    QFETCH(int, sources);
+    QFETCH(int, held);
+    constexpr int kIdle = 2000;
+    // Accepted connections the listener may hold before the HTTP server
+    // takes them, and the test's own pipes and sockets.
+    constexpr int kPending = 30;
+    constexpr int kSlack = 24;
+    ProxyCore::raiseFileLimit();
+    const int before = openDescriptors();
+
+    std::vector<int> idle;
+    for (int i = 0; i < kIdle; ++i) {
+        // 127.0.0.1 (where curl comes from too) and up: loopback addresses
+        // of this machine.
+        const int fd = startConnection(INADDR_LOOPBACK + quint32(i % sources), quint16(m_config.apiPort));
+        QVERIFY(fd >= 0);
+        idle.push_back(fd);
+    }
+    auto closeAll = qScopeGuard([&idle] {
+        for (const int fd : idle)
+            ::close(fd);
+    });
+    QVERIFY(waitConnected(idle, 60000));
+
+    // A program binds a port meanwhile.
+    QVERIFY(bindWithCurl(m_config.startPort));
+    QTest::qWait(500);
+    const int during = openDescriptors() - before - kIdle;
+    QVERIFY2(during <= held + kPending + kSlack, qPrintable(QString::number(during)));
+
+    closeAll.dismiss();
+    for (const int fd : idle)
+        ::close(fd);
+    QTRY_VERIFY2_WITH_TIMEOUT(openDescriptors() <= before + kSlack, qPrintable(QString::number(openDescriptors() - before)),
+                              ControlLimits::kRequestMs * 3);
+    QVERIFY(bindWithCurl(m_config.startPort + 1));
 }
 
 QEV_TEST_MAIN(TstCoreControlApi)

@@ -1,9 +1,12 @@
 // qev-proxy-core driven the way a shell would: the start object on standard
 // input, curl for the control API and the relay.
 #include "core_fixture.h"
+#include "header_cases.h"
 #include "test_env.h"
 
 #include <QProcess>
+
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 
@@ -17,13 +20,16 @@ private slots:
     void servesUntilStandardInputCloses();
     void stopsOnSigterm();
     void refusesABadStartObject();
+    void refusesHeaderValuesThatEndTheirLine_data();
+    void refusesHeaderValuesThatEndTheirLine();
 
 private:
-    // Starts the program with `config` written to its standard input, left open.
-    bool start(QProcess &process, const CoreConfig &config);
+    // Starts the program with `config` (and the start object's `extra`
+    // keys) written to its standard input, left open.
+    bool start(QProcess &process, const CoreConfig &config, const QByteArray &extra = {});
 };
 
-bool TstCoreExecutable::start(QProcess &process, const CoreConfig &config)
+bool TstCoreExecutable::start(QProcess &process, const CoreConfig &config, const QByteArray &extra)
 {
     process.start(QStringLiteral(QEV_PROXY_CORE_PATH), {});
     if (!process.waitForStarted())
@@ -32,13 +38,14 @@ bool TstCoreExecutable::start(QProcess &process, const CoreConfig &config)
     process.write(QStringLiteral(R"({"username":"%1","password":"%2","uuid":"d","startPort":"%3","portNum":"%4",)"
                                  R"("apiPort":"%5","innerIp":"127.0.0.1","effectiveTime":"0","userBalanceIpT":"1",)"
                                  "\n"
-                                 R"("udpPort":"%6"})")
+                                 R"("udpPort":"%6")")
                       .arg(config.username, config.password)
                       .arg(config.startPort)
                       .arg(config.portNum)
                       .arg(config.apiPort)
                       .arg(config.udpPort)
-                      .toUtf8());
+                      .toUtf8()
+                  + extra + "}");
     for (int i = 0; i < 1000 && !process.canReadLine() && process.state() == QProcess::Running; ++i)
         QTest::qWait(10);
     return process.readLine().startsWith("{\"ready\":true");
@@ -93,6 +100,33 @@ void TstCoreExecutable::refusesABadStartObject()
     QVERIFY(core.waitForFinished(10000));
     QCOMPARE(core.exitCode(), 1);
     QVERIFY(core.readAllStandardError().contains("startPort"));
+}
+
+void TstCoreExecutable::refusesHeaderValuesThatEndTheirLine_data()
+{
+    qev::test::addHeaderValueRows();
+}
+
+void TstCoreExecutable::refusesHeaderValuesThatEndTheirLine()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, accepted);
+    const CoreConfig c = config(1);
+    const nlohmann::ordered_json headers = {{"session-id", value.toStdString()}, {"lang", "en"}};
+    QProcess core;
+    QCOMPARE(start(core, c, ",\"serviceHeaders\":" + QByteArray::fromStdString(headers.dump())), accepted);
+    if (accepted) {
+        QVERIFY(accepts(quint16(c.apiPort)));
+        core.closeWriteChannel();
+    }
+    QVERIFY(core.state() == QProcess::NotRunning || core.waitForFinished(10000));
+    QCOMPARE(core.exitCode(), accepted ? 0 : 1);
+    const QByteArray log = core.readAllStandardError();
+    if (!accepted) {
+        // The header is named, its value is not shown.
+        QVERIFY2(log.contains("session-id"), log.constData());
+        QVERIFY2(!log.contains("X-Injected"), log.constData());
+    }
 }
 
 QEV_TEST_MAIN(TstCoreExecutable)

@@ -3,6 +3,7 @@
 // that is given a new range or a new session while it runs takes them at
 // once and keeps what it has bound.
 #include "core_fixture.h"
+#include "header_cases.h"
 #include "relay_engine.h"
 #include "test_env.h"
 #include "utils/crypto_utils.h"
@@ -46,6 +47,8 @@ private slots:
     void bindsInsideTheRangeOnly();
     void aNewRangeTakesEffectAndKeepsTheBindings();
     void lineRequestsCarryTheSessionGiven();
+    void headerValuesThatEndTheirLineAreRefused_data();
+    void headerValuesThatEndTheirLineAreRefused();
 
 private:
     QString api(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_config.apiPort).arg(path); }
@@ -231,6 +234,60 @@ void TstCorePortRange::lineRequestsCarryTheSessionGiven()
     QCOMPARE(given->servicePassword, QStringLiteral("p"));
 
     QVERIFY(m_core->reconfigure(m_config, &error));
+}
+
+void TstCorePortRange::headerValuesThatEndTheirLineAreRefused_data()
+{
+    qev::test::addHeaderValueRows();
+}
+
+void TstCorePortRange::headerValuesThatEndTheirLineAreRefused()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, accepted);
+    const QList<QPair<QByteArray, QByteArray>> given{{"session-id", value}, {"lang", "en"}};
+    // The reason names the header, never its value.
+    const auto namesOnly = [](const QString &error) {
+        return error.contains(u"session-id") && !error.contains(u"X-Injected");
+    };
+
+    // At start.
+    CoreConfig fresh = config(1);
+    fresh.serviceHeaders = given;
+    ProxyCore starting(fresh);
+    QString error;
+    QCOMPARE(starting.start(&error), accepted);
+    QCOMPARE(accepts(quint16(fresh.apiPort)), accepted);
+    if (!accepted)
+        QVERIFY2(namesOnly(error), qPrintable(error));
+    starting.stop();
+
+    // From a start object, as standard input and the client's arguments
+    // carry it.
+    ordered_json object = {{"startPort", fresh.startPort}, {"portNum", 1},
+                           {"serviceHeaders", {{"session-id", value.toStdString()}}}};
+    error.clear();
+    QCOMPARE(CoreConfig::fromJson(object, &error).has_value(), accepted);
+    if (!accepted)
+        QVERIFY2(namesOnly(error), qPrintable(error));
+
+    // While running: nothing changes, and the next line request carries
+    // the session in force.
+    CoreConfig next = m_config;
+    next.serviceHeaders = given;
+    error.clear();
+    QCOMPARE(m_core->reconfigure(next, &error), accepted);
+    if (!accepted)
+        QVERIFY2(namesOnly(error), qPrintable(error));
+    QCOMPARE(m_core->config().serviceHeaders, accepted ? given : m_config.serviceHeaders);
+    QCOMPARE(bindBy("batch_get_ip", m_config.startPort), 0);
+    QCOMPARE(headerOf(m_stub->lastHeaders, "session-id"), accepted ? std::optional<QByteArray>(value) : std::nullopt);
+    QVERIFY(m_core->reconfigure(m_config, &error));
+
+    // Without the client's headers the core makes its own from the account.
+    CoreConfig ownHeaders = config(1);
+    ownHeaders.username = QString::fromUtf8("alice" + value);
+    QCOMPARE(ownHeaders.problem().isEmpty(), accepted);
 }
 
 QEV_TEST_MAIN(TstCorePortRange)

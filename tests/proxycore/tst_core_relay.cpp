@@ -58,6 +58,7 @@ private slots:
     void releaseClosesOpenConnections();
     void idleConnectionsAreClosed();
     void checkPortStatus();
+    void aNewLoginKeepsPortsAndOpenConnections();
 
 private:
     // Starts the core, binds its first port to `exit` and opens a
@@ -454,6 +455,52 @@ void TstCoreRelay::checkPortStatus()
     QCOMPARE(code(check(QStringLiteral("file:///etc/passwd"), m_config.startPort)), 2);
     QCOMPARE(code(check(QStringLiteral("ftp://127.0.0.1/"), m_config.startPort)), 2);
     QCOMPARE(code(check(m_target->url(QStringLiteral("/ip")), m_config.startPort + 1)), 1);
+}
+
+void TstCoreRelay::aNewLoginKeepsPortsAndOpenConnections()
+{
+    // Two exits with different logins: each port works with one login
+    // only.  Alice's passes a half-close on, so that the open connection
+    // can be read to its end.
+    m_config.exitPipelining = false;
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    PlainExit alice("alice", "secret");
+    Microsocks bob(QStringLiteral("bob"), QStringLiteral("hunter2"));
+    const quint16 toAlice = quint16(m_config.startPort);
+    const quint16 toBob = quint16(m_config.startPort + 1);
+    QCOMPARE(code(setPortSession(toAlice, alice.server())), 0);
+    QCOMPARE(code(setPortSession(toBob, bob.server())), 0);
+    const QString hello = m_target->url(QStringLiteral("/hello"));
+    QCOMPARE(curlThrough(toAlice, hello).out, QByteArrayLiteral("hello from target"));
+    QCOMPARE(curlThrough(toBob, hello).exitCode, kCurlProxyError);
+
+    // A connection through alice's exit, open while the login changes.
+    rawpeer::Target collector(rawpeer::Target::Collect);
+    int reply = -1;
+    const int held = rawpeer::socksConnect(toAlice, collector.port(), &reply);
+    QVERIFY(held >= 0);
+    QCOMPARE(reply, 0);
+    QVERIFY(rawpeer::sendAll(held, "before-", 7));
+
+    CoreConfig next = m_config;
+    next.username = QStringLiteral("bob");
+    next.password = QStringLiteral("hunter2");
+    QString error;
+    QVERIFY2(m_core->reconfigure(next, &error), qPrintable(error));
+    QCOMPARE(m_core->engine()->boundPorts().size(), std::size_t(2));
+
+    // The open connection carries on to its end.
+    QVERIFY(rawpeer::sendAll(held, "after", 5));
+    ::shutdown(held, SHUT_WR);
+    QByteArray answer;
+    QVERIFY(rawpeer::readToEnd(held, &answer));
+    ::close(held);
+    QCOMPARE(answer, QByteArrayLiteral("got:12"));
+
+    // New connections go with the new login.
+    QCOMPARE(curlThrough(toBob, hello).out, QByteArrayLiteral("hello from target"));
+    QCOMPARE(curlThrough(toAlice, hello).exitCode, kCurlProxyError);
 }
 
 QEV_TEST_MAIN(TstCoreRelay)

@@ -1,5 +1,7 @@
 #include "pages/login/model/login_model.h"
 
+#include "core_config.h"
+
 using json_fields::FieldReader;
 using json_fields::Json;
 using json_fields::value;
@@ -59,4 +61,13 @@ Json LoginModel::toJson() const
         {"referral_url", value(referral_url)},
         {"balance", value(balance)},
     };
+}
+
+QString LoginModel::unsafeHeaderField() const
+{
+    if (session_id && !HeaderText::isValue(session_id->toUtf8()))
+        return QStringLiteral("session_id");
+    if (info && !HeaderText::isValue(info->username.toUtf8()))
+        return QStringLiteral("username");
+    return {};
 }

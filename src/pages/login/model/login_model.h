@@ -51,4 +51,9 @@ public:
 
     // The account's user name, or "" when there is no account part.
     QString userName() const { return info ? info->username : QString(); }
+    // The first of the fields that go into the client's request headers
+    // (session_id, the account's username) whose text cannot be a header
+    // value (a line break or another control character); empty when all
+    // can.
+    QString unsafeHeaderField() const;
 };

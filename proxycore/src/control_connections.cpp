@@ -1,0 +1,211 @@
+#include "control_connections.h"
+
+#include "body_limit.h"
+
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+// The request line is read up to here for its HTTP version.
+constexpr qsizetype kMaxRequestLine = 8 * 1024;
+// What the socket buffers of one connection: a whole request within
+// BodyLimit and some room, so that a connection the HTTP server no longer
+// reads (it gives up on a request it cannot parse) buffers no more.
+constexpr qint64 kReadBuffer = BodyLimit::kMaxBodyBytes + BodyLimit::kMaxHeadBytes + 64 * 1024;
+
+// The peer's address as one key for IPv4 and IPv4-mapped IPv6.
+QString peerKey(const QTcpSocket *socket)
+{
+    const QHostAddress address = socket->peerAddress();
+    bool v4 = false;
+    const quint32 ip = address.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip).toString() : address.toString();
+}
+
+// The tokens of the request's Connection headers, in lower case.
+QList<QByteArray> connectionTokens(const QHttpServerRequest &request)
+{
+    QList<QByteArray> tokens;
+    for (const auto &[name, value] : request.headers()) {
+        if (name.compare("connection", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray &token : value.split(','))
+            tokens.append(token.trimmed().toLower());
+    }
+    return tokens;
+}
+} // namespace
+
+// One connection of the control API: its state, and its timer.  A child of
+// the socket, so it goes with it whoever deletes the socket.
+class ConnectionWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Waiting, Receiving, Answering, Closing };
+
+    ConnectionWatch(QTcpSocket *socket, ControlConnections &owner)
+        : QObject(socket), m_socket(socket), m_owner(owner), m_peer(peerKey(socket)), m_idleSince(owner.nextTurn())
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { close(); });
+        connect(socket, &QTcpSocket::readyRead, this, &ConnectionWatch::onData);
+        connect(socket, &QTcpSocket::bytesWritten, this, &ConnectionWatch::onWritten);
+        m_timer.start(ControlLimits::kRequestMs);
+    }
+    ~ConnectionWatch() override { m_owner.forget(this); }
+
+    const QString &peer() const { return m_peer; }
+    std::uint64_t idleSince() const { return m_idleSince; }
+    // Waiting for a request or still receiving one: nothing is answered.
+    bool isIdle() const { return m_state == State::Waiting || m_state == State::Receiving; }
+
+    void handled(const QHttpServerRequest &request)
+    {
+        if (m_state == State::Closing)
+            return;
+        m_state = State::Answering;
+        m_timer.stop();
+        const QList<QByteArray> tokens = connectionTokens(request);
+        m_closeAfterReply = tokens.contains("close") || (m_http10 && !tokens.contains("keep-alive"));
+        m_line.clear();
+        m_lineRead = false;
+        m_http10 = false;
+    }
+
+    // Closes the connection now; the socket goes once the event loop runs.
+    // The HTTP server lets go of a socket that disconnects, but not of one
+    // it stopped reading, so the watch deletes it either way.
+    void close()
+    {
+        if (m_state == State::Closing)
+            return;
+        m_state = State::Closing;
+        m_timer.stop();
+        m_owner.forget(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+
+private:
+    void onData()
+    {
+        if (m_state == State::Waiting) {
+            m_state = State::Receiving;
+            if (m_answered > 0)
+                m_timer.start(ControlLimits::kRequestMs);
+        }
+        if (m_state == State::Receiving && !m_lineRead)
+            readRequestLine();
+    }
+
+    // Gathers the request line as it comes (the HTTP server reads each
+    // piece after this watch) for its HTTP version.
+    void readRequestLine()
+    {
+        m_line += m_socket->peek(m_socket->bytesAvailable());
+        while (m_line.startsWith("\r\n") || m_line.startsWith('\n'))
+            m_line.remove(0, m_line.startsWith('\n') ? 1 : 2);
+        const qsizetype end = m_line.indexOf('\n');
+        if (end < 0 && m_line.size() < kMaxRequestLine)
+            return;
+        m_http10 = end >= 0 && m_line.left(end).trimmed().endsWith(" HTTP/1.0");
+        m_lineRead = true;
+        m_line.clear();
+    }
+
+    void onWritten()
+    {
+        if (m_state != State::Answering || m_socket->bytesToWrite() > 0)
+            return;
+        // The reply is out.
+        ++m_answered;
+        if (m_closeAfterReply) {
+            m_state = State::Closing;
+            m_owner.forget(this);
+            // Closes once everything written has left; the HTTP server then
+            // lets go of the socket.
+            m_socket->disconnectFromHost();
+            QTimer::singleShot(ControlLimits::kRequestMs, m_socket, [socket = m_socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
+            return;
+        }
+        m_state = State::Waiting;
+        m_idleSince = m_owner.nextTurn();
+        m_timer.start(ControlLimits::kKeepAliveMs);
+    }
+
+    QTcpSocket *m_socket;
+    ControlConnections &m_owner;
+    const QString m_peer;
+    std::uint64_t m_idleSince;
+    State m_state = State::Waiting;
+    QTimer m_timer;
+    QByteArray m_line;
+    bool m_lineRead = false;
+    bool m_http10 = false;
+    bool m_closeAfterReply = false;
+    int m_answered = 0;
+};
+
+bool ControlConnections::admit(QTcpSocket *socket)
+{
+    auto *watch = new ConnectionWatch(socket, *this);
+    const QString &peer = watch->peer();
+    const auto fromPeer = std::count_if(m_watches.cbegin(), m_watches.cend(),
+                                        [&peer](const ConnectionWatch *w) { return w->peer() == peer; });
+    // The peer's own connections make room for it first; past the limit of
+    // all, any peer's.
+    const bool peerFull = fromPeer >= ControlLimits::kMaxPerPeer;
+    if (peerFull || int(m_watches.size()) >= ControlLimits::kMaxConnections) {
+        ConnectionWatch *oldest = nullptr;
+        for (ConnectionWatch *w : m_watches) {
+            if (w->isIdle() && (!peerFull || w->peer() == peer) && (!oldest || w->idleSince() < oldest->idleSince()))
+                oldest = w;
+        }
+        if (!oldest) {
+            watch->close();
+            return false;
+        }
+        oldest->close();
+    }
+    m_watches.push_back(watch);
+    return true;
+}
+
+void ControlConnections::requestHandled(QTcpSocket *socket, const QHttpServerRequest &request)
+{
+    if (!socket)
+        return;
+    if (auto *watch = socket->findChild<ConnectionWatch *>(QString(), Qt::FindDirectChildrenOnly))
+        watch->handled(request);
+}
+
+void ControlConnections::forget(ConnectionWatch *watch)
+{
+    m_watches.erase(std::remove(m_watches.begin(), m_watches.end(), watch), m_watches.end());
+}
+
+QTcpSocket *RequestSocketServer::nextPendingConnection()
+{
+    // A refused connection is closed here, and the next one is taken, so
+    // that the HTTP server sees only the admitted ones.
+    while (QTcpSocket *socket = QTcpServer::nextPendingConnection()) {
+        if (!m_connections->admit(socket))
+            continue;
+        socket->setReadBufferSize(kReadBuffer);
+        BodyLimit::watch(socket, parent());
+        *m_current = socket;
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { *m_current = socket; });
+        return socket;
+    }
+    return nullptr;
+}
+
+#include "control_connections.moc"
