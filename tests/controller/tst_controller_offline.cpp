@@ -1,9 +1,11 @@
 // A start with a stored login while the service cannot be reached: the
-// configuration and the re-login are asked again until the service answers,
-// then the account starts as on any start (the core, the saved ports, the
-// balances, the refreshes); a refusal stands; a logout, a login of the user
-// or the quit end the waiting; the actions that need the session say that
-// the client is still connecting.  End to end with the fake service, the
+// configuration and the re-login are asked again until the service answers
+// (at once when the machine comes online, at most once a first pause), the
+// window says once that the client keeps trying, then the account starts as
+// on any start (the core, the saved ports, the balances, the refreshes); a
+// refusal stands; a logout, a login of the user or the quit end the waiting;
+// the actions that need the session say that the client is still
+// connecting.  End to end with the fake service, the
 // proxy core in this process, a microsocks exit and curl.
 #include "session_peers.h"
 
