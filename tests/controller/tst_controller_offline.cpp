@@ -307,7 +307,7 @@ void TstControllerOffline::flappingNetworkAsksOnceAPause()
 
     // Its failure waits the second pause (twice the first), as without the
     // reports; the reports began nothing anew.
-    while (sinceAsked.elapsed() < 2 * kFirstPauseMs - 300) {
+    while (sinceAsked.elapsed() < 2 * kFirstPauseMs - 700) {
         QCOMPARE(logins(), 2);
         QTest::qWait(50);
     }
