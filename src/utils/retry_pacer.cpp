@@ -12,7 +12,7 @@ constexpr qint64 kLongestPauses = 30;
 RetryPacer::RetryPacer(std::function<void()> attempt) : m_attempt(std::move(attempt))
 {
     m_timer.setSingleShot(true);
-    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { m_attempt(); });
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { this->attempt(); });
 }
 
 int RetryPacer::pauseMs(int failures)
@@ -28,10 +28,17 @@ void RetryPacer::failed() { m_timer.start(pauseMs(++m_failures)); }
 
 void RetryPacer::now()
 {
-    m_failures = 0;
     if (!m_timer.isActive())
         return;
+    if (m_sinceTry.isValid() && m_sinceTry.elapsed() < Macro::reconnectPauseMs())
+        return;
     m_timer.stop();
+    attempt();
+}
+
+void RetryPacer::attempt()
+{
+    m_sinceTry.start();
     m_attempt();
 }
 
@@ -39,4 +46,5 @@ void RetryPacer::stop()
 {
     m_timer.stop();
     m_failures = 0;
+    m_sinceTry.invalidate();
 }

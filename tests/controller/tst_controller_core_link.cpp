@@ -1,11 +1,11 @@
 // The proxy core as the window offers it, in process against the fake
 // service: the extraction and switching links reach the running core
 // whichever local address is chosen, the core's own line requests carry
-// the client's session (also after a re-login), and a port range set on
-// the settings page is the core's and the links' at once and after a
+// the client's session (also after a re-login), a login or a language that
+// comes while the core starts reaches it once it runs, and a port range set
+// on the settings page is the core's and the links' at once and after a
 // restart.
-#include "controller_fixture.h"
-#include "core_fixture.h"
+#include "session_peers.h"
 
 #include <QUrlQuery>
 
@@ -36,14 +36,23 @@ private slots:
     void cleanup();
     void linksReachTheCoreWhateverAddressIsChosen();
     void coreLineRequestsCarryTheClientsSession();
+    void whatChangesDuringTheStartReachesTheCore_data();
+    void whatChangesDuringTheStartReachesTheCore();
     void aNewPortRangeIsTheCoresAndTheLinksAtOnce();
 
 private:
     // A signed-in controller whose core runs on loopback with a free range
     // of `ports` ports.
     bool startCore(int ports = 3);
+    // The controller's range: `ports` free ports of this run.
+    bool chooseFreeRange(int ports);
     // The status of a GET of `link` (0 without a reply).
     static int fetch(const QString &link) { return coretest::get(link).status; }
+    // A line-list request of the client, then one of the core for the
+    // extraction link (fetched on loopback).
+    std::optional<std::pair<ReceivedRequest, ReceivedRequest>> clientThenCore();
+    // Whether the core's request went with the client's session.
+    void sameSession(const ReceivedRequest &client, const ReceivedRequest &core);
 
     World m_world;
     HomePageController *c = nullptr;
@@ -66,14 +75,41 @@ void TstControllerCoreLink::cleanup()
     c = nullptr;
 }
 
-bool TstControllerCoreLink::startCore(int ports)
+bool TstControllerCoreLink::chooseFreeRange(int ports)
 {
-    c = m_world.signedIn();
     m_begin = qev::test::freePorts(ports);
     config::saveBeginPort(QString::number(m_begin));
     config::savePortNum(QString::number(ports));
     c->portForwardList()->reset(local_storage::updateBeginPortAndEndPort(m_begin, m_begin + ports - 1));
-    return m_begin != 0 && finished(c->startProxyTask()) && c->proxyStarted;
+    return m_begin != 0;
+}
+
+bool TstControllerCoreLink::startCore(int ports)
+{
+    c = m_world.signedIn();
+    return chooseFreeRange(ports) && finished(c->startProxyTask()) && c->proxyStarted;
+}
+
+std::optional<std::pair<ReceivedRequest, ReceivedRequest>> TstControllerCoreLink::clientThenCore()
+{
+    FakeService &fake = *m_world.fake;
+    fake.clearReceived();
+    c->loadLineList();
+    if (!QTest::qWaitFor([&] { return fake.received(kLinePath).size() == 1; }, 10000))
+        return std::nullopt;
+    QUrl link(c->searchViewModel()->apiLinkController());
+    link.setHost(QStringLiteral("127.0.0.1"));
+    if (fetch(link.toString()) != 200 || fake.received(kLinePath).size() != 2)
+        return std::nullopt;
+    return std::pair(fake.received(kLinePath).constFirst(), fake.received(kLinePath).constLast());
+}
+
+void TstControllerCoreLink::sameSession(const ReceivedRequest &client, const ReceivedRequest &core)
+{
+    QCOMPARE(sessionHeaders(core), sessionHeaders(client));
+    QVERIFY(core.hasHeader("timestamp"));
+    QCOMPARE(core.field(QStringLiteral("pwd")), client.field(QStringLiteral("pwd")));
+    QCOMPARE(CryptoUtils::tavrinDecrypto(core.field(QStringLiteral("user"))), m_world.fake->username());
 }
 
 void TstControllerCoreLink::linksReachTheCoreWhateverAddressIsChosen()
@@ -107,25 +143,6 @@ void TstControllerCoreLink::coreLineRequestsCarryTheClientsSession()
 {
     QVERIFY(startCore());
     FakeService &fake = *m_world.fake;
-    // What the client sends for its list, then what the core sends for the
-    // link (fetched on loopback).
-    const auto clientThenCore = [&]() -> std::optional<std::pair<ReceivedRequest, ReceivedRequest>> {
-        fake.clearReceived();
-        c->loadLineList();
-        if (!QTest::qWaitFor([&] { return fake.received(kLinePath).size() == 1; }, 10000))
-            return std::nullopt;
-        QUrl link(c->searchViewModel()->apiLinkController());
-        link.setHost(QStringLiteral("127.0.0.1"));
-        if (fetch(link.toString()) != 200 || fake.received(kLinePath).size() != 2)
-            return std::nullopt;
-        return std::pair(fake.received(kLinePath).constFirst(), fake.received(kLinePath).constLast());
-    };
-    const auto sameSession = [&](const ReceivedRequest &client, const ReceivedRequest &core) {
-        QCOMPARE(sessionHeaders(core), sessionHeaders(client));
-        QVERIFY(core.hasHeader("timestamp"));
-        QCOMPARE(core.field(QStringLiteral("pwd")), client.field(QStringLiteral("pwd")));
-        QCOMPARE(CryptoUtils::tavrinDecrypto(core.field(QStringLiteral("user"))), fake.username());
-    };
     auto sent = clientThenCore();
     QVERIFY(sent);
     sameSession(sent->first, sent->second);
@@ -157,6 +174,63 @@ void TstControllerCoreLink::coreLineRequestsCarryTheClientsSession()
     c->chooseLanguage(0);
     QTRY_VERIFY_WITH_TIMEOUT((sent = clientThenCore()) && sent->second.header("lang") == u"en", 15000);
     sameSession(sent->first, sent->second);
+}
+
+void TstControllerCoreLink::whatChangesDuringTheStartReachesTheCore_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("another login of the account") << QStringLiteral("login");
+    QTest::newRow("the language menu") << QStringLiteral("language");
+}
+
+void TstControllerCoreLink::whatChangesDuringTheStartReachesTheCore()
+{
+    QFETCH(QString, change);
+    FakeService &fake = *m_world.fake;
+    c = m_world.bare();
+    QVERIFY(chooseFreeRange(3));
+    const qev::test::ConsoleLines console;
+
+    // A login whose core's start waits for a busy worker, its arguments
+    // taken already.
+    auto pool = std::make_unique<BusyPool>();
+    c->setEmailController(fake.username());
+    c->setPasswordController(fake.password());
+    c->login();
+    // The reload's traffic balance, then the start's, which comes last.
+    const QString flow = QStringLiteral("/api/get_flow_balance");
+    QTRY_COMPARE(fake.received(flow).size(), 2);
+    QTest::qWait(500);
+
+    QString language = QStringLiteral("en");
+    if (change == u"login") {
+        // The same account signs in again: another stored login (its
+        // password scrambled anew) in the same session.
+        const QString before = config::getLoginModel()->info->pwd;
+        c->setEmailController(fake.username());
+        c->setPasswordController(fake.password());
+        c->login();
+        QTRY_VERIFY(config::getLoginModel()->info->pwd != before);
+        QTRY_VERIFY(fake.received(flow).size() >= 3);
+    } else {
+        c->chooseLanguage(1);
+        language = QStringLiteral("zh");
+    }
+    QTest::qWait(500);
+    QVERIFY(!c->proxyStarted);
+    pool.reset();
+
+    // One start, and the core's requests go as the client's do now.
+    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    std::optional<std::pair<ReceivedRequest, ReceivedRequest>> sent;
+    QTRY_VERIFY_WITH_TIMEOUT((sent = clientThenCore()) && sent->second.header("lang") == language
+                                 && sent->second.field(QStringLiteral("pwd")) == sent->first.field(QStringLiteral("pwd")),
+                             15000);
+    sameSession(sent->first, sent->second);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(sent->first.header("lang"), language);
+    QCOMPARE(console.containing(QStringLiteral("started: ports")).size(), 1);
 }
 
 void TstControllerCoreLink::aNewPortRangeIsTheCoresAndTheLinksAtOnce()

@@ -1,14 +1,19 @@
 // A start with a stored login while the service cannot be reached: the
-// configuration and the re-login are asked again until the service answers,
-// then the account starts as on any start (the core, the saved ports, the
-// balances, the refreshes); a refusal stands; a logout, a login of the user
-// or the quit end the waiting; the actions that need the session say that
-// the client is still connecting.  End to end with the fake service, the
+// configuration and the re-login are asked again until the service answers
+// (at once when the machine comes online, at most once a first pause), the
+// window says once that the client keeps trying, then the account starts as
+// on any start (the core, the saved ports, the balances, the refreshes); a
+// refusal stands; a logout, a login of the user or the quit end the waiting;
+// the actions that need the session say that the client is still
+// connecting.  End to end with the fake service, the
 // proxy core in this process, a microsocks exit and curl.
 #include "session_peers.h"
 
 #include "utils/local_storage.h"
 #include "utils/retry_pacer.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
 
 using namespace controller_test;
 
@@ -22,6 +27,11 @@ enum class Outage { Service, Login, Config, Slow };
 QString stillConnectingText()
 {
     return TranslationMgr::instance().text("The client is still connecting to the service, please try again shortly");
+}
+
+QString keepsTryingText()
+{
+    return TranslationMgr::instance().text("The service cannot be reached; the client keeps trying");
 }
 
 // What a reverse proxy answers while the service behind it is down.
@@ -43,6 +53,9 @@ private slots:
     void refusalIsNotRepeated_data();
     void refusalIsNotRepeated();
     void onlineAsksAtOnce();
+    void flappingNetworkAsksOnceAPause();
+    void unreachableServiceIsToldOnce_data();
+    void unreachableServiceIsToldOnce();
     void waitingEnds_data();
     void waitingEnds();
     void actionsSayStillConnecting_data();
@@ -268,6 +281,92 @@ void TstControllerOffline::onlineAsksAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
     QTRY_VERIFY(hasConfig(c));
     QCOMPARE(logins(), 2);
+}
+
+void TstControllerOffline::flappingNetworkAsksOnceAPause()
+{
+    constexpr int kFirstPauseMs = 2000;
+    QSettings().setValue(QLatin1String(Macro::kReconnectPauseKey), kFirstPauseMs);
+    storeLogin(*m_world.fake);
+    useFreeRange();
+    FakeService &fake = *m_world.fake;
+    // The configuration is answered; the login meets no answer.
+    fake.setReply(QStringLiteral("/api/config"), fastConfig());
+    fake.setReply(QStringLiteral("/api/login"), badGateway());
+    HomePageController *c = m_world.started();
+    QTRY_VERIFY(logins() == 1 && hasConfig(c));
+    QTest::qWait(200);
+
+    // Ten reports of the machine online within a second: the waiting
+    // login is asked at once, then not again within the first pause; the
+    // configuration, which waits for nothing, is not asked at all.
+    QElapsedTimer sinceAsked;
+    for (int i = 0; i < 10; ++i) {
+        c->networkOnline();
+        if (i == 0) {
+            QTRY_COMPARE(logins(), 2);
+            sinceAsked.start();
+        }
+        QTest::qWait(90);
+    }
+    QCOMPARE(logins(), 2);
+    QCOMPARE(fake.received(QStringLiteral("/api/config")).size(), 1);
+
+    // Its failure waits the second pause (twice the first), as without the
+    // reports; the reports began nothing anew.
+    while (sinceAsked.elapsed() < 2 * kFirstPauseMs - 700) {
+        QCOMPARE(logins(), 2);
+        QTest::qWait(50);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(logins(), 3, 4000);
+    QVERIFY(c->stillConnecting());
+}
+
+void TstControllerOffline::unreachableServiceIsToldOnce_data()
+{
+    QTest::addColumn<FakeReply>("failure");
+    // How many tries meet no answer before the login goes through.
+    QTest::addColumn<int>("unanswered");
+    QTest::newRow("a reply that is not the service's, three times") << badGateway() << 3;
+    QTest::newRow("no reply within the time-out, twice") << FakeReply::hang() << 2;
+    QTest::newRow("answered at once") << badGateway() << 0;
+}
+
+void TstControllerOffline::unreachableServiceIsToldOnce()
+{
+    QFETCH(FakeReply, failure);
+    QFETCH(int, unanswered);
+    QVERIFY(m_world.setUp(1000));
+    FakeService &fake = *m_world.fake;
+    storeLogin(fake);
+    useFreeRange();
+    int asked = 0;
+    fake.setHandler(QStringLiteral("/api/login"), [&](const ReceivedRequest &) {
+        return ++asked <= unanswered ? failure : FakeReply::ok(fake.accountLogin().toJson());
+    });
+    ToastLog toasts;
+    // How many tries had gone when the window told it.
+    int askedWhenTold = 0;
+    const QMetaObject::Connection told = connect(&FeedbackOverlay::instance(), &FeedbackOverlay::displayed, this,
+                                                 [&](FeedbackOverlay::Kind, const QString &text) {
+                                                     if (text == keepsTryingText())
+                                                         askedWhenTold = asked;
+                                                 });
+    const auto disconnectTold = qScopeGuard([told] { disconnect(told); });
+    HomePageController *c = m_world.started();
+    // Told when the first try meets no answer, before the next one.
+    if (unanswered > 0)
+        QTRY_COMPARE_WITH_TIMEOUT(askedWhenTold, 1, 5000);
+
+    // The normal start once the login goes through, and no word more.
+    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QCOMPARE(asked, unanswered + 1);
+    QVERIFY(!c->stillConnecting());
+    QTRY_VERIFY(c->shownBalanceKnown());
+    QCOMPARE(c->shownBalance(), 100);
+    QTest::qWait(300);
+    QCOMPARE(toasts.count(FeedbackOverlay::Info, keepsTryingText()), unanswered > 0 ? 1 : 0);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
 }
 
 void TstControllerOffline::waitingEnds_data()

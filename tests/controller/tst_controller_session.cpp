@@ -7,8 +7,6 @@
 #include "utils/local_storage.h"
 
 #include <QFile>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QUrlQuery>
 
 #include <memory>
@@ -20,32 +18,6 @@ Q_DECLARE_METATYPE(FakeReply)
 namespace {
 
 QString deviceOf(const QUrl &page) { return QUrlQuery(page).queryItemValue(QStringLiteral("device")); }
-
-// Keeps every thread of the global pool busy while it is held, so that work
-// handed to the pool (the core's start and stop) waits its turn.
-class BusyPool
-{
-public:
-    BusyPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        // The workers hold the semaphore themselves: one woken by the
-        // release may still be inside it when this object is gone.
-        for (int i = 0; i < m_threads; ++i)
-            QThreadPool::globalInstance()->start([release = m_release] { release->acquire(); });
-    }
-    ~BusyPool() { release(); }
-    BusyPool(const BusyPool &) = delete;
-    BusyPool &operator=(const BusyPool &) = delete;
-    void release()
-    {
-        m_release->release(m_threads);
-        m_threads = 0;
-    }
-
-private:
-    int m_threads;
-    std::shared_ptr<QSemaphore> m_release = std::make_shared<QSemaphore>();
-};
 
 } // namespace
 
@@ -66,6 +38,8 @@ private slots:
     void browserLoginEnds_data();
     void browserLoginEnds();
     void browserLoginAsksOneAtATime();
+    void browserLoginFailuresAreToldOnce_data();
+    void browserLoginFailuresAreToldOnce();
     void logoutEndsTheSession();
     void logoutDuringTheStartLeavesNoCore();
     void accountChangeDuringTheStartServesTheNewAccount();
@@ -356,6 +330,59 @@ void TstControllerSession::browserLoginAsksOneAtATime()
     QTest::qWait(3500);
     QCOMPARE(m_world.fake->received(QStringLiteral("/api/google_login_status")).size(), 1);
     QVERIFY(c->browserLoginPolling());
+}
+
+void TstControllerSession::browserLoginFailuresAreToldOnce_data()
+{
+    QTest::addColumn<FakeReply>("failure");
+    QTest::addColumn<bool>("dialogOpen");
+    // How the poll ends: the login finished in the browser, or its bound.
+    QTest::addColumn<bool>("endsByLogin");
+    const FakeReply badGateway = FakeReply::raw("<html>502 Bad Gateway</html>", 502, "text/html");
+    const FakeReply busy = FakeReply::envelope(2, QStringLiteral("Busy, try later"));
+    QTest::newRow("dialog open, no answer") << badGateway << true << true;
+    QTest::newRow("dialog open, another code") << busy << true << true;
+    QTest::newRow("dialog closed, no answer, ends by login") << badGateway << false << true;
+    QTest::newRow("dialog closed, another code, ends at its bound") << busy << false << false;
+}
+
+void TstControllerSession::browserLoginFailuresAreToldOnce()
+{
+    QFETCH(FakeReply, failure);
+    QFETCH(bool, dialogOpen);
+    QFETCH(bool, endsByLogin);
+    qev::test::UrlCatcher browser;
+    useFreeRange();
+    FakeService &fake = *m_world.fake;
+    const QString status = QStringLiteral("/api/google_login_status");
+    fake.setReply(status, failure);
+    HomePageController *c = m_world.bare();
+    c->showLoginPage();
+    if (!endsByLogin)
+        c->browserLoginMaxMs = 5000;
+    ToastLog toasts;
+    c->startBrowserLogin();
+    if (!dialogOpen)
+        DialogStack::instance().closeTop();
+
+    // Every poll fails; the poll goes on, and the failure is shown once,
+    // only while the dialog shows.
+    QTRY_VERIFY_WITH_TIMEOUT(fake.received(status).size() >= 4, 8000);
+    QVERIFY(c->browserLoginPolling());
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), dialogOpen ? 1 : 0);
+
+    if (endsByLogin) {
+        fake.resetReplies();
+        fake.setBrowserLoginDone(true);
+        QTRY_VERIFY(c->isLogin());
+        QCOMPARE(c->emailController(), fake.username());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!c->browserLoginPolling(), 5000);
+    const auto asked = fake.received(status).size();
+    QTest::qWait(HomePageController::kBrowserPollMs + 500);
+    QCOMPARE(fake.received(status).size(), asked);
+    QCOMPARE(c->isLogin(), endsByLogin);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), dialogOpen ? 1 : 0);
 }
 
 void TstControllerSession::logoutEndsTheSession()

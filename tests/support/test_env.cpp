@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QDir>
+#include <QMutex>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QQuickStyle>
@@ -273,7 +274,17 @@ QtMessageHandler &previousHandler()
     static QtMessageHandler handler = nullptr;
     return handler;
 }
-void collect(QtMsgType, const QMessageLogContext &, const QString &line) { collected().append(line); }
+// Lines come from every thread that logs (the proxy core's too).
+QMutex &collectedLock()
+{
+    static QMutex lock;
+    return lock;
+}
+void collect(QtMsgType, const QMessageLogContext &, const QString &line)
+{
+    const QMutexLocker locked(&collectedLock());
+    collected().append(line);
+}
 } // namespace
 
 ConsoleLines::ConsoleLines()
@@ -286,9 +297,17 @@ ConsoleLines::~ConsoleLines() { qInstallMessageHandler(previousHandler()); }
 
 const QStringList &ConsoleLines::lines() const { return collected(); }
 
-QStringList ConsoleLines::containing(const QString &text) const { return collected().filter(text); }
+QStringList ConsoleLines::containing(const QString &text) const
+{
+    const QMutexLocker locked(&collectedLock());
+    return collected().filter(text);
+}
 
-void ConsoleLines::clear() { collected().clear(); }
+void ConsoleLines::clear()
+{
+    const QMutexLocker locked(&collectedLock());
+    collected().clear();
+}
 
 QString saveWindowImage(QQuickWindow *window, const QString &fileName)
 {

@@ -34,6 +34,8 @@ private slots:
     void hostileMessageRendersWithoutItsScript();
     void updateNotice();
     void forcedUpdateStays();
+    void escapeLeavesAForcedUpdateOpen_data();
+    void escapeLeavesAForcedUpdateOpen();
     void partnerPanel();
     void batchConfirmation();
 
@@ -288,6 +290,46 @@ void TstHomeOverlays::forcedUpdateStays()
     QVERIFY(m_app.shows(QStringLiteral("panelVeil")));
     m_app.clickAt(QPoint(40, 40));
     QVERIFY(c->showUpdate());
+}
+
+void TstHomeOverlays::escapeLeavesAForcedUpdateOpen_data()
+{
+    QTest::addColumn<QString>("force");
+    QTest::addColumn<bool>("forced");
+    // Each way the service's text forces the update, and one that does not.
+    QTest::newRow("true") << "true" << true;
+    QTest::newRow("True with blanks") << "  True " << true;
+    QTest::newRow("TRUE") << "TRUE" << true;
+    QTest::newRow("false") << "false" << false;
+}
+
+void TstHomeOverlays::escapeLeavesAForcedUpdateOpen()
+{
+    QFETCH(QString, force);
+    QFETCH(bool, forced);
+    const Json update{{"desc", "<p>Version 3.0.0</p>"},
+                      {"down_url", "https://down.qev.example/qev-3.0.0.dmg"},
+                      {"version", 9},
+                      {"force_update", force.toStdString()}};
+    m_app.service().setReply(QStringLiteral("/api/check_update"), FakeReply::ok(update));
+    c->checkUpdateRequest();
+    QTRY_VERIFY(m_app.item(QStringLiteral("updatePanel")));
+    QQuickItem *panel = m_app.item(QStringLiteral("updatePanel"));
+    // The notice holds the keyboard.
+    QTRY_VERIFY(m_app.window()->activeFocusItem() && panel->isAncestorOf(m_app.window()->activeFocusItem()));
+
+    ToastLog toasts;
+    QTest::keyClick(m_app.window(), Qt::Key_Escape);
+    QTest::qWait(200);
+    QCOMPARE(c->showUpdate(), forced);
+    QCOMPARE(m_app.item(QStringLiteral("updatePanel")) != nullptr, forced);
+    QVERIFY(m_urls.opened.isEmpty());
+    if (forced) {
+        // Still usable by keyboard: the focus stays inside it.
+        QVERIFY(m_app.window()->activeFocusItem() && panel->isAncestorOf(m_app.window()->activeFocusItem()));
+        QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
+    }
+    c->setShowUpdate(false);
 }
 
 void TstHomeOverlays::partnerPanel()

@@ -351,7 +351,8 @@ public:
     // The login dialog's "Google Login": the service's browser page with a
     // fresh device value, then one status poll a second until a login
     // succeeds, a logout, or five minutes have passed; closing the login
-    // dialog does not end it.
+    // dialog does not end it.  A failed poll is shown once, while the
+    // dialog is open; with the dialog closed the poll fails silently.
     Q_INVOKABLE void startBrowserLogin();
     // One poll of the browser login started last.
     void CheakGoogle(std::function<void()> success = {});
@@ -372,6 +373,9 @@ public:
     // requests carry it) and the port range in force, keeping its bindings;
     // false when no core runs for this login.
     QCoro::Task<bool> updateCore();
+    // The same for a setting the core's requests carry (the port range,
+    // the language): a core that is still starting takes it once it runs.
+    QCoro::Task<> updateCoreWhenRunning();
     // Binds the saved ports of portForwardList again, one after another.
     QCoro::Task<> setLastPortsSession();
     QCoro::Task<> closeProxy();
@@ -596,6 +600,8 @@ private:
     QElapsedTimer m_browserLoginAge;
     QString m_browserDevice;
     bool m_browserPollOpen = false;
+    // A failure of this browser login's poll was shown.
+    bool m_browserFailureShown = false;
     int m_openLogins = 0;
     // The account signed in (none while signed out), and a number that
     // changes with it: a start of the proxy core is for one such session.
@@ -605,8 +611,8 @@ private:
     std::optional<quint64> m_startingSession;
     // The address the running core serves on (with loopback).
     QString m_coreAddress;
-    // The login changed while the core was starting: it is handed over
-    // once the start is done.
+    // The login or a setting of the core changed while the core was
+    // starting: it is handed over once the start is done.
     bool m_coreUpdateWanted = false;
     // Request generation per list: a reply is shown only when no newer
     // request of that list was sent after it.
@@ -626,6 +632,8 @@ private:
     // the session it began in; only its replies in that session count.
     bool m_reLoginWaiting = false;
     quint64 m_reLoginSession = 0;
+    // The window said that the service cannot be reached, once a waiting.
+    bool m_reLoginUnreachableShown = false;
     // Ends that waiting: no more tries, and no reply of an earlier one acts.
     void endReLoginWait();
     // A failure of what the start-up needs from the service: true when it

@@ -253,7 +253,7 @@ void HomePageController::chooseLanguage(int index)
     settingViewModel()->selectLanguage(language);
     setLanguageCode(language.languageCode);
     // The core's requests go in the client's language too.
-    updateCore();
+    updateCoreWhenRunning();
 }
 
 void HomePageController::chooseBalanceKind(bool ipBilling)

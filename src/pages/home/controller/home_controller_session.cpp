@@ -104,6 +104,7 @@ void HomePageController::startBrowserLogin()
     page.setQuery(query);
     jumpBrowser(page.toString(QUrl::FullyEncoded));
     m_browserPollOpen = false;
+    m_browserFailureShown = false;
     m_browserLoginAge.start();
     m_browserLoginTimer.start(kBrowserPollMs);
 }
@@ -122,8 +123,17 @@ void HomePageController::CheakGoogle(std::function<void()> success)
     m_browserPollOpen = true;
     const QString device = m_browserDevice;
     QPointer<HomePageController> self(this);
+    // A failure is told once an attempt, and only while the login dialog
+    // shows: the poll outlives the dialog and asks every second.
+    const Request::Untoasted failed{[self, device](int, const QString &msg) {
+        if (!self || device != self->m_browserDevice || self->m_browserFailureShown
+            || !DialogStack::instance().isOpen(QLatin1String(kLoginDialog)))
+            return;
+        self->m_browserFailureShown = true;
+        FeedbackOverlay::instance().showError(msg);
+    }};
     request
-        ->cheakGoogleLogingRequest(device, toastOnly,
+        ->cheakGoogleLogingRequest(device, failed,
                                    [self, device, success = std::move(success)](const LoginModel &login) {
                                        // A reply for an attempt given up since changes nothing.
                                        if (self && device == self->m_browserDevice)
@@ -246,6 +256,13 @@ QCoro::Task<bool> HomePageController::updateCore()
     co_return co_await S5ProxyPlugin::instance().updateProxy(coreArgs(*this));
 }
 
+QCoro::Task<> HomePageController::updateCoreWhenRunning()
+{
+    if (m_startingSession)
+        m_coreUpdateWanted = true;
+    co_await updateCore();
+}
+
 void HomePageController::followAccount()
 {
     const std::optional<QString> account = isLogin() ? std::optional(loginModel().userName()) : std::nullopt;
@@ -318,7 +335,8 @@ QCoro::Task<> HomePageController::startProxyTask()
     proxyStarted = true;
     m_coreAddress = args.innerIp;
     followCore();
-    // A login that came while the core started, or a range set meanwhile.
+    // A login that came while the core started, or a range or language
+    // set meanwhile.
     if (std::exchange(m_coreUpdateWanted, false))
         co_await updateCore();
 }

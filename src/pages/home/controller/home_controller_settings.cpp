@@ -20,11 +20,7 @@ QCoro::Task<> HomePageController::applyPortRangeTask()
         co_return;
     portForwardList()->reset(*table);
     followCore();
-    // The running core takes the range; a core that is still starting
-    // takes it once it runs.
-    if (m_startingSession)
-        m_coreUpdateWanted = true;
-    co_await updateCore();
+    co_await updateCoreWhenRunning();
 }
 
 void HomePageController::saveLimitCountry() { settingViewModel()->limitCountryUsed(searchViewModel()); }

@@ -90,6 +90,7 @@ void HomePageController::initWithNetwork()
     // the service to answer.
     m_reLoginWaiting = true;
     m_reLoginSession = m_session;
+    m_reLoginUnreachableShown = false;
     reLogin(true);
 }
 
@@ -113,12 +114,17 @@ void HomePageController::reLogin(bool isLoading)
         Request::Untoasted{[self, current](int code, const QString &msg) {
             if (!current())
                 return;
-            // No answer says nothing of the account: asked again, quietly.
-            // A refusal of the stored login stands.
-            if (askAgainAfter(code, msg))
+            // No answer says nothing of the account: asked again, and the
+            // window says once that the client keeps trying.  A refusal of
+            // the stored login stands.
+            if (askAgainAfter(code, msg)) {
+                if (!std::exchange(self->m_reLoginUnreachableShown, true))
+                    FeedbackOverlay::instance().showInfo(TranslationMgr::instance().text(
+                        "The service cannot be reached; the client keeps trying"));
                 self->m_reLoginRetry.failed();
-            else
+            } else {
                 self->endReLoginWait();
+            }
         }},
         [self, current](const LoginModel &login) {
             if (current())
