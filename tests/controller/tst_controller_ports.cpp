@@ -688,9 +688,7 @@ void TstControllerPorts::batchWithAPortHeldElsewhereRecordsTheOthers()
     m_world.fake->clearReceived();
     ToastLog toasts;
     c->BatchStarBind(m_begin, kPorts);
-    QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Error, QStringLiteral("1 of 5 ports could not be bound")),
-                              1, 15000);
-    QCOMPARE(toasts.count(FeedbackOverlay::Success), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Error) > 0, 15000);
 
     // The four bound ports relay and are recorded as a whole batch is; the
     // held one stays free.
@@ -717,6 +715,10 @@ void TstControllerPorts::batchWithAPortHeldElsewhereRecordsTheOthers()
     QCOMPARE(shown, listed);
     QCOMPARE(local_storage::getTodayList()->size(), kPorts - 1);
     QTRY_COMPARE(m_world.fake->received(QStringLiteral("/api/get_ip_balance")).size(), 1);
+    // One error says how many were not bound; no success is claimed.
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("1 of 5 ports could not be bound")), 1);
+    QCOMPARE(toasts.count(FeedbackOverlay::Success), 0);
 
     // The port menu offers the held port as free, and Copy All leaves it out.
     for (const PortMenuItem &item : c->getPopupMenuItems())

@@ -232,13 +232,15 @@ void TstControllerSession::restartServesTheSavedPortsOfAnEarlierRange()
     ToastLog toasts;
     HomePageController *c = m_world.started();
     QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
-    const QString named = QStringLiteral("These saved ports could not be bound again and are free now: ") + held;
-    QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Error, named), 1, 8000);
-
-    // The port of the earlier range relays as before.
+    // Two seconds after the start the port of the earlier range relays as
+    // before.
+    QVERIFY(!coretest::accepts(base));
+    QTRY_VERIFY_WITH_TIMEOUT(coretest::accepts(base), 8000);
     const coretest::ProcessResult curl = coretest::curlThrough(base, target.url(QStringLiteral("/hello")));
     QCOMPARE(curl.exitCode, 0);
     QCOMPARE(curl.out, QByteArray("hello from target"));
+    const QString named = QStringLiteral("These saved ports could not be bound again and are free now: ") + held;
+    QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Error, named), 1, 8000);
 
     // The refused one is free wherever the window shows it: the port table
     // and its menu, the today list, and what the next start reads.
