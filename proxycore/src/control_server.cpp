@@ -159,6 +159,8 @@ QHttpServerResponse ControlServer::batchSetPortSession(const QHttpServerRequest 
     if (records.is_discarded() || !records.is_array())
         return HttpReply::json(envelope(2, QStringLiteral("data must be a JSON list")));
     int failed = 0;
+    // The ports bound, in record order, so that the caller records those.
+    ordered_json bound = ordered_json::array();
     for (const ordered_json &record : records) {
         // Only the port and the server matter here; expiry, flow limit and
         // user type are the service's business.
@@ -168,10 +170,13 @@ QHttpServerResponse ControlServer::batchSetPortSession(const QHttpServerRequest 
                                 : std::nullopt;
         if (!port || !server || !m_binder.bind(*port, *server).isEmpty())
             ++failed;
+        else
+            bound.push_back(*port);
     }
     if (failed > 0)
-        return HttpReply::json(envelope(1, QStringLiteral("%1 of %2 records not bound").arg(failed).arg(records.size())));
-    return HttpReply::json(envelope(0, kSuccess));
+        return HttpReply::json(
+            envelope(1, QStringLiteral("%1 of %2 records not bound").arg(failed).arg(records.size()), bound));
+    return HttpReply::json(envelope(0, kSuccess, bound));
 }
 
 QHttpServerResponse ControlServer::delPortSession(const QHttpServerRequest &request)

@@ -36,6 +36,8 @@ public:
     bool listen(QString *error);
     // The core's account changed: the bound ports take its login.
     void renewLogin() { m_binder.renewLogin(); }
+    // The ports outside the range that the starter binds again.
+    void keepPorts(const QList<quint16> &ports) { m_binder.keep(ports); }
 
 private:
     // The refusal that comes before an endpoint, none when it may run.

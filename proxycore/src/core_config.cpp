@@ -69,6 +69,27 @@ struct Reader
         }
         out = read;
     }
+    // A list of ports, each a number or a text.
+    void ports(const char *key, QList<quint16> &out)
+    {
+        if (!object.contains(key) || object[key].is_null())
+            return;
+        const ordered_json &v = object[key];
+        if (!v.is_array()) {
+            fail(key);
+            return;
+        }
+        QList<quint16> read;
+        for (const ordered_json &item : v) {
+            const auto port = JsonValues::integer(item);
+            if (!port || *port < 1 || *port > 65535) {
+                fail(key);
+                return;
+            }
+            read.append(quint16(*port));
+        }
+        out = read;
+    }
     void seconds(const char *key, std::chrono::seconds &out)
     {
         qint64 s = out.count();
@@ -178,6 +199,7 @@ std::optional<CoreConfig> CoreConfig::fromJson(const nlohmann::ordered_json &obj
     r.flag("exitPipelining", c.exitPipelining);
     r.headers("serviceHeaders", c.serviceHeaders);
     r.text("servicePassword", c.servicePassword);
+    r.ports("keptPorts", c.keptPorts);
     if (!r.ok)
         return std::nullopt;
     if (const QString problem = c.problem(); !problem.isEmpty()) {

@@ -53,6 +53,11 @@ struct CoreConfig
     // them the core sends the headers it can make and scrambles the password.
     QList<QPair<QByteArray, QByteArray>> serviceHeaders;
     QString servicePassword;
+    // Ports outside the range that the starter binds again: its own
+    // bindings from before the range moved.  The binding endpoints of this
+    // machine may open them until they are released; the extraction link
+    // keeps to the range.
+    QList<quint16> keptPorts;
 
     // The last port of the started range.
     int endPort() const { return startPort + portNum - 1; }

@@ -25,8 +25,9 @@ QString PortBinder::bind(qint64 port, const ServerAddress &exit)
     if (port == m_config.apiPort)
         return QStringLiteral("port is the control port");
     // Only the range in force opens new ports; a port bound before the
-    // range moved keeps taking new exits until it is released.
-    if (!m_config.inStartedRange(port) && !isBound(quint16(port)))
+    // range moved keeps taking new exits until it is released, and so does
+    // one its starter keeps from an earlier run.
+    if (!m_config.inStartedRange(port) && !isBound(quint16(port)) && !m_kept.contains(quint16(port)))
         return m_config.rangeRefusal();
     ExitEndpoint endpoint{exit.host.toStdString(), exit.port, m_config.username.toStdString(),
                           m_config.password.toStdString()};
@@ -54,12 +55,14 @@ void PortBinder::renewLogin()
 void PortBinder::release(quint16 port)
 {
     m_engine.release(port);
+    m_kept.remove(port);
     qCInfo(lcCore) << "port" << port << "released";
 }
 
 void PortBinder::releaseAll()
 {
     m_engine.releaseAll();
+    m_kept.clear();
     qCInfo(lcCore) << "all ports released";
 }
 

@@ -3,6 +3,8 @@
 #include "core_config.h"
 #include "server_address.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -15,10 +17,17 @@ class RelayEngine;
 class PortBinder
 {
 public:
-    PortBinder(const CoreConfig &config, RelayEngine &engine) : m_config(config), m_engine(engine) {}
+    PortBinder(const CoreConfig &config, RelayEngine &engine)
+        : m_config(config), m_engine(engine), m_kept(config.keptPorts.cbegin(), config.keptPorts.cend())
+    {
+    }
 
-    // Empty on success, else the reason.
+    // Empty on success, else the reason.  A port outside the range in
+    // force opens only while it is bound or kept.
     QString bind(qint64 port, const ServerAddress &exit);
+    // The ports outside the range that may open again from now on
+    // (CoreConfig::keptPorts); a release ends a port's allowance.
+    void keep(const QList<quint16> &ports) { m_kept = QSet<quint16>(ports.cbegin(), ports.cend()); }
     // New connections of every bound port go to its exit with the
     // account's login as it stands now.
     void renewLogin();
@@ -35,4 +44,5 @@ private:
 
     const CoreConfig &m_config;
     RelayEngine &m_engine;
+    QSet<quint16> m_kept;
 };

@@ -78,6 +78,7 @@ bool ProxyCore::reconfigure(const CoreConfig &next, QString *error)
     changed.portNum = next.portNum;
     changed.effectiveTime = next.effectiveTime;
     changed.userBalanceIpT = next.userBalanceIpT;
+    changed.keptPorts = next.keptPorts;
     if (const QString problem = changed.problem(); !problem.isEmpty()) {
         if (error)
             *error = problem;
@@ -89,6 +90,7 @@ bool ProxyCore::reconfigure(const CoreConfig &next, QString *error)
         m_server,
         [&] {
             m_config = std::move(changed);
+            m_server->keepPorts(m_config.keptPorts);
             if (newLogin)
                 m_server->renewLogin();
         },

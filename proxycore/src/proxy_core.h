@@ -26,8 +26,8 @@ public:
     bool start(QString *error);
     // Closes every port and the control API, then ends both threads.
     void stop();
-    // Takes the account, its session, the port range and the balances of
-    // `next` while running; the ports stay bound and their connections open
+    // Takes the account, its session, the port range, the kept ports and
+    // the balances of `next` while running; the ports stay bound and their connections open
     // (bound ports take the new login for their new connections), and the
     // address and ports of the control API stay.  False with the reason
     // when `next` cannot run a core; nothing changes then.

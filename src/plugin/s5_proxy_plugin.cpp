@@ -38,6 +38,7 @@ CoreConfig S5ProxyPlugin::configFor(const StartArgs &args)
     config.version = QString::fromLatin1(Macro::kBuildNumber);
     config.serviceHeaders = args.serviceHeaders;
     config.servicePassword = args.servicePassword;
+    config.keptPorts = args.keptPorts;
     return config;
 }
 

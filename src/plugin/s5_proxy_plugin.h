@@ -37,6 +37,9 @@ public:
         // headers of the service and the password as the line list takes it.
         QList<QPair<QByteArray, QByteArray>> serviceHeaders;
         QString servicePassword;
+        // The bound ports of the client's table outside the range, which
+        // its re-binding at start asks the core to serve again.
+        QList<quint16> keptPorts;
     };
 
     static S5ProxyPlugin &instance();

@@ -160,6 +160,7 @@ private slots:
     void batchBindsTheRange();
     void batchRecordsUnderTrafficBilling();
     void batchConfirmationBindsTheShownRange();
+    void batchWithAPortHeldElsewhereRecordsTheOthers();
     void releasesCloseThePorts();
     void failedReleaseKeepsTheBinding_data();
     void failedReleaseKeepsTheBinding();
@@ -674,6 +675,57 @@ void TstControllerPorts::batchConfirmationBindsTheShownRange()
         QVERIFY2(carries(port(i)), qPrintable(port(i)));
         QCOMPARE(c->todayIpList()->at(kPorts - 1 - i).BindPort, port(i));
     }
+}
+
+void TstControllerPorts::batchWithAPortHeldElsewhereRecordsTheOthers()
+{
+    QVERIFY(startCore());
+    // Another program listens on the third port of the range.
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost, port(2).toUShort()));
+    const Json lines = batchLines(m_exit->server());
+    m_world.fake->setReply(QStringLiteral("/i/get_line_list"), FakeReply::ok(lines));
+    m_world.fake->clearReceived();
+    ToastLog toasts;
+    c->BatchStarBind(m_begin, kPorts);
+    QTRY_VERIFY_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Error) > 0, 15000);
+
+    // The four bound ports relay and are recorded as a whole batch is; the
+    // held one stays free.
+    const QList<PortForwardModel> stored = local_storage::getPortForwardList();
+    QStringList listed;
+    for (int i = 0; i < kPorts; ++i) {
+        const std::optional<PortForwardModel> entry = entryOf(c->portForwardList()->items(), port(i));
+        QVERIFY(entry);
+        QCOMPARE(storedForm(*entryOf(stored, port(i))), storedForm(*entry));
+        if (i == 2) {
+            QVERIFY(!entry->isBound());
+            continue;
+        }
+        QVERIFY2(carries(port(i)), qPrintable(port(i)));
+        QCOMPARE(entry->bindIP, LineModel::fromJson(lines[i])->ip);
+        QVERIFY(entry->lineModel);
+        listed.prepend(port(i));
+    }
+    QStringList shown;
+    for (const TodayListModel &today : c->todayIpList()->items()) {
+        QCOMPARE(today.isBind, true);
+        shown.append(today.BindPort.value_or(QString()));
+    }
+    QCOMPARE(shown, listed);
+    QCOMPARE(local_storage::getTodayList()->size(), kPorts - 1);
+    QTRY_COMPARE(m_world.fake->received(QStringLiteral("/api/get_ip_balance")).size(), 1);
+    // One error says how many were not bound; no success is claimed.
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("1 of 5 ports could not be bound")), 1);
+    QCOMPARE(toasts.count(FeedbackOverlay::Success), 0);
+
+    // The port menu offers the held port as free, and Copy All leaves it out.
+    for (const PortMenuItem &item : c->getPopupMenuItems())
+        QCOMPARE(item.used, item.port != port(2));
+    c->copyAll();
+    QVERIFY(!QGuiApplication::clipboard()->text().contains(QStringLiteral(":") + port(2)));
+    QCOMPARE(QGuiApplication::clipboard()->text().count(u'\n'), kPorts - 1);
 }
 
 void TstControllerPorts::batchRecordsUnderTrafficBilling()

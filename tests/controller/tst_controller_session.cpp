@@ -7,6 +7,7 @@
 #include "utils/local_storage.h"
 
 #include <QFile>
+#include <QTcpServer>
 #include <QUrlQuery>
 
 #include <memory>
@@ -31,6 +32,7 @@ private slots:
     void passwordLogin_data();
     void passwordLogin();
     void restartSignsInAndBindsTheSavedPorts();
+    void restartServesTheSavedPortsOfAnEarlierRange();
     void reLoginAtStartRepeatsBrokenReplies();
     void reLoginAgainAfterAPause_data();
     void reLoginAgainAfterAPause();
@@ -169,6 +171,76 @@ void TstControllerSession::restartSignsInAndBindsTheSavedPorts()
         if (entry.port == second)
             QVERIFY(!entry.isBound());
     QVERIFY(!coretest::accepts(quint16(first + 1)));
+}
+
+void TstControllerSession::restartServesTheSavedPortsOfAnEarlierRange()
+{
+    coretest::Microsocks exit(m_world.fake->username(), m_world.fake->password());
+    coretest::HttpTarget target;
+    QVERIFY(coretest::accepts(exit.port()) && target.port() != 0);
+    // Two ports of an earlier range, then the five of the range in force.
+    const quint16 base = qev::test::freePorts(7);
+    QVERIFY(base != 0);
+    const QString kept = QString::number(base);
+    const QString held = QString::number(base + 1);
+    config::saveBeginPort(QString::number(base + 2));
+    config::savePortNum(QStringLiteral("5"));
+    storeLogin(*m_world.fake);
+    // An earlier run bound a line to each, then the range moved on the
+    // settings page; the service's today list holds both lines.
+    const LineModel keptLine = lineTo(exit.server(), QStringLiteral("198.51.100.21"));
+    const LineModel heldLine = lineTo(exit.server(), QStringLiteral("198.51.100.22"));
+    Json today = Json::array();
+    for (const auto &[port, line] : {std::pair(kept, keptLine), std::pair(held, heldLine)}) {
+        local_storage::updatePortForwardList(1, port, line.ip, line.city, line.country, {.lineModel = line});
+        TodayListModel entry = todayEntry(line.ip, line.country);
+        entry.status = QStringLiteral("Online");
+        today.push_back(entry.toJson());
+    }
+    local_storage::updateBeginPortAndEndPort(base + 2, base + 6);
+    m_world.fake->setReply(QStringLiteral("/api/get_today_info"), FakeReply::ok(today));
+    // Another program has taken the second port since.
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost, base + 1));
+
+    ToastLog toasts;
+    HomePageController *c = m_world.started();
+    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    // Two seconds after the start the port of the earlier range relays as
+    // before.
+    QVERIFY(!coretest::accepts(base));
+    QTRY_VERIFY_WITH_TIMEOUT(coretest::accepts(base), 8000);
+    const coretest::ProcessResult curl = coretest::curlThrough(base, target.url(QStringLiteral("/hello")));
+    QCOMPARE(curl.exitCode, 0);
+    QCOMPARE(curl.out, QByteArray("hello from target"));
+    const QString named = QStringLiteral("These saved ports could not be bound again and are free now: ") + held;
+    QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Error, named), 1, 8000);
+
+    // The refused one is free wherever the window shows it: the port table
+    // and its menu, the today list, and what the next start reads.
+    const auto boundIn = [](const QList<PortForwardModel> &table, const QString &port) {
+        return std::any_of(table.begin(), table.end(),
+                           [&](const PortForwardModel &e) { return e.port == port && e.isBound(); });
+    };
+    for (const QList<PortForwardModel> &table : {c->portForwardList()->items(), local_storage::getPortForwardList()}) {
+        QVERIFY(boundIn(table, kept));
+        QVERIFY(!boundIn(table, held));
+    }
+    for (const PortMenuItem &item : c->getPopupMenuItems())
+        QVERIFY(item.port != held || !item.used);
+    const auto bindingOf = [](const QList<TodayListModel> &list, const QString &ip) {
+        for (const TodayListModel &entry : list)
+            if (entry.ip == ip)
+                return std::pair(entry.isBind.value_or(false), entry.BindPort.value_or(QString()));
+        return std::pair(false, QStringLiteral("missing"));
+    };
+    QTRY_COMPARE(bindingOf(c->todayIpList()->items(), keptLine.ip), std::pair(true, kept));
+    for (const QList<TodayListModel> &list : {c->todayIpList()->items(), *local_storage::getTodayList()}) {
+        QCOMPARE(bindingOf(list, keptLine.ip), std::pair(true, kept));
+        QCOMPARE(bindingOf(list, heldLine.ip), std::pair(false, QString()));
+    }
+    QTest::qWait(500);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error, named), 1);
 }
 
 void TstControllerSession::reLoginAtStartRepeatsBrokenReplies()

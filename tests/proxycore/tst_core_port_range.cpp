@@ -1,7 +1,8 @@
 // The port range in force: every way of binding (the client's three binding
-// endpoints and the extraction link) opens ports inside it only, and a core
-// that is given a new range or a new session while it runs takes them at
-// once and keeps what it has bound.
+// endpoints and the extraction link) opens ports inside it only, besides the
+// ports its starter keeps from an earlier range, and a core that is given a
+// new range or a new session while it runs takes them at once and keeps what
+// it has bound.
 #include "core_fixture.h"
 #include "header_cases.h"
 #include "relay_engine.h"
@@ -46,6 +47,9 @@ private slots:
     void bindsInsideTheRangeOnly_data();
     void bindsInsideTheRangeOnly();
     void aNewRangeTakesEffectAndKeepsTheBindings();
+    void keptPortsOpenOutsideTheRange_data();
+    void keptPortsOpenOutsideTheRange();
+    void keptPortsEndWithTheirRelease();
     void lineRequestsCarryTheSessionGiven();
     void headerValuesThatEndTheirLineAreRefused_data();
     void headerValuesThatEndTheirLineAreRefused();
@@ -189,6 +193,100 @@ void TstCorePortRange::aNewRangeTakesEffectAndKeepsTheBindings()
 
     // Back to the range of the other tests.
     QVERIFY(m_core->reconfigure(m_config, &error));
+}
+
+void TstCorePortRange::keptPortsOpenOutsideTheRange_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("result");
+    // The client's endpoints open a kept port; the extraction link keeps
+    // to the range.
+    QTest::newRow("set_port_session") << QStringLiteral("set_port_session") << 0;
+    QTest::newRow("set_static_port_session") << QStringLiteral("set_static_port_session") << 0;
+    QTest::newRow("batch_set_port_session") << QStringLiteral("batch_set_port_session") << 0;
+    QTest::newRow("batch_get_ip") << QStringLiteral("batch_get_ip") << 400;
+}
+
+void TstCorePortRange::keptPortsOpenOutsideTheRange()
+{
+    QFETCH(QString, way);
+    QFETCH(int, result);
+    // The port below the range is kept (given while the core runs), the
+    // one above it is not.
+    const int kept = m_config.startPort - 1;
+    const int other = m_config.startPort + kRangePorts;
+    CoreConfig keeping = m_config;
+    keeping.keptPorts = {quint16(kept)};
+    QString error;
+    QVERIFY2(m_core->reconfigure(keeping, &error), qPrintable(error));
+
+    QCOMPARE(bindBy(way, kept), result);
+    QCOMPARE(accepts(quint16(kept)), result == 0);
+    QCOMPARE(bindBy(way, other), way == u"batch_get_ip" ? 400 : 1);
+    QVERIFY(!accepts(quint16(other)));
+
+    QVERIFY(m_core->reconfigure(m_config, &error));
+}
+
+void TstCorePortRange::keptPortsEndWithTheirRelease()
+{
+    // Kept ports given at start, as numbers and texts.
+    QString error;
+    const int below = m_config.startPort - 1;
+    const int above = m_config.startPort + kRangePorts;
+    ordered_json start{{"username", "alice"},
+                       {"password", "secret"},
+                       {"startPort", m_config.startPort},
+                       {"portNum", kRangePorts},
+                       {"apiPort", qev::test::freePort()},
+                       {"keptPorts", ordered_json::array({below, std::to_string(above)})}};
+    const std::optional<CoreConfig> given = CoreConfig::fromJson(start, &error);
+    QVERIFY2(given, qPrintable(error));
+    QCOMPARE(given->keptPorts, (QList<quint16>{quint16(below), quint16(above)}));
+    // A list that is not one of ports is refused.
+    for (const ordered_json &bad : {ordered_json(below), ordered_json::array({0}), ordered_json::array({65536}),
+                                    ordered_json::array({"x"}), ordered_json::array({ordered_json::array()})}) {
+        ordered_json broken = start;
+        broken["keptPorts"] = bad;
+        error.clear();
+        QVERIFY2(!CoreConfig::fromJson(broken, &error), bad.dump().c_str());
+        QCOMPARE(error, QStringLiteral("bad value for \"keptPorts\""));
+    }
+
+    // A core started with them.
+    CoreConfig keeping = m_config;
+    keeping.keptPorts = given->keptPorts;
+    m_core.reset();
+    m_core = startCore(keeping);
+    QVERIFY(m_core);
+    const auto api = [this](const char *path) { return this->api(QLatin1String(path)); };
+    const auto bind = [&](int port) {
+        const HttpResult reply = post(api("/api/set_port_session"), {{"port", QString::number(port)}, {"server", m_exit}});
+        return code(parse(CryptoUtils::tavrinDecrypto(QString::fromLatin1(reply.body)).toUtf8()));
+    };
+    QCOMPARE(bind(below), 0);
+    QCOMPARE(bind(above), 0);
+    QVERIFY(accepts(quint16(below)) && accepts(quint16(above)));
+    // A kept port takes another exit while bound; once released (by the
+    // client or the free link of the LAN) it is refused like any port
+    // outside the range.
+    QCOMPARE(bind(below), 0);
+    QCOMPARE(post(api("/api/del_port_session"), {{"port", QString::number(below)}}).status, 200);
+    QCOMPARE(get(api("/api/free_port?port=") + QString::number(above)).status, 200);
+    QCOMPARE(bind(below), 1);
+    QCOMPARE(bind(above), 1);
+    QVERIFY(!accepts(quint16(below)) && !accepts(quint16(above)));
+
+    // The same after a release of every port.
+    QVERIFY2(m_core->reconfigure(keeping, &error), qPrintable(error));
+    QCOMPARE(bind(below), 0);
+    QCOMPARE(post(api("/api/freed_proxy_port"), {}).status, 200);
+    QCOMPARE(bind(below), 1);
+
+    // Back to the core of the other tests.
+    m_core.reset();
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
 }
 
 void TstCorePortRange::lineRequestsCarryTheSessionGiven()

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QTcpServer>
 #include <QThread>
 
 #include <netinet/in.h>
@@ -49,6 +50,7 @@ private slots:
     void failureRepliesCarryTheirCode();
     void staticSession();
     void batchSession();
+    void batchReplyNamesTheBoundPorts();
     void freedProxyPortFreesAll();
     void halfCloseFlowsOn();
     void handshakeInAnyPieces_data();
@@ -66,6 +68,9 @@ private:
     int openHeldConnection(const PlainExit &exit, const rawpeer::Target &target);
     // Binds through /api/set_port_session; the unscrambled reply.
     ordered_json setPortSession(int port, const QString &server);
+    // A batch record in the client's form, and the reply to a batch.
+    ordered_json batchRecord(int port, const QString &server) const;
+    ordered_json batchSetPortSession(const ordered_json &records);
     QString api(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_config.apiPort).arg(path); }
 
     CoreConfig m_config;
@@ -84,6 +89,29 @@ void TstCoreRelay::cleanup()
 {
     m_core.reset();
     m_target.reset();
+}
+
+ordered_json TstCoreRelay::batchRecord(int port, const QString &server) const
+{
+    return ordered_json{{"area", "US-New York-NY"},
+                        {"check_type", 0},
+                        {"client_ip", "203.0.113.7"},
+                        {"expired_time", 1667690228},
+                        {"flow_limit", 1024000},
+                        {"port", port},
+                        {"region", nullptr},
+                        {"server", server.toStdString()},
+                        {"session_id", "0123456789abcdef0123456789abcdef"},
+                        {"sn", "sn-1"},
+                        {"user_session", CryptoUtils::tavrinEncrypto(m_config.username).toStdString()},
+                        {"user_type", 1}};
+}
+
+ordered_json TstCoreRelay::batchSetPortSession(const ordered_json &records)
+{
+    return parse(post(api(QStringLiteral("/api/batch_set_port_session")),
+                      {{QStringLiteral("data"), QString::fromStdString(records.dump())}})
+                     .body);
 }
 
 ordered_json TstCoreRelay::setPortSession(int port, const QString &server)
@@ -210,26 +238,9 @@ void TstCoreRelay::batchSession()
     m_core = startCore(m_config);
     QVERIFY(m_core);
     Microsocks exit(QStringLiteral("alice"), QStringLiteral("secret"));
-    auto record = [&](int port, const QString &server) {
-        return ordered_json{{"area", "US-New York-NY"},
-                            {"check_type", 0},
-                            {"client_ip", "203.0.113.7"},
-                            {"expired_time", 1667690228},
-                            {"flow_limit", 1024000},
-                            {"port", port},
-                            {"region", nullptr},
-                            {"server", server.toStdString()},
-                            {"session_id", "0123456789abcdef0123456789abcdef"},
-                            {"sn", "sn-1"},
-                            {"user_session", CryptoUtils::tavrinEncrypto(m_config.username).toStdString()},
-                            {"user_type", 1}};
-    };
+    auto record = [&](int port, const QString &server) { return batchRecord(port, server); };
     const int first = m_config.startPort;
-    auto batch = [&](const ordered_json &records) {
-        return parse(post(api(QStringLiteral("/api/batch_set_port_session")),
-                          {{QStringLiteral("data"), QString::fromStdString(records.dump())}})
-                         .body);
-    };
+    auto batch = [&](const ordered_json &records) { return batchSetPortSession(records); };
 
     // One bad record: refused as a whole answer, the good one is bound.
     QCOMPARE(code(batch(ordered_json::array({record(first, exit.server()), record(first + 1, QStringLiteral("bad"))}))), 1);
@@ -240,6 +251,48 @@ void TstCoreRelay::batchSession()
     QCOMPARE(curlThrough(first + 1, m_target->url(QStringLiteral("/hello"))).out, QByteArrayLiteral("hello from target"));
     QCOMPARE(curlThrough(first + 2, m_target->url(QStringLiteral("/hello"))).out, QByteArrayLiteral("hello from target"));
     QCOMPARE(code(batch(ordered_json::object())), 2);
+}
+
+void TstCoreRelay::batchReplyNamesTheBoundPorts()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    Microsocks exit(QStringLiteral("alice"), QStringLiteral("secret"));
+    const int first = m_config.startPort;
+    // Another program holds the third port of the range.
+    QTcpServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost, quint16(first + 2)));
+    // A field of the reply as JSON text.
+    const auto field = [](const ordered_json &reply, const char *key) {
+        return QString::fromStdString(reply.is_object() && reply.contains(key) ? reply[key].dump() : "none");
+    };
+
+    // Every record that can be bound is; the reply keeps its code and
+    // message and lists the bound ports in record order.
+    const ordered_json records = ordered_json::array({batchRecord(first + 3, exit.server()),
+                                                      batchRecord(first, exit.server()),
+                                                      batchRecord(first + 2, exit.server()),
+                                                      batchRecord(first + 1, QStringLiteral("bad")),
+                                                      batchRecord(first + m_config.portNum, exit.server()),
+                                                      batchRecord(first + 4, exit.server())});
+    ordered_json reply = batchSetPortSession(records);
+    QCOMPARE(code(reply), 1);
+    QCOMPARE(field(reply, "msg"), QStringLiteral("\"3 of 6 records not bound\""));
+    QCOMPARE(field(reply, "data"), QString::fromStdString(ordered_json::array({first + 3, first, first + 4}).dump()));
+    for (const int port : {first, first + 3, first + 4})
+        QCOMPARE(curlThrough(quint16(port), m_target->url(QStringLiteral("/hello"))).out,
+                 QByteArrayLiteral("hello from target"));
+    QVERIFY(!accepts(quint16(first + 1)));
+
+    // A batch bound whole lists every port too; an empty one none.
+    other.close();
+    reply = batchSetPortSession(ordered_json::array({batchRecord(first + 2, exit.server())}));
+    QCOMPARE(code(reply), 0);
+    QCOMPARE(field(reply, "msg"), QStringLiteral("\"success\""));
+    QCOMPARE(field(reply, "data"), QString::fromStdString(ordered_json::array({first + 2}).dump()));
+    reply = batchSetPortSession(ordered_json::array());
+    QCOMPARE(code(reply), 0);
+    QCOMPARE(field(reply, "data"), QStringLiteral("[]"));
 }
 
 void TstCoreRelay::freedProxyPortFreesAll()

@@ -376,7 +376,8 @@ public:
     // The same for a setting the core's requests carry (the port range,
     // the language): a core that is still starting takes it once it runs.
     QCoro::Task<> updateCoreWhenRunning();
-    // Binds the saved ports of portForwardList again, one after another.
+    // Binds the saved ports of portForwardList again, one after another;
+    // those the core refuses are freed, and one toast names them.
     QCoro::Task<> setLastPortsSession();
     QCoro::Task<> closeProxy();
     // Redeems the gift code of cdkController; nothing is sent while an
@@ -590,6 +591,12 @@ private:
     void addBoundTodayEntry(const TodayListModel &entry);
     // Both balances, a second from now.
     void refreshBalancesSoon();
+    // A port the core no longer serves: free in the port table, out of the
+    // invalid list, and unbound in the account's API today list.
+    void forgetBinding(const QString &port);
+    // A saved binding the core refused at the re-binding: forgotten, and
+    // unbound in the shown and the stored today list too.
+    void dropRefusedBinding(const QString &port);
 
     QTimer m_countryRefreshTimer;
     QTimer m_todayRefreshTimer;

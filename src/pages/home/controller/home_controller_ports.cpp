@@ -18,6 +18,7 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -92,9 +93,17 @@ QString compactArea(const QString &country, const QString &city, const QString &
     return area.remove(blanks);
 }
 
-// The core's answer {code, msg} to `path`, given in clear or scrambled;
-// none when it is neither.  An answer other than 0 is said on the console.
-std::optional<std::pair<int, QString>> coreAnswer(const QString &path, const ReplyBody &reply, bool scrambled)
+// The core's answer {code, msg, data} to `path`.
+struct CoreAnswer
+{
+    int code = 0;
+    QString msg;
+    Json data; // null when the answer has none
+};
+
+// The core's answer to `path`, given in clear or scrambled; none when it
+// is neither.  An answer other than 0 is said on the console.
+std::optional<CoreAnswer> coreAnswer(const QString &path, const ReplyBody &reply, bool scrambled)
 {
     const Json json =
         scrambled ? Json::parse(CryptoUtils::tavrinDecrypto(reply.text()).toStdString(), nullptr, false) : reply.json;
@@ -104,11 +113,13 @@ std::optional<std::pair<int, QString>> coreAnswer(const QString &path, const Rep
         return std::nullopt;
     }
     const auto msg = json.find("msg");
-    const std::pair answer{json["code"].get<int>(), msg != json.end() && msg->is_string()
-                                                         ? QString::fromStdString(msg->get<std::string>())
-                                                         : QString()};
-    if (answer.first != 0)
-        HttpRequest::logFailure(path, answer.first, Request::failureText(answer.second));
+    const auto data = json.find("data");
+    CoreAnswer answer{json["code"].get<int>(),
+                      msg != json.end() && msg->is_string() ? QString::fromStdString(msg->get<std::string>())
+                                                            : QString(),
+                      data != json.end() ? *data : Json()};
+    if (answer.code != 0)
+        HttpRequest::logFailure(path, answer.code, Request::failureText(answer.msg));
     return answer;
 }
 
@@ -135,12 +146,6 @@ QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base)
                      error);
 }
 
-// Sets `flag` on success.
-Request::Success raises(std::shared_ptr<bool> flag)
-{
-    return [flag](const Json &) { *flag = true; };
-}
-
 // A binding in the core, with the indicator when `isLoading`: true once the
 // core accepted it.  A transport failure is shown always, a refusal only
 // with the indicator (re-bindings at start stay quiet about refusals).
@@ -156,16 +161,23 @@ QCoro::Task<bool> bindInCore(QString path, FormParams form, QString base, bool s
         overlay.showError(call.transportError);
         co_return false;
     }
-    const std::optional<std::pair<int, QString>> answer = coreAnswer(path, *call.reply, scrambledReply);
-    if (!answer || answer->first != 0) {
+    const std::optional<CoreAnswer> answer = coreAnswer(path, *call.reply, scrambledReply);
+    if (!answer || answer->code != 0) {
         if (isLoading)
-            overlay.showInfo(answer ? Request::failureText(answer->second) : text("Unknown exception"));
+            overlay.showInfo(answer ? Request::failureText(answer->msg) : text("Unknown exception"));
         co_return false;
     }
     co_return true;
 }
 
 QString nowText() { return QString::number(QDateTime::currentSecsSinceEpoch()); }
+
+// The port of a batch record; -1 when it has none.
+qint64 recordPort(const Json &record)
+{
+    const auto port = record.is_object() ? record.find("port") : record.end();
+    return port != record.end() && port->is_number_integer() ? port->get<qint64>() : -1;
+}
 
 } // namespace
 
@@ -510,28 +522,65 @@ void HomePageController::BatchGetLinelistRequest(const FilterModel &filter, int 
 
 QCoro::Task<> HomePageController::batchBindPort(QString data, QList<LineModel> lines)
 {
-    auto bound = std::make_shared<bool>(false);
+    const QString path = QStringLiteral("/api/batch_set_port_session");
     const FormParams form{{QStringLiteral("data"), data}};
+    FeedbackOverlay &overlay = FeedbackOverlay::instance();
+    overlay.showLoading();
     QPointer<HomePageController> self(this);
-    co_await Request::post(QStringLiteral("/api/batch_set_port_session"), form, coreApiBase(), raises(bound),
-                           toastOnly, true);
-    const Json records = Json::parse(data.toStdString(), nullptr, false);
-    if (!self || !*bound || !records.is_array())
+    const CoreReply call = co_await callCore(path, form, coreApiBase());
+    overlay.hideLoading();
+    if (!self)
         co_return;
-    FeedbackOverlay::instance().showSuccess(text("bacthbind"));
+    if (!call.reply) {
+        overlay.showError(call.transportError);
+        co_return;
+    }
+    const std::optional<CoreAnswer> answer = coreAnswer(path, *call.reply, false);
+    const Json records = Json::parse(data.toStdString(), nullptr, false);
+    if (!answer || !records.is_array()) {
+        overlay.showError(text("Unknown exception"));
+        co_return;
+    }
+    // The core names the ports it bound, also when some records failed (it
+    // binds every record it can).  A refusal without that list bound none.
+    QSet<qint64> bound;
+    if (answer->data.is_array()) {
+        for (const Json &port : answer->data)
+            if (port.is_number_integer())
+                bound.insert(port.get<qint64>());
+    } else if (answer->code == 0) {
+        for (const Json &record : records)
+            bound.insert(recordPort(record));
+    } else {
+        overlay.showError(Request::failureText(answer->msg));
+        co_return;
+    }
+
     const QString bindTime = nowText();
+    const int total = int(records.size());
+    int recorded = 0;
     // The today list and the port table are written once for the batch.
     const local_storage::WriteBatch batch;
-    for (int i = 0; i < lines.size() && i < int(records.size()); ++i) {
+    for (int i = 0; i < lines.size() && i < total; ++i) {
+        const qint64 number = recordPort(records[i]);
+        if (!bound.contains(number))
+            continue;
         const LineModel &line = lines.at(i);
-        const QString port = QString::number(records[i]["port"].get<int>());
+        const QString port = QString::number(number);
         addBoundTodayEntry(boundEntry(valuesOf(line), port, bindTime, isIpBilling()));
         // Recorded with its line, so that a restart binds it again.
         portForwardList()->reset(
             local_storage::updatePortForwardList(1, port, line.ip, line.city, line.country, {.lineModel = line}));
+        ++recorded;
     }
-    rebuildInvalidList();
-    refreshBalancesSoon();
+    if (recorded > 0) {
+        rebuildInvalidList();
+        refreshBalancesSoon();
+    }
+    if (recorded == total)
+        overlay.showSuccess(text("bacthbind"));
+    else
+        overlay.showError(text("%1 of %2 ports could not be bound").arg(total - recorded).arg(total));
 }
 
 // --- Releases ----------------------------------------------------------------
@@ -557,11 +606,17 @@ QCoro::Task<bool> HomePageController::freePortTask(QString port)
     }
     // Only a release the core confirms is recorded; otherwise the port may
     // still carry connections.
-    const std::optional<std::pair<int, QString>> answer = coreAnswer(path, *call.reply, false);
-    if (!answer || answer->first != 0) {
-        overlay.showError(text("Failed: ") + (answer ? Request::failureText(answer->second) : text("Unknown exception")));
+    const std::optional<CoreAnswer> answer = coreAnswer(path, *call.reply, false);
+    if (!answer || answer->code != 0) {
+        overlay.showError(text("Failed: ") + (answer ? Request::failureText(answer->msg) : text("Unknown exception")));
         co_return false;
     }
+    forgetBinding(port);
+    co_return true;
+}
+
+void HomePageController::forgetBinding(const QString &port)
+{
     local_storage::updatePortForwardList(0, port, std::nullopt, std::nullopt, std::nullopt);
     portForwardList()->reset(local_storage::updateSetPort());
     GadgetListModel<TodayListModel> &invalid = *invalidIpList();
@@ -570,7 +625,31 @@ QCoro::Task<bool> HomePageController::freePortTask(QString port)
             invalid.remove(row);
     updateInvalidCount();
     local_storage::unbindAPITodayList(config::accountName(), port);
-    co_return true;
+}
+
+void HomePageController::dropRefusedBinding(const QString &port)
+{
+    forgetBinding(port);
+    const auto unbind = [&port](TodayListModel &entry) {
+        if (entry.BindPort != port)
+            return false;
+        entry.isBind = false;
+        entry.BindPort = QString();
+        if (entry.port)
+            entry.port = 0;
+        return true;
+    };
+    GadgetListModel<TodayListModel> &shown = *todayIpList();
+    for (int row = 0; row < shown.count(); ++row)
+        if (TodayListModel entry = shown.at(row); unbind(entry))
+            shown.set(row, std::move(entry));
+    if (std::optional<QList<TodayListModel>> stored = local_storage::getTodayList()) {
+        bool changed = false;
+        for (TodayListModel &entry : *stored)
+            changed = unbind(entry) || changed;
+        if (changed)
+            local_storage::updateTodayList(*stored);
+    }
 }
 
 void HomePageController::freeAllPort() { freeAllPortTask(config::accountName()); }
@@ -585,8 +664,8 @@ QCoro::Task<bool> HomePageController::freeAllPortTask(QString account)
     overlay.hideLoading();
     if (!self || !call.reply)
         co_return false;
-    const std::optional<std::pair<int, QString>> answer = coreAnswer(path, *call.reply, false);
-    if (!answer || answer->first != 0) {
+    const std::optional<CoreAnswer> answer = coreAnswer(path, *call.reply, false);
+    if (!answer || answer->code != 0) {
         overlay.showError(text("Failed to release all ports"));
         co_return false;
     }

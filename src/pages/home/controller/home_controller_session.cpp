@@ -227,6 +227,22 @@ void HomePageController::logout()
 void HomePageController::startProxy() { startProxyTask(); }
 
 namespace {
+// The table's bound ports outside the range: bindings made before the range
+// moved, which the core serves again when the saved ports are bound again
+// (ports below the settings' first allowed port are never the client's).
+QList<quint16> keptPorts(const QList<PortForwardModel> &table, int first, int count)
+{
+    QList<quint16> ports;
+    for (const PortForwardModel &entry : table) {
+        bool ok = false;
+        const int port = entry.port.toInt(&ok);
+        if (ok && entry.isBound() && port >= HomeSettingViewModel::kFirstAllowedPort && port <= 65535
+            && (port < first || port >= first + count) && !ports.contains(quint16(port)))
+            ports.append(quint16(port));
+    }
+    return ports;
+}
+
 // The core's arguments for the login stored now.  The service's headers
 // and `pwd` are the very ones the client's own requests carry, so that the
 // core's line requests go with the same session.
@@ -245,6 +261,7 @@ S5ProxyPlugin::StartArgs coreArgs(const HomePageController &c)
     args.userBalanceIpT = c.ipBalance();
     args.serviceHeaders = HttpRequest::commonHeaders();
     args.servicePassword = pwd;
+    args.keptPorts = keptPorts(c.portForwardList()->items(), args.startPort, args.portNum);
     return args;
 }
 } // namespace
@@ -349,19 +366,35 @@ QCoro::Task<> HomePageController::setLastPortsSession()
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     // The port table is written once, after the last port.
     const local_storage::WriteBatch batch;
+    // What the table shows bound relays: a binding the core does not take
+    // again (the port held by another program, a line without an exit) is
+    // freed at once, and named when the last port has answered.
+    QStringList refused;
     for (const PortForwardModel &entry : saved) {
         if (!self || !isLogin())
             co_return;
+        bool bound = true;
         if (entry.type != 4) {
-            co_await MiansetPortSession(entry.port, SetPortType::other, entry.favoriteListModel, entry.lineModel,
-                                        entry.todayListModel);
+            bound = co_await MiansetPortSession(entry.port, SetPortType::other, entry.favoriteListModel,
+                                                entry.lineModel, entry.todayListModel);
         } else if (entry.staticIPModel && entry.staticIPModel->expire_time > 0
                    && entry.staticIPModel->expire_time < now) {
             portForwardList()->reset(local_storage::freePortForward(entry.port));
         } else {
-            co_await setStaticPortSession(entry.port, entry.staticIPModel);
+            bound = (co_await setStaticPortSession(entry.port, entry.staticIPModel)).value_or(false);
+        }
+        if (!self)
+            co_return;
+        if (!bound) {
+            dropRefusedBinding(entry.port);
+            refused.append(entry.port);
         }
     }
+    if (!refused.isEmpty())
+        FeedbackOverlay::instance().showError(
+            TranslationMgr::instance()
+                .text("These saved ports could not be bound again and are free now: %1")
+                .arg(refused.join(QStringLiteral(", "))));
 }
 
 QCoro::Task<> HomePageController::closeProxy() { co_await S5ProxyPlugin::instance().closeProxy(); }
