@@ -327,19 +327,31 @@ void TstControllerOffline::unreachableServiceIsToldOnce_data()
     QTest::addColumn<FakeReply>("failure");
     // How many tries meet no answer before the login goes through.
     QTest::addColumn<int>("unanswered");
-    QTest::newRow("a reply that is not the service's, three times") << badGateway() << 3;
-    QTest::newRow("no reply within the time-out, twice") << FakeReply::hang() << 2;
-    QTest::newRow("answered at once") << badGateway() << 0;
+    // Whether the whole service is away at start (every start-up request
+    // meets no answer), returning once the window told it.
+    QTest::addColumn<bool>("wholeService");
+    QTest::newRow("a reply that is not the service's, three times") << badGateway() << 3 << false;
+    QTest::newRow("no reply within the time-out, twice") << FakeReply::hang() << 2 << false;
+    QTest::newRow("the whole service away") << badGateway() << 0 << true;
+    QTest::newRow("answered at once") << badGateway() << 0 << false;
 }
 
 void TstControllerOffline::unreachableServiceIsToldOnce()
 {
     QFETCH(FakeReply, failure);
     QFETCH(int, unanswered);
+    QFETCH(bool, wholeService);
     QVERIFY(m_world.setUp(1000));
     FakeService &fake = *m_world.fake;
     storeLogin(fake);
     useFreeRange();
+    const quint16 servicePort = qev::test::freePort();
+    if (wholeService) {
+        fake.close();
+        QVERIFY(fake.listen(servicePort));
+        fake.pointClientHere();
+        fake.close();
+    }
     int asked = 0;
     fake.setHandler(QStringLiteral("/api/login"), [&](const ReceivedRequest &) {
         return ++asked <= unanswered ? failure : FakeReply::ok(fake.accountLogin().toJson());
@@ -357,15 +369,23 @@ void TstControllerOffline::unreachableServiceIsToldOnce()
     // Told when the first try meets no answer, before the next one.
     if (unanswered > 0)
         QTRY_COMPARE_WITH_TIMEOUT(askedWhenTold, 1, 5000);
+    if (wholeService) {
+        // Every start-up request failed meanwhile, and only the one word
+        // shows: no error toast covers it.
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Info, keepsTryingText()), 1, 5000);
+        QTest::qWait(500);
+        QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
+        QVERIFY(fake.listen(servicePort));
+    }
 
     // The normal start once the login goes through, and no word more.
     QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
-    QCOMPARE(asked, unanswered + 1);
+    QCOMPARE(asked, wholeService ? 1 : unanswered + 1);
     QVERIFY(!c->stillConnecting());
     QTRY_VERIFY(c->shownBalanceKnown());
     QCOMPARE(c->shownBalance(), 100);
     QTest::qWait(300);
-    QCOMPARE(toasts.count(FeedbackOverlay::Info, keepsTryingText()), unanswered > 0 ? 1 : 0);
+    QCOMPARE(toasts.count(FeedbackOverlay::Info, keepsTryingText()), unanswered > 0 || wholeService ? 1 : 0);
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
 }
 

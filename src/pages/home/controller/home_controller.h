@@ -653,9 +653,15 @@ private:
     enum Unanswered : unsigned { PartnersUnanswered = 1, UpdateUnanswered = 2, AdvertUnanswered = 4,
                                  PublicIpUnanswered = 8 };
     unsigned m_unanswered = 0;
-    // A failure callback that marks `request` unanswered on no answer (the
-    // request layer's toast shows in any case).
-    Request::Fail markUnanswered(Unanswered request);
+    // A failure callback that marks `request` unanswered on no answer.
+    // Its toast is that of quietWhileConnecting(), or always shown when the
+    // user asked (`quiet` false).
+    Request::Fail markUnanswered(Unanswered request, bool quiet = true);
+    // `fail` with the request layer's error toast, except for a failure
+    // that met no answer while the stored login waits for the service: the
+    // window has said once that the client keeps trying, and what failed is
+    // asked again once the service answers.
+    Request::Fail quietWhileConnecting(Request::Fail fail);
     void askUnansweredAgain();
     // Whether a reply has given each balance since the last login.
     bool m_ipBalanceKnown = false;

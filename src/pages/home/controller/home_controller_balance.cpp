@@ -31,10 +31,10 @@ QCoro::Task<qint64> fetchedOrHeld(QCoro::Task<std::optional<qint64>> fetch, QPoi
 Request::Fail HomePageController::balanceFailure()
 {
     QPointer<HomePageController> self(this);
-    return [self](int code, const QString &) {
+    return quietWhileConnecting([self](int code, const QString &) {
         if (self && code == -1)
             self->setBalanceError(true);
-    };
+    });
 }
 
 QCoro::Task<qint64> HomePageController::fetchIpBalance(bool isLoading, bool toast, bool showIt)

@@ -180,13 +180,26 @@ void HomePageController::configRequest()
                            });
 }
 
-Request::Fail HomePageController::markUnanswered(Unanswered request)
+Request::Fail HomePageController::markUnanswered(Unanswered request, bool quiet)
 {
     QPointer<HomePageController> self(this);
-    return [self, request](int code, const QString &) {
+    Request::Fail mark = [self, request](int code, const QString &) {
         if (self && NetCode::isNoAnswer(code))
             self->m_unanswered |= request;
     };
+    return quiet ? quietWhileConnecting(std::move(mark)) : mark;
+}
+
+Request::Fail HomePageController::quietWhileConnecting(Request::Fail fail)
+{
+    QPointer<HomePageController> self(this);
+    return Request::Untoasted{[self, fail = std::move(fail)](int code, const QString &msg) {
+        const bool quiet = self && self->m_reLoginWaiting && NetCode::isNoAnswer(code);
+        if (fail)
+            fail(code, msg);
+        if (!quiet)
+            FeedbackOverlay::instance().showError(msg);
+    }};
 }
 
 void HomePageController::askUnansweredAgain()
@@ -308,7 +321,7 @@ void HomePageController::checkIp(bool isLoading)
 {
     QPointer<HomePageController> self(this);
     request->checkIpRequest(
-        markUnanswered(PublicIpUnanswered), isLoading,
+        markUnanswered(PublicIpUnanswered, !isLoading), isLoading,
         [self, isLoading](const QString &ip) {
             if (!self)
                 return;
