@@ -521,15 +521,16 @@ QCoro::Task<> HomePageController::batchBindPort(QString data, QList<LineModel> l
     FeedbackOverlay::instance().showSuccess(text("bacthbind"));
     const QString bindTime = nowText();
     // The today list and the port table are written once for the batch.
-    const local_storage::WriteBatch batch;
-    for (int i = 0; i < lines.size() && i < int(records.size()); ++i) {
-        const LineModel &line = lines.at(i);
-        const QString port = QString::number(records[i]["port"].get<int>());
-        addBoundTodayEntry(boundEntry(valuesOf(line), port, bindTime, isIpBilling()));
-        // Recorded with its line, so that a restart binds it again.
-        portForwardList()->reset(
-            local_storage::updatePortForwardList(1, port, line.ip, line.city, line.country, {.lineModel = line}));
-    }
+    local_storage::inOneWrite([&] {
+        for (int i = 0; i < lines.size() && i < int(records.size()); ++i) {
+            const LineModel &line = lines.at(i);
+            const QString port = QString::number(records[i]["port"].get<int>());
+            addBoundTodayEntry(boundEntry(valuesOf(line), port, bindTime, isIpBilling()));
+            // Recorded with its line, so that a restart binds it again.
+            portForwardList()->reset(local_storage::updatePortForwardList(1, port, line.ip, line.city, line.country,
+                                                                          {.lineModel = line}));
+        }
+    });
     rebuildInvalidList();
     refreshBalancesSoon();
 }

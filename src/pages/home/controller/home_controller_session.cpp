@@ -329,8 +329,8 @@ QCoro::Task<> HomePageController::setLastPortsSession()
     saved.removeIf([](const PortForwardModel &entry) { return !entry.isBound(); });
     QPointer<HomePageController> self(this);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    // The port table is written once, after the last port.
-    const local_storage::WriteBatch batch;
+    // Each port's answer is written as it comes: the stored lists are never
+    // held back while the core is asked.
     for (const PortForwardModel &entry : saved) {
         if (!self || !isLogin())
             co_return;
