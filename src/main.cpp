@@ -4,12 +4,15 @@
 #include "quit_signals.h"
 #include "utils/credential_store.h"
 #include "utils/launch_at_login.h"
+#include "utils/single_instance.h"
 #include "utils/window_utils.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QQuickStyle>
+#include <QSettings>
 
 #include <csignal>
 #include <optional>
@@ -26,6 +29,19 @@ int main(int argc, char *argv[])
     // closing the window does: through the event loop, so the proxy core is
     // stopped and the settings are written before it exits.
     QuitSignals::install({SIGTERM, SIGINT, SIGHUP});
+
+    // One client per settings folder: a second start shows the first one's
+    // window and ends here, before it signs in, starts a core or writes.
+    SingleInstance single(QFileInfo(QSettings().fileName()).absolutePath());
+    QString whyNot;
+    if (!single.claim(&whyNot)) {
+        const bool shown = single.askToShow();
+        qInfo().noquote() << QStringLiteral("%1: %2; %3").arg(QGuiApplication::applicationName(), whyNot,
+                                                              shown ? QStringLiteral("its window was brought to the front")
+                                                                    : QStringLiteral("it did not answer"));
+        return 0;
+    }
+    QObject::connect(&single, &SingleInstance::showRequested, &app, &WindowUtil::bringToFront);
 
     // Launch at login: only the name and the executable are recorded here.
     LaunchAtLogin::shared().setup(QGuiApplication::applicationName(),

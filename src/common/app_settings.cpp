@@ -1,7 +1,18 @@
 #include "common/app_settings.h"
 
+#include "lang/translation_mgr.h"
+#include "utils/feedback_overlay.h"
+#include "utils/logger_utils.h"
+
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
 
 AppSettings::AppSettings(QObject *parent) : QSettings(parent)
 {
@@ -15,7 +26,9 @@ AppSettings::~AppSettings()
 {
     m_worker.quit();
     m_worker.wait();
-    delete m_file;
+    delete m_writer;
+    // The program is ending: a failure is said on the console only.
+    m_closing = true;
     writeNow();
 }
 
@@ -41,18 +54,92 @@ void AppSettings::writeNow()
 {
     m_delay.stop();
     // Also marks this object as written, so that its next change asks again.
+    errno = 0;
     sync();
+    const int error = errno;
+    // This object's status keeps its first error: a write that goes through
+    // after a failed one is read from a fresh object of the same file.
+    QSettings::Status status = this->status();
+    if (status != QSettings::NoError)
+        status = QSettings(format(), scope(), organizationName(), applicationName()).status();
+    written(status, error);
 }
 
 void AppSettings::writeOnWorker()
 {
-    if (!m_file) {
-        // The same store as this object: the objects of one file share the
-        // changes made in memory, so the worker's write takes them all.
-        m_file = new QSettings(format(), scope(), organizationName(), applicationName());
-        m_file->moveToThread(&m_worker);
+    if (!m_writer) {
+        m_writer = new QObject;
+        m_writer->moveToThread(&m_worker);
         m_worker.start();
     }
-    QSettings *file = m_file;
-    QMetaObject::invokeMethod(file, [file] { file->sync(); });
+    const Format format = this->format();
+    const Scope scope = this->scope();
+    const QString organization = organizationName();
+    const QString application = applicationName();
+    QMetaObject::invokeMethod(m_writer, [this, format, scope, organization, application] {
+        // A fresh object of the same store each time: the objects of one
+        // file share the changes made in memory, so its write takes them
+        // all, and its status is this write's alone (a settings object keeps
+        // its first error).
+        errno = 0;
+        QSettings file(format, scope, organization, application);
+        file.sync();
+        const QSettings::Status status = file.status();
+        const int error = errno;
+        QMetaObject::invokeMethod(this, [this, status, error] { written(status, error); }, Qt::QueuedConnection);
+    });
+}
+
+const char *AppSettings::failureText(WriteFailure failure)
+{
+    switch (failure) {
+    case WriteFailure::ReadOnly:
+        return "Changes cannot be saved: the settings folder is read-only";
+    case WriteFailure::DiskFull:
+        return "Changes cannot be saved: the disk is full";
+    case WriteFailure::Other:
+        break;
+    }
+    return "Changes cannot be saved: the settings file cannot be written";
+}
+
+AppSettings::WriteFailure AppSettings::failureOf(int error) const
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return WriteFailure::DiskFull;
+    if (error == EROFS || error == EACCES || error == EPERM)
+        return WriteFailure::ReadOnly;
+    // QSettings only says AccessError and errno may be gone: the file, its
+    // folder and its disk tell.
+    const QFileInfo file(fileName());
+    const QFileInfo folder(file.absolutePath());
+    const QStorageInfo storage(folder.absoluteFilePath());
+    if (storage.isReadOnly() || !folder.isWritable() || (file.exists() && !file.isWritable()))
+        return WriteFailure::ReadOnly;
+    // Less room than the file takes, with some to spare, is a full disk.
+    constexpr qint64 kSpare = 64 * 1024;
+    if (storage.isValid() && storage.bytesAvailable() < std::max<qint64>(file.size(), 0) + kSpare)
+        return WriteFailure::DiskFull;
+    return WriteFailure::Other;
+}
+
+void AppSettings::written(QSettings::Status status, int error)
+{
+    if (status == QSettings::NoError) {
+        if (std::exchange(m_failing, false)) {
+            Logger::write(QStringLiteral("settings written again to %1").arg(fileName()));
+            emit writeRestored();
+        }
+        return;
+    }
+    if (std::exchange(m_failing, true))
+        return;
+    const WriteFailure failure = failureOf(error);
+    const char *text = failureText(failure);
+    Logger::write(QStringLiteral("%1 (%2); they are kept in memory and saved at the next change that can be")
+                      .arg(QString::fromLatin1(text), fileName()),
+                  true);
+    if (!m_closing)
+        FeedbackOverlay::instance().showError(TranslationMgr::instance().text(text));
+    emit writeFailed(failure);
 }

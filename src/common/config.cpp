@@ -50,7 +50,11 @@ std::optional<M> readModel(const char *name)
 {
     const std::optional<QString> stored = readText(name);
     const std::optional<Json> json = stored ? json_fields::parse(*stored) : std::nullopt;
-    return json ? M::fromJson(*json) : std::nullopt;
+    std::optional<M> model = json ? M::fromJson(*json) : std::nullopt;
+    // A text that is no such model is dropped, not kept in the file unread.
+    if (stored && !model)
+        removeValue(key(name));
+    return model;
 }
 
 template <typename M>

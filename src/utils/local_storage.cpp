@@ -80,7 +80,7 @@ QList<M> storedForm(QList<M> list)
 // One stored list as held in memory: the text the store holds for it (none
 // when unset), its entries (none when that text is no JSON array) and, once
 // written, each entry's JSON text.  The entries may run ahead of the text
-// while a WriteBatch holds the write back.
+// while inOneWrite holds the write back.
 template <typename M>
 struct HeldList
 {
@@ -125,7 +125,7 @@ QHash<QString, HeldList<M>> &heldLists()
     return held;
 }
 
-// Writes held back by WriteBatch: the key and how to write it.
+// Writes held back by inOneWrite: the key and how to write it.
 int g_batchDepth = 0;
 QHash<QString, std::function<void()>> &pendingWrites()
 {
@@ -145,9 +145,16 @@ HeldList<M> &held(const QString &name)
         pendingWrites().remove(name);
         const std::optional<Json> array = text ? json_fields::parse(*text) : std::nullopt;
         entry.read = true;
-        entry.text = text;
-        entry.list = array && array->is_array() ? std::optional(json_fields::readList<M>(*array)) : std::nullopt;
         entry.entryTexts.clear();
+        if (text && !(array && array->is_array())) {
+            // A text that is no list is dropped, not kept in the file unread.
+            config::removeValue(name);
+            entry.text = std::nullopt;
+            entry.list = std::nullopt;
+            return entry;
+        }
+        entry.text = text;
+        entry.list = array ? std::optional(json_fields::readList<M>(*array)) : std::nullopt;
     }
     return entry;
 }
@@ -292,9 +299,9 @@ void storeApiTodayList(const QString &name, const QList<TodayListModel> &list)
 
 qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
-WriteBatch::WriteBatch() { ++g_batchDepth; }
+detail::WriteBatch::WriteBatch() { ++g_batchDepth; }
 
-WriteBatch::~WriteBatch()
+detail::WriteBatch::~WriteBatch()
 {
     if (--g_batchDepth > 0)
         return;

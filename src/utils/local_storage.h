@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 // The lists the program keeps in the preference store: the local port table,
@@ -45,10 +46,19 @@ using CountryTable = QList<std::pair<QString, QList<T>>>;
 // Now, in whole Unix seconds: the clock of the age limits.
 qint64 nowSeconds();
 
-// While one lives, the stored lists changed are written once, when the last
-// one ends, instead of at every change: for the work of one UDP report, one
-// batch binding or one re-binding of the saved ports.  Readers see every
-// change at once.
+// Runs `step`, one synchronous piece of work (the work of one UDP report,
+// one batch binding or one change of the port table), and writes each
+// stored list it changed once, at its end, instead of at every change.
+// Readers see every change at once.  The step cannot wait for anything: a
+// coroutine (a step that gives back a task) is refused when compiled, so
+// every change it made is handed to the settings before the event loop
+// runs again, and a quit or another step never finds writes held back.
+// Steps may nest; the outermost one writes.
+template <typename Step>
+void inOneWrite(Step &&step);
+
+namespace detail {
+// The hold of inOneWrite; use that instead.
 class WriteBatch
 {
 public:
@@ -57,6 +67,16 @@ public:
     WriteBatch(const WriteBatch &) = delete;
     WriteBatch &operator=(const WriteBatch &) = delete;
 };
+} // namespace detail
+
+template <typename Step>
+void inOneWrite(Step &&step)
+{
+    static_assert(std::is_void_v<std::invoke_result_t<Step>>,
+                  "a step written in one write runs to its end: it gives back nothing, and cannot await");
+    const detail::WriteBatch batch;
+    std::forward<Step>(step)();
+}
 
 // --- Port table ---------------------------------------------------------
 // The port range is read from BeginPort and PortNum, "30000" and "50" when

@@ -108,16 +108,18 @@ void SocketUDPUtils::onSocketData()
         return;
     const QList<QHostAddress> own = _ownAddresses ? *_ownAddresses : AddressGuard::ownAddresses();
     // The stored lists are written once for all the datagrams waiting.
-    const local_storage::WriteBatch batch;
-    while (_bindSocket && _bindSocket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = _bindSocket->receiveDatagram();
-        if (!AddressGuard::isOwnMachine(datagram.senderAddress(), own)) {
-            Logger::write(kTag + QStringLiteral("report from %1 ignored").arg(datagram.senderAddress().toString()),
-                          true);
-            continue;
+    local_storage::inOneWrite([this, &own] {
+        while (_bindSocket && _bindSocket->hasPendingDatagrams()) {
+            const QNetworkDatagram datagram = _bindSocket->receiveDatagram();
+            if (!AddressGuard::isOwnMachine(datagram.senderAddress(), own)) {
+                Logger::write(kTag
+                                  + QStringLiteral("report from %1 ignored").arg(datagram.senderAddress().toString()),
+                              true);
+                continue;
+            }
+            handleReport(datagram.data());
         }
-        handleReport(datagram.data());
-    }
+    });
 }
 
 void SocketUDPUtils::handleReport(const QByteArray &datagram)
@@ -146,12 +148,11 @@ void SocketUDPUtils::handleReport(const QByteArray &datagram)
     if (lines->isEmpty())
         return;
     const QString now = QString::number(QDateTime::currentSecsSinceEpoch());
-    {
-        // Each list is written once for the whole report.
-        const local_storage::WriteBatch batch;
+    // Each list is written once for the whole report.
+    local_storage::inOneWrite([&] {
         addApiHistoryItems(*lines, now);
         addTodayListItems(*lines, now);
-    }
+    });
     eventBus().fire(ApiHistoryListEvent{});
     emit reportStored(int(lines->size()));
 }

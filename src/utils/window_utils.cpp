@@ -6,6 +6,12 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+
+#if defined(QEV_HAS_XCB)
+#include <QGuiApplication>
+#include <cstdlib>
+#include <xcb/xcb.h>
+#endif
 #include <QSGRendererInterface>
 #include <QScreen>
 
@@ -20,6 +26,39 @@ void hideTitleBar(QQuickWindow *)
 } // namespace
 
 WindowUtil::WindowUtil(QObject *parent) : QObject(parent) {}
+
+namespace {
+// Where no window manager runs on X11, Qt sets the keyboard focus itself
+// with the time of the last event it saw; after another program took the
+// focus that time is too old and the X server ignores the request.  The
+// server's own "now" is honoured.  Where a window manager runs, the request
+// Qt sent it stands.
+void focusWithoutWindowManager(QQuickWindow *window)
+{
+#if defined(QEV_HAS_XCB)
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    static constexpr char kManagerSelection[] = "WM_S0";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof(kManagerSelection) - 1, kManagerSelection), nullptr);
+    if (!atom)
+        return;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    const bool managed = owner && owner->owner != XCB_NONE;
+    free(owner);
+    free(atom);
+    if (managed)
+        return;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+#endif
+}
+} // namespace
 
 void WindowUtil::setWindow(QQuickWindow *window) { g_window = window; }
 
@@ -67,6 +106,19 @@ void WindowUtil::applyStartOptions(QQuickWindow *window)
     window->setFlag(Qt::Tool, false); // stays in the task bar and the dock
     window->show();
     window->requestActivate();
+}
+
+void WindowUtil::bringToFront()
+{
+    QQuickWindow *w = window();
+    if (!w)
+        return;
+    if (w->windowStates() & Qt::WindowMinimized)
+        w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+    w->show();
+    w->raise();
+    w->requestActivate();
+    focusWithoutWindowManager(w);
 }
 
 void WindowUtil::windowMaximize()

@@ -35,6 +35,10 @@ public:
     // window is made; returns whether the software renderer was chosen.
     static bool chooseSceneGraphBackend(const QString &driDir = QStringLiteral("/dev/dri"));
 
+    // Shows the window in front and gives it the keyboard: restored when
+    // minimised, shown when hidden.
+    static void bringToFront();
+
     // Restores a maximised window, maximises any other.
     Q_INVOKABLE void windowMaximize();
 };

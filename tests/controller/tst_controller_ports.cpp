@@ -6,13 +6,19 @@
 #include "controller_fixture.h"
 #include "core_fixture.h"
 
+#include "common/app_settings.h"
 #include "plugin/s5_proxy_plugin.h"
 #include "utils/local_storage.h"
 #include "utils/public_methods.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 
 using namespace controller_test;
@@ -128,6 +134,62 @@ std::optional<PortForwardModel> entryOf(const QList<PortForwardModel> &table, co
 }
 
 // A port on 127.0.0.1 that refuses connections for as long as it lives.
+// The port table as the preference file holds it, read from a copy: a
+// settings object of the file itself would see the changes in memory.
+QList<PortForwardModel> tableInTheFile()
+{
+    QTemporaryDir dir;
+    const QString copy = dir.path() + QStringLiteral("/copy.conf");
+    if (!QFile::copy(QSettings().fileName(), copy))
+        return {};
+    const QSettings stored(copy, QSettings::IniFormat);
+    const std::optional<Json> table =
+        json_fields::parse(stored.value(QLatin1String(local_storage::kPortForwardListData)).toString());
+    return table && table->is_array() ? json_fields::readList<PortForwardModel>(*table) : QList<PortForwardModel>();
+}
+
+bool boundInTheFile(const QString &port)
+{
+    const std::optional<PortForwardModel> entry = entryOf(tableInTheFile(), port);
+    return entry && entry->isBound();
+}
+
+// A small file system of its own over the settings folder, which a test can
+// make read-only or fill; mounting needs root.
+struct SettingsMount
+{
+    QString folder = QFileInfo(QSettings().fileName()).absolutePath();
+    bool mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                               QStringLiteral("-o"), QStringLiteral("size=1m"),
+                                                               QStringLiteral("qev-settings"), folder})
+                   == 0;
+    ~SettingsMount()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {folder});
+    }
+    bool remount(const QString &mode) const
+    {
+        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,") + mode,
+                                                           folder})
+               == 0;
+    }
+    QString fillerPath() const { return folder + QStringLiteral("/filler"); }
+    // Fills the file system to the last byte.
+    bool fill() const
+    {
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write("x", 1) == 1) {
+        }
+        return QStorageInfo(folder).bytesAvailable() == 0;
+    }
+};
+
 struct ClosedPort
 {
     QTcpSocket socket;
@@ -164,6 +226,9 @@ private slots:
     void releasesCloseThePorts();
     void failedReleaseKeepsTheBinding_data();
     void failedReleaseKeepsTheBinding();
+    void writesDuringTheRebindingReachTheFile();
+    void unsavableSettingsAreSaidOnceAndSavedLater_data();
+    void unsavableSettingsAreSaidOnceAndSavedLater();
     void portCheck_data();
     void portCheck();
     void onlyTheNewestPortCheckCounts_data();
@@ -882,6 +947,92 @@ void TstControllerPorts::failedReleaseKeepsTheBinding()
     QCOMPARE(c->portForwardList()->items(), table);
     QCOMPARE(local_storage::getPortForwardList(), table);
     QVERIFY(carries(port(0)));
+}
+
+// --- Saving the port table ---------------------------------------------------------
+
+void TstControllerPorts::writesDuringTheRebindingReachTheFile()
+{
+    QVERIFY(startCore());
+    QVERIFY(loadedLine());
+    for (int i : {0, 1})
+        QCOMPARE(resultOf(c->MiansetPortSession(port(i), SetPortType::fromProxyList, {}, c->proxyLineList()->at(i), {})),
+                 true);
+
+    // The saved ports are bound again at the next start; the fake stands in
+    // for the core and holds the first answer back, releases it answers.
+    FakeService &fake = *m_world.fake;
+    const QString bind = QStringLiteral("/api/set_port_session");
+    fake.setReply(bind, FakeReply::hang());
+    fake.setReply(QStringLiteral("/api/del_port_session"), FakeReply::envelope(0, QStringLiteral("success")));
+    pointCoreApiAt(fake.port());
+    QCoro::Task<> rebinding = c->setLastPortsSession();
+    QTRY_COMPARE(fake.heldCount(bind), 1);
+
+    // Meanwhile the user frees the second port, and the program quits at
+    // once: its end writes what is pending.
+    QCOMPARE(resultOf(c->freePortTask(port(1))), true);
+    config::writeSettingsNow();
+    QVERIFY(boundInTheFile(port(0)));
+    QVERIFY(!boundInTheFile(port(1)));
+
+    for (int answered = 0; !rebinding.isReady() && answered < 2; ++answered) {
+        QTRY_COMPARE(fake.heldCount(bind), 1);
+        fake.answerHeld(bind, scrambledAnswer(0, "success"));
+    }
+    QVERIFY(finished(std::move(rebinding)));
+}
+
+void TstControllerPorts::unsavableSettingsAreSaidOnceAndSavedLater_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("read-only") << false << QString::fromLatin1(
+        AppSettings::failureText(AppSettings::WriteFailure::ReadOnly));
+    QTest::newRow("disk full") << true << QString::fromLatin1(
+        AppSettings::failureText(AppSettings::WriteFailure::DiskFull));
+}
+
+void TstControllerPorts::unsavableSettingsAreSaidOnceAndSavedLater()
+{
+    QFETCH(bool, full);
+    QFETCH(QString, toast);
+    const SettingsMount mount;
+    if (!mount.mounted)
+        QSKIP("mounting a file system over the settings folder needs root");
+    // The settings of this test start on the new file system.
+    QVERIFY(m_world.setUp());
+    QVERIFY(startCore());
+    QVERIFY(loadedLine());
+    const auto bind = [this](int i) {
+        return resultOf(c->MiansetPortSession(port(i), SetPortType::fromProxyList, {}, c->proxyLineList()->at(i), {}));
+    };
+    QCOMPARE(bind(0), true);
+    config::writeSettingsNow();
+    QVERIFY(boundInTheFile(port(0)));
+
+    QVERIFY(full ? mount.fill() : mount.remount(QStringLiteral("ro")));
+    ToastLog toasts;
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QRegularExpression::escape(toast)));
+    // The bindings work from memory; the first failed write says so, the
+    // next one says nothing more.
+    QCOMPARE(bind(1), true);
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, toast), 1);
+    QCOMPARE(bind(2), true);
+    QTest::qWait(AppSettings::kWriteDelayMs + 500);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+    QVERIFY(carries(port(1)));
+    QVERIFY(carries(port(2)));
+    QVERIFY(!boundInTheFile(port(1)));
+    QCOMPARE(c->portForwardList()->items(), local_storage::getPortForwardList());
+
+    // Writable again: the next change writes everything held in memory.
+    QVERIFY(full ? QFile::remove(mount.fillerPath()) : mount.remount(QStringLiteral("rw")));
+    QCOMPARE(resultOf(c->freePortTask(port(0))), true);
+    QTRY_VERIFY(!boundInTheFile(port(0)));
+    QVERIFY(boundInTheFile(port(1)));
+    QVERIFY(boundInTheFile(port(2)));
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
 }
 
 // --- Port test -----------------------------------------------------------------

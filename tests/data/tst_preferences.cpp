@@ -4,7 +4,14 @@
 #include "common/json_fields.h"
 #include "utils/local_storage.h"
 
+#include <QFile>
 #include <QSettings>
+
+#include <functional>
+
+// Reads one value; true when it read something.
+using Reader = std::function<bool()>;
+Q_DECLARE_METATYPE(Reader)
 
 using namespace data_test;
 
@@ -20,6 +27,8 @@ private slots:
     void valuesReadBack();
     void unreadableModelsReadAsNone_data();
     void unreadableModelsReadAsNone();
+    void unreadableValuesAreDropped_data();
+    void unreadableValuesAreDropped();
     void loginSecretsStayOutOfThePreferenceFile();
     void removingTheLogin();
     void unreadableLoginIsNoLogin();
@@ -106,6 +115,42 @@ void TstPreferences::unreadableModelsReadAsNone()
     QVERIFY(!config::getLanguageModel());
     QVERIFY(!config::getAutoRefreshModel());
     QVERIFY(!config::getLoginModel());
+}
+
+void TstPreferences::unreadableValuesAreDropped_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Reader>("read");
+    QTest::newRow("language") << "LanguageModel" << "{broken-language"
+                              << Reader([] { return config::getLanguageModel().has_value(); });
+    QTest::newRow("auto refresh") << "AutoRefreshModel" << "{broken-refresh"
+                                  << Reader([] { return config::getAutoRefreshModel().has_value(); });
+    QTest::newRow("today list") << "TodayListData" << "{broken-today"
+                                << Reader([] { return local_storage::getTodayList().has_value(); });
+    QTest::newRow("API history") << "ApiHistoryList" << "\"broken-history\""
+                                 << Reader([] { return local_storage::getApiHistoryList().has_value(); });
+}
+
+void TstPreferences::unreadableValuesAreDropped()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(Reader, read);
+    const auto fileHolds = [&text] {
+        config::writeSettingsNow();
+        QFile file(QSettings().fileName());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8().mid(2, 10));
+    };
+    QSettings().setValue(key, text);
+    QVERIFY(fileHolds());
+
+    // Read once, the value is gone from the store and from the file at its
+    // next write, instead of being written back unread.
+    QVERIFY(!read());
+    QVERIFY(!QSettings().contains(key));
+    QVERIFY(!fileHolds());
+    QVERIFY(!read());
 }
 
 void TstPreferences::loginSecretsStayOutOfThePreferenceFile()

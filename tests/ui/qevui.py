@@ -656,6 +656,40 @@ class Client:
         self.window = None
         self._start_client()
 
+    def kill_client(self):
+        """Kills the client outright (SIGKILL), as a crash or `kill -9` does:
+        nothing of its own ending runs."""
+        client = self._processes.pop("client", None)
+        if client is not None and client.poll() is None:
+            client.kill()
+            client.wait()
+        self.app = None
+        self.window = None
+
+    def start_client_again(self):
+        """Starts the client anew on the same settings folder (after
+        kill_client), waiting for its window on the bus."""
+        self._start_client()
+
+    def run_second_client(self, timeout=30):
+        """Starts another client on the same display and settings folder,
+        waits for it to end and gives its subprocess.CompletedProcess
+        (stdout and stderr as text)."""
+        env = self.environment()
+        env["QT_QPA_PLATFORM"] = "xcb"
+        return subprocess.run([os.path.join(BUILD_DIR, "qev-s5-proxy")], stdin=subprocess.DEVNULL, env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, text=True,
+                              preexec_fn=_die_with_parent)
+
+    def settings_path(self):
+        """The client's preference file."""
+        return self._settings_path()
+
+    def fake_output(self):
+        """What the fake service printed so far (its first start)."""
+        with open(self._log("fake-out"), encoding="utf-8") as f:
+            return f.read()
+
     def stop_fake(self):
         """Stops the fake service: the client meets a service that cannot be
         reached."""

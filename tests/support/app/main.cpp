@@ -41,7 +41,9 @@ int main(int argc, char *argv[])
                                                   "match its filter, whatever number it asks for (default: up to 40, "
                                                   "no more than asked)."),
                                    QStringLiteral("count"));
-    cli.addOptions({port, exit, user, password, pointClient, signIn, lines});
+    const QCommandLineOption logRequests(QStringLiteral("log-requests"),
+                                         QStringLiteral("Print a line \"request <path>\" for every request received."));
+    cli.addOptions({port, exit, user, password, pointClient, signIn, lines, logRequests});
     cli.process(app);
 
     qev::test::FakeService fake;
@@ -68,5 +70,12 @@ int main(int argc, char *argv[])
         out << "client settings point here: " << client.fileName() << "\n";
     }
     out.flush();
+    if (cli.isSet(logRequests)) {
+        QObject::connect(&fake, &qev::test::FakeService::requestReceived, &fake, [](const QString &path) {
+            QTextStream log(stdout);
+            log << "request " << path << "\n";
+            log.flush();
+        });
+    }
     return app.exec();
 }

@@ -379,6 +379,8 @@ public:
     // Binds the saved ports of portForwardList again, one after another;
     // those the core refuses are freed, and one toast names them.
     QCoro::Task<> setLastPortsSession();
+    // Whether the port table still holds `saved` as the re-binding found it.
+    bool stillSaved(const PortForwardModel &saved) const;
     QCoro::Task<> closeProxy();
     // Redeems the gift code of cdkController; nothing is sent while an
     // exchange is under way.

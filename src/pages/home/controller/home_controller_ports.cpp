@@ -560,19 +560,20 @@ QCoro::Task<> HomePageController::batchBindPort(QString data, QList<LineModel> l
     const int total = int(records.size());
     int recorded = 0;
     // The today list and the port table are written once for the batch.
-    const local_storage::WriteBatch batch;
-    for (int i = 0; i < lines.size() && i < total; ++i) {
-        const qint64 number = recordPort(records[i]);
-        if (!bound.contains(number))
-            continue;
-        const LineModel &line = lines.at(i);
-        const QString port = QString::number(number);
-        addBoundTodayEntry(boundEntry(valuesOf(line), port, bindTime, isIpBilling()));
-        // Recorded with its line, so that a restart binds it again.
-        portForwardList()->reset(
-            local_storage::updatePortForwardList(1, port, line.ip, line.city, line.country, {.lineModel = line}));
-        ++recorded;
-    }
+    local_storage::inOneWrite([&] {
+        for (int i = 0; i < lines.size() && i < total; ++i) {
+            const qint64 number = recordPort(records[i]);
+            if (!bound.contains(number))
+                continue;
+            const LineModel &line = lines.at(i);
+            const QString port = QString::number(number);
+            addBoundTodayEntry(boundEntry(valuesOf(line), port, bindTime, isIpBilling()));
+            // Recorded with its line, so that a restart binds it again.
+            portForwardList()->reset(local_storage::updatePortForwardList(1, port, line.ip, line.city, line.country,
+                                                                          {.lineModel = line}));
+            ++recorded;
+        }
+    });
     if (recorded > 0) {
         rebuildInvalidList();
         refreshBalancesSoon();

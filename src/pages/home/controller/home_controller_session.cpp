@@ -15,6 +15,8 @@
 #include "utils/public_methods.h"
 #include "utils/socket_udp_utils.h"
 
+#include <algorithm>
+
 #include <QCoroFuture>
 #include <QDateTime>
 #include <QPointer>
@@ -358,14 +360,22 @@ QCoro::Task<> HomePageController::startProxyTask()
         co_await updateCore();
 }
 
+bool HomePageController::stillSaved(const PortForwardModel &saved) const
+{
+    const QList<PortForwardModel> &table = portForwardList()->items();
+    const auto now = std::find_if(table.begin(), table.end(),
+                                  [&](const PortForwardModel &entry) { return entry.port == saved.port; });
+    return now != table.end() && now->isBound() && now->bindIP == saved.bindIP && now->type == saved.type;
+}
+
 QCoro::Task<> HomePageController::setLastPortsSession()
 {
     QList<PortForwardModel> saved = portForwardList()->items();
     saved.removeIf([](const PortForwardModel &entry) { return !entry.isBound(); });
     QPointer<HomePageController> self(this);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    // The port table is written once, after the last port.
-    const local_storage::WriteBatch batch;
+    // Each port's answer is written as it comes: the stored lists are never
+    // held back while the core is asked.
     // What the table shows bound relays: a binding the core does not take
     // again (the port held by another program, a line without an exit) is
     // freed at once, and named when the last port has answered.
@@ -373,6 +383,10 @@ QCoro::Task<> HomePageController::setLastPortsSession()
     for (const PortForwardModel &entry : saved) {
         if (!self || !isLogin())
             co_return;
+        // A port the user freed or bound to another line meanwhile keeps
+        // what the user chose.
+        if (!stillSaved(entry))
+            continue;
         bool bound = true;
         if (entry.type != 4) {
             bound = co_await MiansetPortSession(entry.port, SetPortType::other, entry.favoriteListModel,

@@ -149,20 +149,21 @@ void IspProxyAutoProxyViewModel::syncPortTable(HomePageController *controller, s
                                                                    : QStringLiteral("不包含，需要添加后走方法"));
     // The whole change of the table is one step: nothing else runs between
     // its reads and writes.
-    local_storage::WriteBatch batch;
-    std::optional<QList<PortForwardModel>> table = local_storage::addMissingPorts(boundPorts);
-    if (!table)
-        return;
-    for (const TodayListModel &line : std::as_const(lines)) {
-        if (const std::optional<QString> port = boundPort(line)) {
-            local_storage::BoundModels models;
-            models.todayListModel = line;
-            table = local_storage::updatePortForwardList(2, *port, line.ip, line.city, line.country, models);
-        } else {
-            table = local_storage::freeBindIP(line.ip);
+    local_storage::inOneWrite([&] {
+        std::optional<QList<PortForwardModel>> table = local_storage::addMissingPorts(boundPorts);
+        if (!table)
+            return;
+        for (const TodayListModel &line : std::as_const(lines)) {
+            if (const std::optional<QString> port = boundPort(line)) {
+                local_storage::BoundModels models;
+                models.todayListModel = line;
+                table = local_storage::updatePortForwardList(2, *port, line.ip, line.city, line.country, models);
+            } else {
+                table = local_storage::freeBindIP(line.ip);
+            }
         }
-    }
-    controller->portForwardList()->reset(*table);
+        controller->portForwardList()->reset(*table);
+    });
 }
 
 void IspProxyAutoProxyViewModel::editBeginPort(HomePageController *controller, const QString &text)

@@ -1,0 +1,146 @@
+"""Two starts on one settings folder.  Signed in to the demo account, a
+proxy line is bound to a port and another program takes the front of the
+screen and the keyboard.  A second start with the same settings folder ends
+within seconds with a line on the console, and the first client's window is
+in front again with the keyboard; the second start asked the service
+nothing, the bound port still carries a page through the first client's
+core, and the preference file is as it was.  Then the client is killed
+outright (SIGKILL), which leaves its lock file behind: the next start runs
+all the same."""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import qevui  # noqa: E402
+
+PAGE = b"hello from the first client"
+LOCK = "qev-s5-proxy.lock"
+
+
+def fetch_through(port, url):
+    done = subprocess.run(["curl", "-s", "--max-time", "5", "--socks5", "127.0.0.1:%d" % port, url],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+    return done.stdout if done.returncode == 0 else None
+
+
+def windows_named(app, name):
+    """The visible windows of that name (none yet: an empty list)."""
+    done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=app.environment(),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=qevui.DEFAULT_TIMEOUT, text=True)
+    return done.stdout.split()
+
+
+def client_window(app):
+    return app._xdotool("search", "--sync", "--onlyvisible", "--pid", str(app.pid)).split()[0]
+
+
+def focus_window(app):
+    return app._xdotool("getwindowfocus").strip()
+
+
+def stacking(app):
+    """The display's top-level windows, bottom first (xwininfo lists the top one first)."""
+    done = subprocess.run(["xwininfo", "-root", "-children"], env=app.environment(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=qevui.DEFAULT_TIMEOUT, text=True)
+    return [int(found, 16) for found in re.findall(r"^\s+(0x[0-9a-f]+)", done.stdout, re.M)][::-1]
+
+
+def above(app, upper, lower):
+    order = stacking(app)
+    return int(upper) in order and int(lower) in order and order.index(int(upper)) > order.index(int(lower))
+
+
+def active(acc):
+    return qevui.states_of(acc).contains(qevui.pyatspi.STATE_ACTIVE)
+
+
+def requests(app):
+    return [line for line in app.fake_output().splitlines() if line.startswith("request ")]
+
+
+def main():
+    with qevui.HttpTarget(PAGE) as target:
+        with qevui.Client("single-start", signed_in=True, fake_options=["--log-requests"]) as app:
+            app.close_advert()
+            port = app.bind_first_proxy_line()
+            qevui.wait_until(lambda: fetch_through(port, target.url + "hello") == PAGE,
+                             what="the page through port %d" % port)
+            ours = client_window(app)
+
+            # Another program takes the front and the keyboard.
+            other = subprocess.Popen(["xmessage", "-title", "another program", "another program"],
+                                     env=app.environment(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                theirs = qevui.wait_until(lambda: (windows_named(app, "^another program$") or [None])[0],
+                                          what="the other program's window")
+
+                def other_in_front():
+                    if focus_window(app) == theirs and above(app, theirs, ours):
+                        return True
+                    app._xdotool("windowraise", theirs)
+                    app._xdotool("windowfocus", theirs)
+                    return False
+                try:
+                    qevui.wait_until(other_in_front, interval=0.3, what="the other program in front with the keyboard")
+                except qevui.JourneyError:
+                    raise qevui.JourneyError("focus %s, ours %s, theirs %s, stacking %s" % (
+                        focus_window(app), ours, theirs, [hex(w) for w in stacking(app)]))
+                qevui.wait_until(lambda: not active(app.window), what="the client's window no longer active")
+
+                # Quiet first: what the client asks at start is done.
+                time.sleep(2)
+                with open(app.settings_path(), "rb") as f:
+                    stored = f.read()
+                asked = requests(app)
+
+                started = time.monotonic()
+                second = app.run_second_client()
+                took = time.monotonic() - started
+                said = second.stdout + second.stderr
+                if second.returncode != 0:
+                    raise qevui.JourneyError("the second start ended with %d: %s" % (second.returncode, said))
+                if "another client runs with the settings in" not in said or "brought to the front" not in said:
+                    raise qevui.JourneyError("the second start did not say it showed the first: %r" % said)
+                if took > 15:
+                    raise qevui.JourneyError("the second start took %.1f s to end" % took)
+
+                # The first client's window is in front with the keyboard.
+                qevui.wait_until(lambda: focus_window(app) == ours, what="the keyboard back on the client")
+                qevui.wait_until(lambda: above(app, ours, theirs), what="the client's window above the other")
+                qevui.wait_until(lambda: active(app.window), what="the client's window active")
+                app.screenshot("ui-single-start.png")
+
+                # Nothing else changed: the service was asked nothing, the
+                # port carries a page through the first client's core, the
+                # preference file is the same.
+                if requests(app) != asked:
+                    raise qevui.JourneyError("the service was asked %r during the second start"
+                                             % requests(app)[len(asked):])
+                if fetch_through(port, target.url + "hello") != PAGE:
+                    raise qevui.JourneyError("port %d no longer carries the page" % port)
+                with open(app.settings_path(), "rb") as f:
+                    if f.read() != stored:
+                        raise qevui.JourneyError("the second start changed the preference file")
+            finally:
+                other.terminate()
+                other.wait()
+
+            # Killed outright, the client leaves its lock; the next start is
+            # not kept out by it.
+            lock = os.path.join(os.path.dirname(app.settings_path()), LOCK)
+            app.kill_client()
+            if not os.path.exists(lock):
+                raise qevui.JourneyError("no lock file was left by the killed client")
+            app.start_client_again()
+            app.find("push button", qevui.tr("Personal Center"), timeout=20)
+            qevui.wait_until(lambda: fetch_through(port, target.url + "hello") == PAGE,
+                             what="the saved port carrying the page after the start")
+
+
+if __name__ == "__main__":
+    main()
