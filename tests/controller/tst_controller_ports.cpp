@@ -976,11 +976,14 @@ void TstControllerPorts::writesDuringTheRebindingReachTheFile()
     QVERIFY(boundInTheFile(port(0)));
     QVERIFY(!boundInTheFile(port(1)));
 
-    for (int answered = 0; !rebinding.isReady() && answered < 2; ++answered) {
-        QTRY_COMPARE(fake.heldCount(bind), 1);
-        fake.answerHeld(bind, scrambledAnswer(0, "success"));
-    }
+    // The port the user freed is not bound again when its turn comes.
+    fake.answerHeld(bind, scrambledAnswer(0, "success"));
     QVERIFY(finished(std::move(rebinding)));
+    QCOMPARE(fake.received(bind).size(), 1);
+    QVERIFY(!entryOf(c->portForwardList()->items(), port(1))->isBound());
+    config::writeSettingsNow();
+    QVERIFY(boundInTheFile(port(0)));
+    QVERIFY(!boundInTheFile(port(1)));
 }
 
 void TstControllerPorts::unsavableSettingsAreSaidOnceAndSavedLater_data()
