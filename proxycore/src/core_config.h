@@ -1,5 +1,7 @@
 #pragma once
 
+#include "header_text.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -11,16 +13,6 @@
 #include <chrono>
 #include <optional>
 
-// What may go into a header line of an HTTP request: a name is a token,
-// and a value holds no control character but the horizontal tab (no CR,
-// LF, NUL or DEL), so that no value can end its line and start a header of
-// its own.  The core checks what it sends to the service with these, and
-// the client checks with them what the service hands it for its own
-// request headers.
-namespace HeaderText {
-bool isName(QByteArrayView name);
-bool isValue(QByteArrayView value);
-} // namespace HeaderText
 
 // Everything the core needs to run, handed over by whoever starts it (the
 // client in-process, or qev-proxy-core from its standard input).

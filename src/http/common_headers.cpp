@@ -2,7 +2,7 @@
 
 #include "common/config.h"
 #include "common/macro.h"
-#include "core_config.h"
+#include "header_text.h"
 #include "utils/logger_utils.h"
 #include "utils/public_methods.h"
 

@@ -1,6 +1,6 @@
 #include "pages/login/model/login_model.h"
 
-#include "core_config.h"
+#include "header_text.h"
 
 using json_fields::FieldReader;
 using json_fields::Json;
