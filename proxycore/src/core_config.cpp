@@ -5,9 +5,6 @@
 
 #include <QHostAddress>
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <limits>
 
 Q_LOGGING_CATEGORY(lcCore, "qev.core")

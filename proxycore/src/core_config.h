@@ -3,7 +3,6 @@
 #include "header_text.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -12,7 +11,6 @@
 
 #include <chrono>
 #include <optional>
-
 
 // Everything the core needs to run, handed over by whoever starts it (the
 // client in-process, or qev-proxy-core from its standard input).

@@ -4,7 +4,6 @@
 #include "utils/feedback_overlay.h"
 #include "utils/logger_utils.h"
 
-#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -50,19 +49,36 @@ void AppSettings::changed()
         m_delay.start();
 }
 
+namespace {
+// What one write of the store gave: its status and errno.
+struct WriteOutcome
+{
+    QSettings::Status status;
+    int error;
+};
+
+// Writes what is pending for the store through a fresh object of it: the
+// objects of one file share the changes made in memory, so its write takes
+// them all, and its status is this write's alone (a settings object keeps
+// its first error).
+WriteOutcome writeStore(QSettings::Format format, QSettings::Scope scope, const QString &organization,
+                        const QString &application)
+{
+    errno = 0;
+    QSettings file(format, scope, organization, application);
+    file.sync();
+    return {file.status(), errno};
+}
+} // namespace
+
 void AppSettings::writeNow()
 {
     m_delay.stop();
-    // Also marks this object as written, so that its next change asks again.
-    errno = 0;
+    // Marks this object as written, so that its next change asks again; a
+    // write that failed leaves its changes pending for the fresh object.
     sync();
-    const int error = errno;
-    // This object's status keeps its first error: a write that goes through
-    // after a failed one is read from a fresh object of the same file.
-    QSettings::Status status = this->status();
-    if (status != QSettings::NoError)
-        status = QSettings(format(), scope(), organizationName(), applicationName()).status();
-    written(status, error);
+    const WriteOutcome outcome = writeStore(format(), scope(), organizationName(), applicationName());
+    written(outcome.status, outcome.error);
 }
 
 void AppSettings::writeOnWorker()
@@ -77,16 +93,9 @@ void AppSettings::writeOnWorker()
     const QString organization = organizationName();
     const QString application = applicationName();
     QMetaObject::invokeMethod(m_writer, [this, format, scope, organization, application] {
-        // A fresh object of the same store each time: the objects of one
-        // file share the changes made in memory, so its write takes them
-        // all, and its status is this write's alone (a settings object keeps
-        // its first error).
-        errno = 0;
-        QSettings file(format, scope, organization, application);
-        file.sync();
-        const QSettings::Status status = file.status();
-        const int error = errno;
-        QMetaObject::invokeMethod(this, [this, status, error] { written(status, error); }, Qt::QueuedConnection);
+        const WriteOutcome outcome = writeStore(format, scope, organization, application);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { written(outcome.status, outcome.error); }, Qt::QueuedConnection);
     });
 }
 

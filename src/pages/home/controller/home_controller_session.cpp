@@ -375,10 +375,10 @@ QCoro::Task<> HomePageController::setLastPortsSession()
     QPointer<HomePageController> self(this);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     // Each port's answer is written as it comes: the stored lists are never
-    // held back while the core is asked.
-    // What the table shows bound relays: a binding the core does not take
-    // again (the port held by another program, a line without an exit) is
-    // freed at once, and named when the last port has answered.
+    // held back while the core is asked.  What the table shows bound
+    // relays: a binding the core does not take again (the port held by
+    // another program, a line without an exit) is freed at once, and named
+    // when the last port has answered.
     QStringList refused;
     for (const PortForwardModel &entry : saved) {
         if (!self || !isLogin())
