@@ -134,6 +134,8 @@ QString CoreConfig::problem() const
         return QStringLiteral("startPort + portNum goes past 65535");
     if (QHostAddress(serveAddress()).isNull())
         return QStringLiteral("innerIp is not an IP address");
+    if (!HeaderText::isValue(clientToken))
+        return QStringLiteral("clientToken holds a line break or another control character");
     const QList<QPair<QByteArray, QByteArray>> headers = requestHeaders();
     for (qsizetype i = 0; i < headers.size(); ++i) {
         const auto &[name, value] = headers[i];
@@ -177,6 +179,9 @@ std::optional<CoreConfig> CoreConfig::fromJson(const nlohmann::ordered_json &obj
     r.headers("serviceHeaders", c.serviceHeaders);
     r.text("servicePassword", c.servicePassword);
     r.ports("keptPorts", c.keptPorts);
+    QString token;
+    r.text("clientToken", token);
+    c.clientToken = token.toUtf8();
     if (!r.ok)
         return std::nullopt;
     if (const QString problem = c.problem(); !problem.isEmpty()) {

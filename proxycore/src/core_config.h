@@ -12,6 +12,9 @@
 #include <chrono>
 #include <optional>
 
+// The header that carries CoreConfig::clientToken on the starter's requests.
+inline constexpr char kClientTokenHeader[] = "qev-client-token";
+
 // Everything the core needs to run, handed over by whoever starts it (the
 // client in-process, or qev-proxy-core from its standard input).
 struct CoreConfig
@@ -48,6 +51,12 @@ struct CoreConfig
     // machine may open them until they are released; the extraction link
     // keeps to the range.
     QList<quint16> keptPorts;
+    // The starter's own way in: a request that carries this text in the
+    // kClientTokenHeader header is the starter's, and its connection is
+    // held apart from everyone else's (ControlConnections), so that no
+    // crowd of other programs keeps the starter out.  Empty: no such way.
+    // Never logged.
+    QByteArray clientToken;
 
     // The last port of the started range.
     int endPort() const { return startPort + portNum - 1; }
