@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QQuickStyle>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <csignal>
@@ -42,6 +43,13 @@ int main(int argc, char *argv[])
         return 0;
     }
     QObject::connect(&single, &SingleInstance::showRequested, &app, &WindowUtil::bringToFront);
+    // The quit writes what is still pending before it lets go of the folder
+    // (after the root and its views have gone): a start in that moment reads
+    // the new file, and never writes beside this one.
+    const auto letGo = qScopeGuard([&single] {
+        config::writeSettingsNow();
+        single.release();
+    });
 
     // Launch at login: only the name and the executable are recorded here.
     LaunchAtLogin::shared().setup(QGuiApplication::applicationName(),

@@ -7,26 +7,54 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
+// How long a start waits for a connection to the socket of a lock it finds
+// taken; a client that listens takes it at once, even when it is frozen
+// (the system queues the connection).
+constexpr int kProbeMs = 2000;
+
 QString canonicalFolder(const QString &folder)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
 }
+
+// A folder of this user's alone in the temporary folder, for systems
+// without a runtime folder; empty when it cannot be made or another user
+// owns it.
+QString privateTempFolder()
+{
+#ifdef Q_OS_UNIX
+    const uint user = ::getuid();
+    const QString path = QDir::tempPath() + QStringLiteral("/qev-s5-proxy-%1").arg(user);
+    QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QFileInfo info(path);
+    const bool others = info.permissions() & (QFile::WriteGroup | QFile::WriteOther);
+    return info.isDir() && !info.isSymLink() && info.ownerId() == user && !others ? path : QString();
+#else
+    return QDir::tempPath();
+#endif
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &settingsFolder, QObject *parent)
-    : QObject(parent), m_folder(settingsFolder), m_lockPath(settingsFolder + QStringLiteral("/qev-s5-proxy.lock")),
-      m_lock(m_lockPath)
+    : QObject(parent), m_folder(settingsFolder), m_name(serverName(settingsFolder))
 {
-    // Only a lock whose process is gone is stale, however old it is.
-    m_lock.setStaleLockTime(0);
+    if (const QString folder = lockFolder(); !folder.isEmpty())
+        m_lockPath = folder + QLatin1Char('/') + m_name + QStringLiteral(".lock");
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::answer);
 }
+
+SingleInstance::~SingleInstance() { release(); }
 
 QString SingleInstance::serverName(const QString &settingsFolder)
 {
@@ -35,27 +63,77 @@ QString SingleInstance::serverName(const QString &settingsFolder)
     return QStringLiteral("qev-s5-proxy-") + QString::fromLatin1(digest.toHex().left(24));
 }
 
+QString SingleInstance::lockFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty() && QDir().mkpath(runtime) && QFileInfo(runtime).isWritable())
+        return runtime;
+    return privateTempFolder();
+}
+
+bool SingleInstance::someoneListens() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (socket.waitForConnected(kProbeMs))
+        return true;
+    // No socket, or one that refuses: nobody listens.  A socket that keeps
+    // the connection waiting has a client behind it.
+    return socket.error() == QLocalSocket::SocketTimeoutError;
+}
+
 bool SingleInstance::claim(QString *whyNot)
 {
-    if (!QDir().mkpath(m_folder) || !m_lock.tryLock(0)) {
-        if (m_lock.error() == QLockFile::LockFailedError) {
-            if (whyNot)
-                *whyNot = QStringLiteral("another client runs with the settings in %1").arg(m_folder);
-            return false;
+    const auto taken = [this, whyNot] {
+        if (whyNot)
+            *whyNot = QStringLiteral("another client runs with the settings in %1").arg(m_folder);
+        return false;
+    };
+    bool locked = false;
+    if (!m_lockPath.isEmpty()) {
+        m_lock = std::make_unique<QLockFile>(m_lockPath);
+        // The lock's age says nothing: only the socket tells a running client.
+        m_lock->setStaleLockTime(0);
+        locked = m_lock->tryLock(0);
+        if (!locked && m_lock->error() == QLockFile::LockFailedError) {
+            if (someoneListens())
+                return taken();
+            // Nobody listens: the client that took the lock is gone, whatever
+            // process has its number now.  A client that has just taken the
+            // lock and does not listen yet still holds the file (a lock of
+            // the system's on it), so the file is not removed under it.
+            locked = m_lock->removeStaleLockFile() && m_lock->tryLock(0);
+            if (!locked)
+                return taken();
+            Logger::write(QStringLiteral("single start: the lock %1 was left by a client that is gone; taken over")
+                              .arg(m_lockPath));
         }
-        // A folder where no lock can be made (a read-only one) holds no
-        // other client's lock either: this one runs unguarded, and says so.
-        Logger::write(QStringLiteral("single start: the lock %1 cannot be made; running without it").arg(m_lockPath),
-                      true);
-        return true;
     }
-    const QString name = serverName(m_folder);
+    if (!locked) {
+        m_lock.reset();
+        // Where no lock can be made, the socket's name alone keeps a second
+        // client out.
+        Logger::write(QStringLiteral("single start: no lock can be made for %1; the local socket %2 guards alone")
+                          .arg(m_folder, m_name),
+                      true);
+        if (someoneListens())
+            return taken();
+    }
     // A socket left by a killed client would refuse the name.
-    QLocalServer::removeServer(name);
+    QLocalServer::removeServer(m_name);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server.listen(name))
-        Logger::write(QStringLiteral("single start: cannot listen on %1: %2").arg(name, m_server.errorString()), true);
+    if (!m_server.listen(m_name))
+        Logger::write(QStringLiteral("single start: cannot listen on %1: %2").arg(m_name, m_server.errorString()),
+                      true);
     return true;
+}
+
+void SingleInstance::release()
+{
+    m_server.close();
+    if (m_lock)
+        m_lock->unlock();
+    m_lock.reset();
 }
 
 void SingleInstance::answer()
@@ -80,10 +158,9 @@ void SingleInstance::answer()
 bool SingleInstance::askToShow(int timeoutMs) const
 {
     const QDeadlineTimer deadline(timeoutMs);
-    const QString name = serverName(m_folder);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
-        socket.connectToServer(name);
+        socket.connectToServer(m_name);
         if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
             socket.write(kShow);
             socket.flush();
