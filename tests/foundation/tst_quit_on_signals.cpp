@@ -11,7 +11,10 @@
 #include "utils/crypto_utils.h"
 #include "utils/credential_store.h"
 #include "utils/local_storage.h"
+#include "utils/single_instance.h"
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 
@@ -29,6 +32,7 @@ private slots:
     void sigtermReleasesThePortsAndKeepsTheSettings();
     void everyQuitSignalEndsTheClient_data();
     void everyQuitSignalEndsTheClient();
+    void theQuitWritesBeforeItLetsGoOfTheFolder();
 
 private:
     // Starts the client and waits until its start-up has reached the service.
@@ -144,6 +148,32 @@ void TstQuitOnSignals::everyQuitSignalEndsTheClient()
     QVERIFY(endWith(signal));
     QCOMPARE(m_client.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_client.exitCode(), 0);
+}
+
+void TstQuitOnSignals::theQuitWritesBeforeItLetsGoOfTheFolder()
+{
+    // The client stores 100 lines per request at start, over the 300 of an
+    // earlier run, and is ended while that change still waits to be
+    // written.
+    config::saveEXNum(300);
+    QVERIFY(startClient());
+    ::kill(pid_t(m_client.processId()), SIGTERM);
+    // A start in the moment the client lets go of the folder reads what the
+    // client wrote.
+    const QString settingsFile = QSettings().fileName();
+    bool started = false;
+    QByteArray read;
+    for (const QDeadlineTimer deadline(20000); !started && !deadline.hasExpired();) {
+        SingleInstance next(QFileInfo(settingsFile).absolutePath());
+        if ((started = next.claim())) {
+            QFile file(settingsFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            read = file.readAll();
+        }
+    }
+    QVERIFY(started);
+    QVERIFY(QTest::qWaitFor([this] { return m_client.state() == QProcess::NotRunning; }, 20000));
+    QVERIFY2(read.contains("\nExnum=100\n"), read.constData());
 }
 
 QEV_TEST_MAIN(TstQuitOnSignals)

@@ -5,10 +5,11 @@ within seconds with a line on the console, and the first client's window is
 in front again with the keyboard; the second start asked the service
 nothing, the bound port still carries a page through the first client's
 core, and the preference file is as it was.  Then the client is killed
-outright (SIGKILL), which leaves its lock file behind: the next start runs
-all the same."""
+outright (SIGKILL), which leaves its lock and its socket file behind: the
+next start runs all the same, and a second start after it hands over to it."""
 
 import os
+import hashlib
 import re
 import subprocess
 import sys
@@ -19,7 +20,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qevui  # noqa: E402
 
 PAGE = b"hello from the first client"
-LOCK = "qev-s5-proxy.lock"
+
+
+def socket_path(settings_folder):
+    """The local socket a client listens on for later starts with that
+    settings folder (named as the client names it)."""
+    digest = hashlib.sha256(os.path.realpath(settings_folder).encode()).hexdigest()[:24]
+    return os.path.join(os.environ.get("TMPDIR") or "/tmp", "qev-s5-proxy-" + digest)
 
 
 def fetch_through(port, url):
@@ -130,16 +137,20 @@ def main():
                 other.terminate()
                 other.wait()
 
-            # Killed outright, the client leaves its lock; the next start is
-            # not kept out by it.
-            lock = os.path.join(os.path.dirname(app.settings_path()), LOCK)
+            # Killed outright, the client leaves its lock and its socket; the
+            # next start is not kept out by them, and listens in its turn.
+            socket = socket_path(os.path.dirname(app.settings_path()))
             app.kill_client()
-            if not os.path.exists(lock):
-                raise qevui.JourneyError("no lock file was left by the killed client")
+            if not os.path.exists(socket):
+                raise qevui.JourneyError("no socket file was left by the killed client")
             app.start_client_again()
             app.find("push button", qevui.tr("Personal Center"), timeout=20)
             qevui.wait_until(lambda: fetch_through(port, target.url + "hello") == PAGE,
                              what="the saved port carrying the page after the start")
+            second = app.run_second_client()
+            said = second.stdout + second.stderr
+            if second.returncode != 0 or "brought to the front" not in said:
+                raise qevui.JourneyError("the start after the killed client did not hand over to it: %r" % said)
 
 
 if __name__ == "__main__":
