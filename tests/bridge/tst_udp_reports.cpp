@@ -450,9 +450,21 @@ void TstUdpReports::everyBoundKeepsItsLimitAndDropsPastIt_data()
                                                       << QString(bound.maxChars, fill) << true;
         QTest::addRow("%s past its bound", bound.field) << QString::fromLatin1(bound.field)
                                                         << QString(bound.maxChars + 1, fill) << false;
-        if (bound.digitsOnly)
-            QTest::addRow("%s with a letter", bound.field)
-                << QString::fromLatin1(bound.field) << QString(bound.maxChars - 1, fill) + u'a' << false;
+        if (!bound.digitsOnly)
+            continue;
+        QTest::addRow("%s with a letter", bound.field)
+            << QString::fromLatin1(bound.field) << QString(bound.maxChars - 1, fill) + u'a' << false;
+        // Every digit is one: runs of the ten digits in turn fill the field
+        // to its bound (kept) and one past it (dropped).
+        for (int from = 0; from < 10; from += bound.maxChars) {
+            QString digits;
+            for (int i = 0; i <= bound.maxChars; ++i)
+                digits += QChar(u'0' + (from + i) % 10);
+            QTest::addRow("%s of digits %s", bound.field, qPrintable(digits.chopped(1)))
+                << QString::fromLatin1(bound.field) << digits.chopped(1) << true;
+            QTest::addRow("%s of digits %s", bound.field, qPrintable(digits))
+                << QString::fromLatin1(bound.field) << digits << false;
+        }
     }
 }
 

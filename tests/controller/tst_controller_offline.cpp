@@ -52,6 +52,8 @@ private slots:
     void startsWhenTheServiceReturns();
     void refusalIsNotRepeated_data();
     void refusalIsNotRepeated();
+    void startUpRefusalsShowWhileTheLoginWaits_data();
+    void startUpRefusalsShowWhileTheLoginWaits();
     void onlineAsksAtOnce();
     void flappingNetworkAsksOnceAPause();
     void unreachableServiceIsToldOnce_data();
@@ -256,6 +258,37 @@ void TstControllerOffline::refusalIsNotRepeated()
         QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
         QVERIFY(!hasConfig(c));
     }
+}
+
+void TstControllerOffline::startUpRefusalsShowWhileTheLoginWaits_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("partners") << "/api/get_partner_info";
+    QTest::newRow("public IP") << "/api/check_ip";
+    QTest::newRow("advert") << "/api/advert";
+    QTest::newRow("update check") << "/api/check_update";
+    QTest::newRow("balance") << "/api/get_ip_balance";
+}
+
+void TstControllerOffline::startUpRefusalsShowWhileTheLoginWaits()
+{
+    // The start's own requests keep quiet about no answer while the stored
+    // login waits, never about the service's refusal.
+    QFETCH(QString, path);
+    QSettings().setValue(QLatin1String(Macro::kReconnectPauseKey), 600000);
+    storeLogin(*m_world.fake);
+    useFreeRange();
+    const QString busy = QStringLiteral("Busy, try later");
+    m_world.fake->setReply(QStringLiteral("/api/login"), badGateway());
+    m_world.fake->setReply(path, FakeReply::envelope(5, busy));
+    ToastLog toasts;
+
+    HomePageController *c = m_world.started();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_world.fake->received(path).isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Error, busy), 1, 5000);
+    QVERIFY(c->stillConnecting());
+    QTest::qWait(300);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
 }
 
 void TstControllerOffline::onlineAsksAtOnce()

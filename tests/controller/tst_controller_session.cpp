@@ -437,11 +437,20 @@ void TstControllerSession::browserLoginFailuresAreToldOnce()
     if (!dialogOpen)
         DialogStack::instance().closeTop();
 
-    // Every poll fails; the poll goes on, and the failure is shown once,
-    // only while the dialog shows.
+    // Every poll fails; the poll goes on, and the failure is shown once an
+    // attempt, only while the dialog shows.
     QTRY_VERIFY_WITH_TIMEOUT(fake.received(status).size() >= 4, 8000);
     QVERIFY(c->browserLoginPolling());
     QCOMPARE(toasts.count(FeedbackOverlay::Error), dialogOpen ? 1 : 0);
+    const int told = dialogOpen ? 2 : 0;
+    if (dialogOpen) {
+        // The next browser login is an attempt of its own: its failure is
+        // told again, once.
+        const auto asked = fake.received(status).size();
+        c->startBrowserLogin();
+        QTRY_VERIFY_WITH_TIMEOUT(fake.received(status).size() >= asked + 3, 8000);
+        QCOMPARE(toasts.count(FeedbackOverlay::Error), told);
+    }
 
     if (endsByLogin) {
         fake.resetReplies();
@@ -454,7 +463,7 @@ void TstControllerSession::browserLoginFailuresAreToldOnce()
     QTest::qWait(HomePageController::kBrowserPollMs + 500);
     QCOMPARE(fake.received(status).size(), asked);
     QCOMPARE(c->isLogin(), endsByLogin);
-    QCOMPARE(toasts.count(FeedbackOverlay::Error), dialogOpen ? 1 : 0);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), told);
 }
 
 void TstControllerSession::logoutEndsTheSession()

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QTcpServer>
 #include <QTextStream>
 
 #include <utility>
@@ -77,6 +78,8 @@ private slots:
     void blocksFitTheOutgoingRange_data();
     void blocksFitTheOutgoingRange();
     void processesDrawingAtOnceShareNoPort();
+    void aRunPassesNoTakenPort_data();
+    void aRunPassesNoTakenPort();
 };
 
 void TstTestPorts::blocksFitTheOutgoingRange_data()
@@ -189,6 +192,53 @@ void TstTestPorts::processesDrawingAtOnceShareNoPort()
         }
         QCOMPARE(drawn, kTcpSingles + kUdpSingles + kShortRanges + 1);
     }
+}
+
+void TstTestPorts::aRunPassesNoTakenPort_data()
+{
+    QTest::addColumn<bool>("journeys"); // the journeys' helper, or test_env
+    QTest::newRow("C++ tests") << false;
+    QTest::newRow("journeys") << true;
+}
+
+void TstTestPorts::aRunPassesNoTakenPort()
+{
+    // Another program listens on the third port after the one drawn, inside
+    // the block the next run of ten would begin in; the run handed out
+    // leaves it out.
+    QFETCH(bool, journeys);
+    constexpr int kRun = 10;
+    int taken = 0;
+    int run = 0;
+    if (journeys) {
+        QProcess python;
+        python.start(QString::fromLatin1(kPython), {QStringLiteral("-c"), QStringLiteral(R"(
+import socket, sys
+sys.path.insert(0, '%1')
+import qevui
+taken = qevui.free_port() + 3
+with socket.socket() as other:
+    other.bind(("127.0.0.1", taken))
+    other.listen()
+    print(taken, qevui.free_range(%2))
+)")
+                                                      .arg(QStringLiteral(QEV_UI_HELPER_DIR))
+                                                      .arg(kRun)});
+        QVERIFY(python.waitForFinished(30000));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+        const QStringList words = QString::fromUtf8(python.readAllStandardOutput()).simplified().split(u' ');
+        QCOMPARE(words.size(), 2);
+        taken = words[0].toInt();
+        run = words[1].toInt();
+    } else {
+        taken = qev::test::freePort() + 3;
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, quint16(taken)));
+        run = qev::test::freePorts(kRun);
+    }
+    QVERIFY(run > 0);
+    QVERIFY2(taken < run || taken >= run + kRun,
+             qPrintable(QStringLiteral("port %1 in the run %2-%3").arg(taken).arg(run).arg(run + kRun - 1)));
 }
 
 int main(int argc, char *argv[])

@@ -301,10 +301,16 @@ void TstRequest::timeoutRepeatsAreBounded()
     QCOMPARE(out.successes, 1);
     QCOMPARE(out.failCode, 0);
     QCOMPARE(arrivals.size(), 4);
-    // Pauses of 1, 2 and 4 seconds after each time-out.
-    for (int i = 1; i < 4; ++i)
-        QVERIFY2(arrivals[i] - arrivals[i - 1] >= (1000 << (i - 1)),
-                 qPrintable(QString::number(arrivals[i] - arrivals[i - 1])));
+    // Pauses of 1, 2 and 4 seconds after each time-out.  The pause is a
+    // coarse timer, which Qt may fire up to 5% early; the time-out before it
+    // adds to the gap and is left out of the bound.
+    for (int i = 1; i < 4; ++i) {
+        const qint64 pauseMs = 1000 << (i - 1);
+        QVERIFY2(arrivals[i] - arrivals[i - 1] >= pauseMs * 95 / 100,
+                 qPrintable(QStringLiteral("%1 ms after a pause of %2 ms")
+                                .arg(arrivals[i] - arrivals[i - 1])
+                                .arg(pauseMs)));
+    }
     for (const auto &r : m_fake.received(QStringLiteral("/api/config")))
         QCOMPARE(r.field(QStringLiteral("a")), QStringLiteral("1"));
     QVERIFY(!FeedbackOverlay::instance().loading());
@@ -390,6 +396,9 @@ void TstRequest::failuresLeaveOneConsoleLine()
         base = QStringLiteral("http://127.0.0.1:%1").arg(closed.localPort());
     }
 
+    // Lines the previous row (or test) queued to the logger are printed
+    // before the capture begins, so that they are not counted as this row's.
+    QCoreApplication::sendPostedEvents();
     const qev::test::ConsoleLines console;
     const FormParams secrets{{"username", "alice@qev.example"}, {"password", "s3cret-pass"}};
     QVERIFY(call(base, path, withFail, secrets).done);
