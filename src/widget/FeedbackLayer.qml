@@ -7,7 +7,8 @@ import QevS5Proxy
 // keyboard: keys go on to the control that has the focus (Escape closes the
 // dialog under a toast, Tab moves on), except that while the loading
 // indicator shows, the activation keys (Space, Return, Enter, Select) are
-// held back from the window as a click is.
+// held back from the whole window as a click is, popups above it included
+// (KitCover's activationOnly), so that nothing starts meanwhile.
 Item {
     id: layer
     objectName: "feedbackLayer"

@@ -57,9 +57,9 @@ public:
         if (watched != m_window || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        QQuickItem *focused = m_window->activeFocusItem();
-        if (holdActivation(*key, event->type() == QEvent::KeyRelease, focused))
+        if (holdActivation(*key, event->type() == QEvent::KeyRelease))
             return true;
+        QQuickItem *focused = m_window->activeFocusItem();
         const QList<KitCover *> covers = activeCovers();
         if (covers.isEmpty())
             return false;
@@ -86,27 +86,29 @@ private:
                || key.key() == Qt::Key_Select;
     }
 
-    // An activation key pressed on a control that an activation-only cover
-    // covers is held back, and so is its release; a release whose press
-    // went through (before the cover came) goes through too, so that no
-    // control is left pressed.
-    bool holdActivation(const QKeyEvent &key, bool release, QQuickItem *focused)
+    // While an activation-only cover is active, no activation key acts
+    // anywhere in the window, in the layers drawn above the cover (popups)
+    // as much as under it: a press is held back, and so are the key's
+    // repeats, also those that come after the cover has gone, until the key
+    // is let go.  Its release is held back while the cover stays and
+    // delivered once it has gone.  A press that went through before the
+    // cover came keeps its release, so that no control is left pressed;
+    // only its repeats are held back meanwhile.
+    bool holdActivation(const QKeyEvent &key, bool release)
     {
         if (!isActivation(key))
             return false;
-        if (release) {
-            const bool held = m_heldKeys.contains(key.key());
-            if (held && !key.isAutoRepeat())
-                m_heldKeys.remove(key.key());
-            return held;
-        }
-        const QList<KitCover *> holders = activeCovers(true);
-        const bool hold = focused != nullptr && std::any_of(holders.begin(), holders.end(), [focused](KitCover *c) {
-                              return c->covers(focused);
-                          });
-        if (hold)
-            m_heldKeys.insert(key.key());
-        return hold;
+        const int code = key.key();
+        const bool holding = !activeCovers(true).isEmpty();
+        if (key.isAutoRepeat())
+            return holding || m_heldKeys.contains(code);
+        if (release)
+            return m_heldKeys.remove(code) && holding;
+        if (holding)
+            m_heldKeys.insert(code);
+        else
+            m_heldKeys.remove(code);
+        return holding;
     }
 
     static bool isTab(const QKeyEvent &key)

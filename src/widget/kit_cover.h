@@ -15,10 +15,11 @@
 // in the window's order is not covered, Tab goes there as it always does
 // (KeyNavigation included).
 //
-// A cover that holds back only the activation keys (`activationOnly`) keeps
-// Space, Return, Enter and Select from what it covers, as a veil keeps a
-// click from it, and leaves every other key and Tab as they are: it takes
-// no part in Tab's way and traps nothing.
+// A cover that holds back only the activation keys (`activationOnly`, the
+// loading indicator's) keeps Space, Return, Enter and Select from the whole
+// window while it is active, the layers drawn above it (popups) included,
+// and leaves every other key and Tab as they are: it takes no part in Tab's
+// way and traps nothing.
 class KitCover : public QQuickItem
 {
     Q_OBJECT

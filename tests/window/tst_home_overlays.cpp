@@ -31,6 +31,8 @@ private slots:
     void init();
     void messagesOverlay();
     void messagesByKeyboard();
+    void escapeClosesTheTopmostPanel_data();
+    void escapeClosesTheTopmostPanel();
     void hostileMessageRendersWithoutItsScript();
     void updateNotice();
     void forcedUpdateStays();
@@ -195,6 +197,67 @@ void TstHomeOverlays::messagesByKeyboard()
     QVERIFY(tabTo(QStringLiteral("messageClose")));
     QTest::keyClick(m_app.window(), Qt::Key_Return);
     QVERIFY(!c->showMessages());
+}
+
+void TstHomeOverlays::escapeClosesTheTopmostPanel_data()
+{
+    // The panel open under the messages (the port-forward list) or over
+    // them (the port-check tip), if any.
+    QTest::addColumn<QString>("other");
+    QTest::newRow("the messages alone") << "";
+    QTest::newRow("the messages over the port-forward list") << "under";
+    QTest::newRow("the port-check tip over the messages") << "over";
+}
+
+void TstHomeOverlays::escapeClosesTheTopmostPanel()
+{
+    QFETCH(QString, other);
+    const auto focusIn = [this](const QString &objectName) {
+        QQuickItem *panel = m_app.item(objectName);
+        QQuickItem *focused = m_app.window()->activeFocusItem();
+        return panel && focused && panel->isAncestorOf(focused);
+    };
+    const auto focused = [this] {
+        QQuickItem *item = m_app.window()->activeFocusItem();
+        return item ? item->objectName() : QString();
+    };
+    m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
+    if (other == u"under") {
+        c->setShowPortForwardList(true);
+        QTRY_VERIFY(focusIn(QStringLiteral("portForwardListPanel")));
+        c->setShowMessages(true);
+    } else {
+        // Opened by keyboard from the top bar.
+        m_app.item(QStringLiteral("messagesButton"))->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_app.window(), Qt::Key_Return);
+    }
+    QTRY_VERIFY(c->showMessages());
+    QTRY_VERIFY(focusIn(QStringLiteral("messagePanel")));
+    if (other == u"over") {
+        c->setShowTip(true);
+        QTRY_VERIFY(focusIn(QStringLiteral("portCheckTip")));
+    }
+
+    QTest::keyClick(m_app.window(), Qt::Key_Escape);
+    if (other == u"over") {
+        // The tip goes; the messages stay, with the keyboard.
+        QTRY_VERIFY(!c->showTip());
+        QVERIFY(c->showMessages());
+        QTRY_VERIFY(focusIn(QStringLiteral("messagePanel")));
+        QVERIFY(save(QStringLiteral("messages-after-escape-light.png")));
+        QTest::keyClick(m_app.window(), Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!c->showMessages());
+    QTRY_VERIFY(!m_app.item(QStringLiteral("messagePanel")));
+    if (other == u"under") {
+        // The list under them stays, and has the keyboard again.
+        QVERIFY(c->showPortForwardList());
+        QTRY_VERIFY(focusIn(QStringLiteral("portForwardListPanel")));
+        QTest::keyClick(m_app.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!c->showPortForwardList());
+    } else {
+        QTRY_COMPARE(focused(), QStringLiteral("messagesButton"));
+    }
 }
 
 void TstHomeOverlays::hostileMessageRendersWithoutItsScript()

@@ -10,6 +10,7 @@
 #include "common/macro.h"
 #include "pages/home/controller/home_controller.h"
 #include "utils/crypto_utils.h"
+#include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
 
 #include <QDateTime>
@@ -22,10 +23,13 @@
 using qev::test::FakeReply;
 using qev::test::FakeService;
 using qev::test::WindowFixture;
+using Json = nlohmann::ordered_json;
 
 namespace {
 
 const QString kBindPath = QStringLiteral("/api/set_port_session");
+const QString kIpBalancePath = QStringLiteral("/api/get_ip_balance");
+const QString kLinePath = QStringLiteral("/i/get_line_list");
 
 LineModel proxyLine()
 {
@@ -102,6 +106,8 @@ private slots:
     void keysMoveThroughTheMenus();
     void choosingAPortBindsItInTheCore();
     void rangeRowOpensTheBatchConfirmation();
+    void nothingStartsUnderTheLoadingIndicator_data();
+    void nothingStartsUnderTheLoadingIndicator();
     void windowImages();
 
 private:
@@ -127,6 +133,13 @@ private:
         return item ? item->property("text").toString() : QStringLiteral("<no item %1>").arg(objectName);
     }
 
+    QString focused() const
+    {
+        QQuickItem *item = m_app.window()->activeFocusItem();
+        return item ? item->objectName() : QString();
+    }
+    void acceptBindings();
+
     WindowFixture m_app;
     FakeService m_core;
     HomePageController *c = nullptr;
@@ -149,6 +162,12 @@ void TstPortMenu::init()
     c->portForwardList()->reset(local_storage::getPortForwardList());
     m_core.resetReplies();
     m_core.clearReceived();
+}
+
+void TstPortMenu::acceptBindings()
+{
+    m_core.setReply(kBindPath, FakeReply::raw(CryptoUtils::tavrinEncrypto(QStringLiteral("{\"code\":0,\"msg\":\"ok\"}"))
+                                                  .toUtf8()));
 }
 
 void TstPortMenu::open(const QString &kind, QPointF at)
@@ -382,8 +401,7 @@ void TstPortMenu::popupFollowsTheHolder()
 
 void TstPortMenu::choosingAPortBindsItInTheCore()
 {
-    m_core.setReply(kBindPath, FakeReply::raw(CryptoUtils::tavrinEncrypto(QStringLiteral("{\"code\":0,\"msg\":\"ok\"}"))
-                                                  .toUtf8()));
+    acceptBindings();
     const TodayListModel line = todayLine();
     open(QStringLiteral("today"), QPointF(300, 180));
     QTRY_VERIFY(shown("portContextMenu"));
@@ -424,6 +442,96 @@ void TstPortMenu::rangeRowOpensTheBatchConfirmation()
     QVERIFY(!c->ipMenuOpen());
     QTRY_VERIFY(!shown("portContextMenu"));
     QVERIFY(!shown("portMenu"));
+}
+
+void TstPortMenu::nothingStartsUnderTheLoadingIndicator_data()
+{
+    // What the indicator stands for: a binding from the proxy list that
+    // waits on its balance (the focus back on the list), or a request shown
+    // while the port menu was open (the focus on its first port); the key
+    // pressed meanwhile.
+    QTest::addColumn<bool>("binding");
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Menu key on the list") << true << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    QTest::newRow("Shift+F10 on the list") << true << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::newRow("Return in the port menu") << false << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Enter in the port menu") << false << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space in the port menu") << false << int(Qt::Key_Space) << int(Qt::NoModifier);
+}
+
+void TstPortMenu::nothingStartsUnderTheLoadingIndicator()
+{
+    QFETCH(bool, binding);
+    QFETCH(int, pressed);
+    QFETCH(int, modifiers);
+    const auto key = [this](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QTest::keyClick(m_app.window(), k, m);
+        QTest::qWait(20);
+    };
+    const auto asked = [this] { return int(m_app.service().received(kIpBalancePath).size()); };
+    acceptBindings();
+    config::saveLoginModel(m_app.service().accountLogin());
+    config::saveIsLogin(true);
+    m_app.showSignedIn(m_app.service().username(), m_app.service().username());
+    c->ispProxyTopNavigationClick(1, false);
+    c->loadLineList();
+    QTRY_VERIFY(m_app.item(QStringLiteral("proxyRows")));
+    QTRY_VERIFY(m_app.item(QStringLiteral("proxyRows"))->property("count").toInt() > 0);
+    QQuickItem *list = m_app.item(QStringLiteral("proxyRows"));
+
+    // The port menu of the list's current row, by keyboard.
+    list->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Menu);
+    QTRY_VERIFY(shown("portContextMenu"));
+    QTRY_COMPARE(focused(), QStringLiteral("portMenuForwardRow"));
+    key(Qt::Key_Return);
+    QTRY_VERIFY(shown("portMenu"));
+    QTRY_COMPARE(focused(), QStringLiteral("portMenuItem_40000"));
+
+    m_app.service().setReply(kIpBalancePath, FakeReply::hang());
+    m_app.service().clearReceived();
+    FeedbackOverlay &feedback = FeedbackOverlay::instance();
+    if (binding) {
+        key(Qt::Key_Return);
+        QTRY_COMPARE(asked(), 1);
+        QTRY_VERIFY(!shown("portMenu") && !shown("portContextMenu"));
+        list->forceActiveFocus(Qt::TabFocusReason);
+    } else {
+        feedback.showLoading();
+    }
+    QVERIFY(feedback.loading());
+    QTRY_VERIFY(m_app.shows(QStringLiteral("feedbackLayer")));
+    const QString before = focused();
+
+    key(Qt::Key(pressed), Qt::KeyboardModifiers(modifiers));
+    QTest::qWait(300);
+    // No menu opened or closed, no balance asked, nothing bound.
+    QCOMPARE(asked(), binding ? 1 : 0);
+    QCOMPARE(m_core.received(kBindPath).size(), 0);
+    QCOMPARE(c->ipMenuOpen(), !binding);
+    QCOMPARE(shown("portMenu"), !binding);
+    QCOMPARE(focused(), before);
+    QVERIFY(feedback.loading());
+
+    // Once the indicator has gone, the first binding ends, or the key binds.
+    m_app.service().resetReplies();
+    if (binding) {
+        m_app.service().answerHeld(kIpBalancePath, FakeReply::ok(Json{{"ip_num", 5}}));
+    } else {
+        feedback.hideLoading();
+        QTRY_VERIFY(!m_app.shows(QStringLiteral("feedbackLayer")));
+        key(Qt::Key(pressed), Qt::KeyboardModifiers(modifiers));
+    }
+    QTRY_COMPARE(m_core.received(kBindPath).size(), 1);
+    QCOMPARE(m_core.received(kBindPath).first().field(QStringLiteral("port")), QStringLiteral("40000"));
+    // Past the balances the binding asks for a second later, so that they
+    // do not come into the next case; no second binding meanwhile.
+    QTest::qWait(1500);
+    QCOMPARE(m_core.received(kBindPath).size(), 1);
+    feedback.dismiss();
+    config::saveLoginModel(std::nullopt);
+    config::saveIsLogin(false);
 }
 
 void TstPortMenu::windowImages()

@@ -18,6 +18,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -64,6 +65,8 @@ private slots:
     void closedDialogGivesTheFocusBack();
     void keysReachTheFocusUnderTheOverlay_data();
     void keysReachTheFocusUnderTheOverlay();
+    void aSpaceHeldAcrossTheIndicatorLeavesNoControlPressed_data();
+    void aSpaceHeldAcrossTheIndicatorLeavesNoControlPressed();
     void viewsReachTheHelpersAndCannotWriteState();
     void cutTextsShowTheirWholeTextAsToolTip();
     void popupsOpenAtTheirOpenersAfterAResize();
@@ -662,6 +665,65 @@ void TstViewKit::keysReachTheFocusUnderTheOverlay()
         key(k);
         QVERIFY(c->isDark() != darkBefore);
     }
+}
+
+void TstViewKit::aSpaceHeldAcrossTheIndicatorLeavesNoControlPressed_data()
+{
+    // Whether Space goes down on the theme toggle under the indicator and
+    // comes up after it has gone, or goes down before the indicator comes
+    // and up under it.
+    QTest::addColumn<bool>("downUnderIt");
+    QTest::newRow("down under the indicator, up after it went") << true;
+    QTest::newRow("down before the indicator, up under it") << false;
+}
+
+void TstViewKit::aSpaceHeldAcrossTheIndicatorLeavesNoControlPressed()
+{
+    QFETCH(bool, downUnderIt);
+    QQuickWindow *window = m_app.window();
+    QQuickItem *toggle = m_app.item(QStringLiteral("themeToggle"));
+    toggle->forceActiveFocus(Qt::TabFocusReason);
+    const auto send = [window](QEvent::Type type, bool repeat) {
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeat);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    // A key held down repeats as pairs of a release and a press.
+    const auto held = [&] {
+        for (int i = 0; i < 3; ++i) {
+            send(QEvent::KeyRelease, true);
+            send(QEvent::KeyPress, true);
+        }
+    };
+    const auto pressed = [toggle] { return toggle->property("pressed").toBool(); };
+    FeedbackOverlay &feedback = FeedbackOverlay::instance();
+    const bool darkBefore = c->isDark();
+
+    if (downUnderIt) {
+        feedback.showLoading();
+        send(QEvent::KeyPress, false);
+        held();
+        feedback.hideLoading();
+        QTRY_VERIFY(!m_app.shows(QStringLiteral("feedbackLayer")));
+        held();
+        send(QEvent::KeyRelease, false);
+        QVERIFY(!pressed());
+        // Nothing acts on a press made under the indicator.
+        QCOMPARE(c->isDark(), darkBefore);
+    } else {
+        send(QEvent::KeyPress, false);
+        QVERIFY(pressed());
+        feedback.showLoading();
+        held();
+        send(QEvent::KeyRelease, false);
+        QVERIFY(!pressed());
+        feedback.hideLoading();
+    }
+    // The key works as ever afterwards.
+    QCOMPARE(focused(), QStringLiteral("themeToggle"));
+    const bool darkNow = c->isDark();
+    key(Qt::Key_Space);
+    QCOMPARE(c->isDark(), !darkNow);
+    QVERIFY(!pressed());
 }
 
 void TstViewKit::viewsReachTheHelpersAndCannotWriteState()

@@ -254,6 +254,10 @@ void HomePageController::showIpMenu(Qt::MouseButtons buttons, bool fromMouse, QP
 {
     if (!fromMouse || buttons != Qt::RightButton)
         return;
+    // While the loading indicator shows, the work it stands for runs: a menu
+    // opened over it would start another binding meanwhile.
+    if (FeedbackOverlay::instance().loading())
+        return;
     portMenuItems()->reset(getPopupMenuItems());
     bool hasEntry = true;
     PortMenuEntry entry;
