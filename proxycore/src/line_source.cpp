@@ -1,6 +1,7 @@
 #include "line_source.h"
 
 #include "form_fields.h"
+#include "late_reply.h"
 
 #include "utils/crypto_utils.h"
 
@@ -50,7 +51,7 @@ LineSource::LineSource(const CoreConfig &config)
     m_manager->setProxy(QNetworkProxy::NoProxy);
 }
 
-void LineSource::fetch(const Query &query, Done done)
+void LineSource::fetch(const Query &query, QTcpSocket *asker, Done done)
 {
     const QString base = m_config.resourceApiBase.trimmed();
     if (base.isEmpty()) {
@@ -59,7 +60,6 @@ void LineSource::fetch(const Query &query, Done done)
     }
     QNetworkRequest request(QUrl(base + QStringLiteral("/i/get_line_list")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(int(std::chrono::milliseconds(m_config.requestTimeout).count()));
     // The service's common headers as the client sends them; the time is
     // this request's.  Without the client's, the ones the core can make.
     const QByteArray now = QByteArray::number(QDateTime::currentSecsSinceEpoch());
@@ -91,8 +91,8 @@ void LineSource::fetch(const Query &query, Done done)
     QNetworkReply *reply = m_manager->post(request, body);
     QObject::connect(reply, &QNetworkReply::finished, &m_context, [reply, done = std::move(done)] {
         reply->deleteLater();
-        if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-            done({}, reply->errorString());
+        if (const QString failure = AskedReply::failure(reply); !failure.isEmpty()) {
+            done({}, failure);
             return;
         }
         const ordered_json envelope = ordered_json::parse(reply->readAll().toStdString(), nullptr, false);
@@ -121,4 +121,5 @@ void LineSource::fetch(const Query &query, Done done)
         }
         done(std::move(lines), {});
     });
+    AskedReply::bound(reply, m_config.requestTimeout, asker);
 }
