@@ -43,13 +43,7 @@ std::optional<ProxyLine> ProxyLine::fromJson(const ordered_json &record)
     return line;
 }
 
-LineSource::LineSource(const CoreConfig &config)
-    : m_config(config), m_manager(new QNetworkAccessManager(&m_context))
-{
-    // Straight to the service: the system's proxy lookup (libproxy) is not
-    // safe to run on this thread while the client's thread runs one.
-    m_manager->setProxy(QNetworkProxy::NoProxy);
-}
+LineSource::LineSource(const CoreConfig &config) : m_config(config) {}
 
 void LineSource::fetch(const Query &query, QTcpSocket *asker, Done done)
 {
@@ -88,9 +82,16 @@ void LineSource::fetch(const Query &query, QTcpSocket *asker, Done done)
                                       {QStringLiteral("startip"), query.startIp},
                                       {QStringLiteral("endip"), query.endIp},
                                       {QStringLiteral("num"), QString::number(query.num)}});
-    QNetworkReply *reply = m_manager->post(request, body);
-    QObject::connect(reply, &QNetworkReply::finished, &m_context, [reply, done = std::move(done)] {
-        reply->deleteLater();
+    // One manager per request, gone with it: a request that ends early
+    // (its asker left) takes its connection along, and one slow request
+    // never queues the others behind the manager's few connections.
+    auto *manager = new QNetworkAccessManager(&m_context);
+    // Straight to the service: the system's proxy lookup (libproxy) is not
+    // safe to run on this thread while the client's thread runs one.
+    manager->setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply *reply = manager->post(request, body);
+    QObject::connect(reply, &QNetworkReply::finished, &m_context, [reply, manager, done = std::move(done)] {
+        manager->deleteLater();
         if (const QString failure = AskedReply::failure(reply); !failure.isEmpty()) {
             done({}, failure);
             return;

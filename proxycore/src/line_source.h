@@ -42,6 +42,5 @@ public:
 
 private:
     const CoreConfig &m_config;
-    QObject m_context;
-    QNetworkAccessManager *m_manager;
+    QObject m_context; // parent of the running requests; they end with it
 };

@@ -320,17 +320,13 @@ void TstCoreControlCrowds::slowWorkEndsWithinItsTime()
 void TstCoreControlCrowds::slowWorkEndsWithItsAsker_data()
 {
     QTest::addColumn<bool>("extraction");
-    QTest::addColumn<int>("atTarget"); // of the 32 askers, those whose work reaches the target at once
-    QTest::newRow("port checks") << false << 32;
-    // The resource API's one manager opens six connections to a server;
-    // the other requests wait in it.
-    QTest::newRow("extraction links") << true << 6;
+    QTest::newRow("port checks") << false;
+    QTest::newRow("extraction links") << true;
 }
 
 void TstCoreControlCrowds::slowWorkEndsWithItsAsker()
 {
     QFETCH(bool, extraction);
-    QFETCH(int, atTarget);
     rawpeer::SlowTarget silent(rawpeer::SlowTarget::Silent);
     QVERIFY(silent.port());
     // A time-out far beyond the test: only the asker's going ends the work.
@@ -353,10 +349,10 @@ void TstCoreControlCrowds::slowWorkEndsWithItsAsker()
     QVERIFY(rawpeer::waitConnected(fds, 10000));
     for (const int fd : fds)
         QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
-    QTRY_COMPARE_WITH_TIMEOUT(silent.open(), atTarget, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.open(), kAskers, 10000);
     // Each holds sockets of the core's (its request, and for a check the
     // relay's two sides) and the target's end.
-    QVERIFY2(rawpeer::openDescriptors() >= before + 2 * atTarget + kAskers, qPrintable(QString::number(rawpeer::openDescriptors() - before)));
+    QVERIFY2(rawpeer::openDescriptors() >= before + 3 * kAskers, qPrintable(QString::number(rawpeer::openDescriptors() - before)));
 
     closeAskers.dismiss();
     closeAll(fds);
