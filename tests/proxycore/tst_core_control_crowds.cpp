@@ -174,7 +174,9 @@ HttpResult TstCoreControlCrowds::clientCall(const QString &path, const QStringLi
 ordered_json TstCoreControlCrowds::envelopeOf(const HttpResult &reply, bool scrambled)
 {
     const QString text = scrambled ? CryptoUtils::tavrinDecrypto(QString::fromLatin1(reply.body)) : QString::fromUtf8(reply.body);
-    return ordered_json::parse(text.toStdString(), nullptr, false);
+    const ordered_json parsed = ordered_json::parse(text.toStdString(), nullptr, false);
+    // An object always, so that a missing reply fails the comparisons.
+    return parsed.is_object() ? parsed : ordered_json::object();
 }
 
 void TstCoreControlCrowds::theClientGetsThroughEveryCrowd_data()
@@ -262,10 +264,13 @@ void TstCoreControlCrowds::theClientGetsThroughEveryCrowd()
 
     // Every crowd connection is closed within its bound: a check is
     // answered within its time-out and kept alive briefly; an idle
-    // connection must bring its request in time.
-    const qint64 bound_ms = checks > 0 ? kRequestTimeoutSec * 1000 + ControlLimits::kAnswerGraceMs + ControlLimits::kKeepAliveMs
-                                       : ControlLimits::kRequestMs;
-    const int open = openAfter(fds, bound_ms + 5000, since);
+    // connection must bring its request in time.  A crowd passes the
+    // listen queue: the kernel takes some of it seconds later (the
+    // handshake's retries), so the slack is wide.
+    const qint64 boundMs = checks > 0 ? kRequestTimeoutSec * 1000 + ControlLimits::kAnswerGraceMs + ControlLimits::kKeepAliveMs
+                                      : ControlLimits::kRequestMs;
+    constexpr qint64 kSlackMs = 20000;
+    const int open = openAfter(fds, boundMs + kSlackMs, since);
     QVERIFY2(open == 0, qPrintable(QStringLiteral("%1 crowd connections still open").arg(open)));
 }
 
