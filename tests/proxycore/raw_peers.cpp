@@ -1,7 +1,5 @@
 #include "raw_peers.h"
 
-#include "test_env.h"
-
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -149,9 +147,8 @@ bool readToEnd(int fd, QByteArray *out)
     }
 }
 
-SlowTarget::SlowTarget(Mode mode, int lateMs)
+SlowTarget::SlowTarget(quint16 port, Mode mode, int lateMs) : m_port(port)
 {
-    m_port = qev::test::freePort();
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     const int on = 1;
     ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);

@@ -42,7 +42,8 @@ class SlowTarget
 {
 public:
     enum Mode { Silent, Trickle, Late };
-    explicit SlowTarget(Mode mode, int lateMs = 0);
+    // Listens on 127.0.0.1:port; port() is 0 when it cannot.
+    SlowTarget(quint16 port, Mode mode, int lateMs = 0);
     ~SlowTarget();
     quint16 port() const { return m_port; }
     // Connections accepted so far, and those open now.

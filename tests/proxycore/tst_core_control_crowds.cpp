@@ -200,8 +200,8 @@ void TstCoreControlCrowds::theClientGetsThroughEveryCrowd()
     QFETCH(Crowd, crowd);
     constexpr int kRequestTimeoutSec = 6;
     startCore(kRequestTimeoutSec);
-    rawpeer::SlowTarget silent(rawpeer::SlowTarget::Silent);
-    rawpeer::SlowTarget trickle(rawpeer::SlowTarget::Trickle);
+    rawpeer::SlowTarget silent(qev::test::freePort(), rawpeer::SlowTarget::Silent);
+    rawpeer::SlowTarget trickle(qev::test::freePort(), rawpeer::SlowTarget::Trickle);
     QVERIFY(silent.port() && trickle.port());
     // The crowd's port (see slowRequest) and the client's own.
     const int crowdPort = m_config.startPort;
@@ -289,7 +289,7 @@ void TstCoreControlCrowds::slowWorkEndsWithinItsTime()
     QFETCH(bool, extraction);
     QFETCH(bool, trickles);
     constexpr int kRequestTimeoutSec = 3;
-    rawpeer::SlowTarget target(trickles ? rawpeer::SlowTarget::Trickle : rawpeer::SlowTarget::Silent);
+    rawpeer::SlowTarget target(qev::test::freePort(), trickles ? rawpeer::SlowTarget::Trickle : rawpeer::SlowTarget::Silent);
     QVERIFY(target.port());
     startCore(kRequestTimeoutSec, extraction ? target.port() : 0);
     if (!extraction)
@@ -332,7 +332,7 @@ void TstCoreControlCrowds::slowWorkEndsWithItsAsker_data()
 void TstCoreControlCrowds::slowWorkEndsWithItsAsker()
 {
     QFETCH(bool, extraction);
-    rawpeer::SlowTarget silent(rawpeer::SlowTarget::Silent);
+    rawpeer::SlowTarget silent(qev::test::freePort(), rawpeer::SlowTarget::Silent);
     QVERIFY(silent.port());
     // A time-out far beyond the test: only the asker's going ends the work.
     startCore(120, extraction ? silent.port() : 0);
@@ -374,7 +374,7 @@ void TstCoreControlCrowds::anAnswerMayTakeLongerThanARequest()
     // arrive, and well within the check's time-out.
     constexpr int kLateMs = ControlLimits::kRequestMs + 2000;
     startCore(30);
-    rawpeer::SlowTarget late(rawpeer::SlowTarget::Late, kLateMs);
+    rawpeer::SlowTarget late(qev::test::freePort(), rawpeer::SlowTarget::Late, kLateMs);
     QVERIFY(late.port());
     const int port = m_config.startPort;
     QVERIFY(envelopeOf(clientCall(QStringLiteral("/api/set_port_session"),
