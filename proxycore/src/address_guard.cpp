@@ -21,6 +21,11 @@ bool isAnyAddress(const QHostAddress &address)
            || address == QHostAddress(QHostAddress::Any);
 }
 
+bool alsoOnLocalHost(const QHostAddress &served)
+{
+    return served != QHostAddress(QHostAddress::LocalHost) && !isAnyAddress(served);
+}
+
 QList<QHostAddress> ownAddresses() { return QNetworkInterface::allAddresses(); }
 
 bool isOwnMachine(const QHostAddress &peer, const QList<QHostAddress> &own)

@@ -14,5 +14,9 @@ QList<QHostAddress> ownAddresses();
 bool isOwnMachine(const QHostAddress &peer, const QList<QHostAddress> &own);
 // 0.0.0.0, :: or the dual-stack "any" address.
 bool isAnyAddress(const QHostAddress &address);
+// Whether a listener on `served` (the core's address) needs one on
+// 127.0.0.1 beside it, where the core's own port check and this machine's
+// programs look: every address but 127.0.0.1 itself and "any".
+bool alsoOnLocalHost(const QHostAddress &served);
 
 } // namespace AddressGuard

@@ -1,7 +1,10 @@
 #include "control_connections.h"
 
+#include "address_guard.h"
 #include "body_limit.h"
+#include "http_reply.h"
 
+#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QTimer>
@@ -39,14 +42,18 @@ QList<QByteArray> connectionTokens(const QHttpServerRequest &request)
 }
 } // namespace
 
-// One connection of the control API: its state, and its timer.  A child of
-// the socket, so it goes with it whoever deletes the socket.
+// One connection of the control API: its state, its share and its timer.
+// A child of the socket, so it goes with it whoever deletes the socket.
 class ConnectionWatch : public QObject
 {
     Q_OBJECT
 
 public:
     enum class State { Waiting, Receiving, Answering, Closing };
+    // Whose limits the connection counts in: everyone's (Others), the pool
+    // of those let in while the others' limits were full (Probation), or
+    // the starter's own (Client).
+    enum class Share { Others, Probation, Client };
 
     ConnectionWatch(QTcpSocket *socket, ControlConnections &owner)
         : QObject(socket), m_socket(socket), m_owner(owner), m_peer(peerKey(socket)), m_idleSince(owner.nextTurn())
@@ -61,20 +68,37 @@ public:
 
     const QString &peer() const { return m_peer; }
     std::uint64_t idleSince() const { return m_idleSince; }
+    Share share() const { return m_share; }
     // Waiting for a request or still receiving one: nothing is answered.
     bool isIdle() const { return m_state == State::Waiting || m_state == State::Receiving; }
 
-    void handled(const QHttpServerRequest &request)
+    void putOnProbation()
+    {
+        m_share = Share::Probation;
+        m_timer.start(ControlLimits::kProbationMs);
+    }
+
+    // False when the request may not be served: the connection is on
+    // probation and the request is not the starter's.
+    bool handled(const QHttpServerRequest &request, bool fromClient)
     {
         if (m_state == State::Closing)
-            return;
+            return false;
         m_state = State::Answering;
-        m_timer.stop();
+        m_timer.start(m_owner.answerMs());
         const QList<QByteArray> tokens = connectionTokens(request);
         m_closeAfterReply = tokens.contains("close") || (m_http10 && !tokens.contains("keep-alive"));
         m_line.clear();
         m_lineRead = false;
         m_http10 = false;
+        if (fromClient && m_share != Share::Client) {
+            m_share = Share::Client;
+            m_owner.clientJoined(this);
+        } else if (m_share == Share::Probation) {
+            m_closeAfterReply = true;
+            return false;
+        }
+        return true;
     }
 
     // Closes the connection now; the socket goes once the event loop runs.
@@ -126,6 +150,7 @@ private:
         ++m_answered;
         if (m_closeAfterReply) {
             m_state = State::Closing;
+            m_timer.stop();
             m_owner.forget(this);
             // Closes once everything written has left; the HTTP server then
             // lets go of the socket.
@@ -146,6 +171,7 @@ private:
     const QString m_peer;
     std::uint64_t m_idleSince;
     State m_state = State::Waiting;
+    Share m_share = Share::Others;
     QTimer m_timer;
     QByteArray m_line;
     bool m_lineRead = false;
@@ -154,37 +180,113 @@ private:
     int m_answered = 0;
 };
 
-bool ControlConnections::admit(QTcpSocket *socket)
+namespace {
+using Share = ConnectionWatch::Share;
+
+// The watch of `share` idle longest among those `pick` takes; null when
+// `pick` takes none.
+template <typename Pick>
+ConnectionWatch *idleLongest(const std::vector<ConnectionWatch *> &watches, Share share, Pick pick)
+{
+    ConnectionWatch *oldest = nullptr;
+    for (ConnectionWatch *w : watches) {
+        if (w->share() == share && pick(w) && (!oldest || w->idleSince() < oldest->idleSince()))
+            oldest = w;
+    }
+    return oldest;
+}
+
+// The same for secrets of any length, in a time that tells nothing of
+// where they differ.
+bool sameSecret(const QByteArray &given, const QByteArray &secret)
+{
+    const QByteArray a = QCryptographicHash::hash(given, QCryptographicHash::Sha256);
+    const QByteArray b = QCryptographicHash::hash(secret, QCryptographicHash::Sha256);
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+} // namespace
+
+void ControlConnections::admit(QTcpSocket *socket)
 {
     auto *watch = new ConnectionWatch(socket, *this);
     const QString &peer = watch->peer();
-    const auto fromPeer = std::count_if(m_watches.cbegin(), m_watches.cend(),
-                                        [&peer](const ConnectionWatch *w) { return w->peer() == peer; });
-    // The peer's own connections make room for it first; past the limit of
-    // all, any peer's.
-    const bool peerFull = fromPeer >= ControlLimits::kMaxPerPeer;
-    if (peerFull || int(m_watches.size()) >= ControlLimits::kMaxConnections) {
-        ConnectionWatch *oldest = nullptr;
-        for (ConnectionWatch *w : m_watches) {
-            if (w->isIdle() && (!peerFull || w->peer() == peer) && (!oldest || w->idleSince() < oldest->idleSince()))
-                oldest = w;
-        }
-        if (!oldest) {
-            watch->close();
-            return false;
-        }
-        oldest->close();
+    long others = 0;
+    long fromPeer = 0;
+    long probation = 0;
+    for (const ConnectionWatch *w : m_watches) {
+        others += w->share() == Share::Others;
+        fromPeer += w->share() == Share::Others && w->peer() == peer;
+        probation += w->share() == Share::Probation;
     }
     m_watches.push_back(watch);
-    return true;
+    // The peer's own connections make room for it first; past the limit of
+    // all, any peer's.  The starter's are never taken.
+    const bool peerFull = fromPeer >= ControlLimits::kMaxPerPeer;
+    if (!peerFull && others < ControlLimits::kMaxConnections)
+        return;
+    if (ConnectionWatch *oldest = idleLongest(m_watches, Share::Others, [&](const ConnectionWatch *w) {
+            return w != watch && w->isIdle() && (!peerFull || w->peer() == peer);
+        })) {
+        oldest->close();
+        return;
+    }
+    // Every one of them is being answered: the new one may still be the
+    // starter's, which its first request tells.
+    if (probation >= ControlLimits::kMaxProbation) {
+        if (ConnectionWatch *oldest = idleLongest(m_watches, Share::Probation, [](const ConnectionWatch *) { return true; }))
+            oldest->close();
+    }
+    watch->putOnProbation();
 }
 
-void ControlConnections::requestHandled(QTcpSocket *socket, const QHttpServerRequest &request)
+bool ControlConnections::requestHandled(QTcpSocket *socket, const QHttpServerRequest &request)
 {
     if (!socket)
+        return true;
+    auto *watch = socket->findChild<ConnectionWatch *>(QString(), Qt::FindDirectChildrenOnly);
+    return !watch || watch->handled(request, showsClientToken(request));
+}
+
+QHttpServerResponse ControlConnections::busy()
+{
+    QHttpServerResponse response = HttpReply::json(HttpReply::envelope(503, QStringLiteral("the control API is busy")),
+                                                   QHttpServerResponse::StatusCode::ServiceUnavailable);
+    response.setHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    return response;
+}
+
+bool ControlConnections::showsClientToken(const QHttpServerRequest &request) const
+{
+    if (m_config.clientToken.isEmpty())
+        return false;
+    bool shown = false;
+    for (const auto &[name, value] : request.headers()) {
+        if (name.compare(kClientTokenHeader, Qt::CaseInsensitive) == 0)
+            shown |= sameSecret(value.trimmed(), m_config.clientToken);
+    }
+    // Only this machine's programs may hold the token; a peer of the LAN
+    // never takes the starter's share.
+    return shown && AddressGuard::isOwnMachine(request.remoteAddress(), AddressGuard::ownAddresses());
+}
+
+void ControlConnections::clientJoined(ConnectionWatch *watch)
+{
+    const auto clients = std::count_if(m_watches.cbegin(), m_watches.cend(),
+                                       [](const ConnectionWatch *w) { return w->share() == Share::Client; });
+    if (clients <= ControlLimits::kMaxClientConnections)
         return;
-    if (auto *watch = socket->findChild<ConnectionWatch *>(QString(), Qt::FindDirectChildrenOnly))
-        watch->handled(request);
+    if (ConnectionWatch *oldest = idleLongest(m_watches, Share::Client, [watch](const ConnectionWatch *w) {
+            return w != watch && w->isIdle();
+        }))
+        oldest->close();
+}
+
+int ControlConnections::answerMs() const
+{
+    return int(std::chrono::milliseconds(m_config.requestTimeout).count()) + ControlLimits::kAnswerGraceMs;
 }
 
 void ControlConnections::forget(ConnectionWatch *watch)
@@ -194,18 +296,15 @@ void ControlConnections::forget(ConnectionWatch *watch)
 
 QTcpSocket *RequestSocketServer::nextPendingConnection()
 {
-    // A refused connection is closed here, and the next one is taken, so
-    // that the HTTP server sees only the admitted ones.
-    while (QTcpSocket *socket = QTcpServer::nextPendingConnection()) {
-        if (!m_connections->admit(socket))
-            continue;
-        socket->setReadBufferSize(kReadBuffer);
-        BodyLimit::watch(socket, parent());
-        *m_current = socket;
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { *m_current = socket; });
-        return socket;
-    }
-    return nullptr;
+    QTcpSocket *socket = QTcpServer::nextPendingConnection();
+    if (!socket)
+        return nullptr;
+    m_connections->admit(socket);
+    socket->setReadBufferSize(kReadBuffer);
+    BodyLimit::watch(socket, parent());
+    *m_current = socket;
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { *m_current = socket; });
+    return socket;
 }
 
 #include "control_connections.moc"

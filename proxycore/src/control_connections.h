@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core_config.h"
+
+#include <QHttpServerResponse>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,10 +26,25 @@ inline constexpr int kRequestMs = 10'000;
 inline constexpr int kKeepAliveMs = 5'000;
 // The most connections held at once, in all and from one peer address.
 // Beyond that a new connection takes the place of the one idle longest
-// (waiting for a request, or still sending one), or is refused when every
-// connection is being answered.
+// (waiting for a request, or still sending one), or waits on probation
+// when every connection is being answered.
 inline constexpr int kMaxConnections = 256;
 inline constexpr int kMaxPerPeer = 64;
+// A request being answered gets the time its work may take
+// (CoreConfig::requestTimeout) and this much more for the reply to leave;
+// then its connection is closed.
+inline constexpr int kAnswerGraceMs = 5'000;
+// The starter's connections: those whose request showed the client token
+// (CoreConfig::clientToken) from this machine.  They are counted in no
+// other limit and never dropped for another connection; past this many,
+// the starter's own connection idle longest goes.
+inline constexpr int kMaxClientConnections = 16;
+// A connection that finds the limits full and nothing idle to drop is held
+// on probation, at most this many at once (the oldest goes first), for
+// this long: its first request must show the client token, or it is
+// answered 503 and closed.
+inline constexpr int kMaxProbation = 16;
+inline constexpr int kProbationMs = 3'000;
 
 } // namespace ControlLimits
 
@@ -38,27 +56,36 @@ class ConnectionWatch;
 class ControlConnections
 {
 public:
-    ControlConnections() = default;
+    explicit ControlConnections(const CoreConfig &config) : m_config(config) {}
     ControlConnections(const ControlConnections &) = delete;
     ControlConnections &operator=(const ControlConnections &) = delete;
 
-    // Takes a connection just accepted under watch; false when it must be
-    // refused (it is closed then).  Drops the connection idle longest when
-    // the new one passes a limit.
-    bool admit(QTcpSocket *socket);
-    // The request of `socket` reached its handler: no time-out runs while
-    // it is answered, and the connection closes after the reply when the
-    // request asked for it (Connection: close, or HTTP/1.0 without
-    // keep-alive).
-    void requestHandled(QTcpSocket *socket, const QHttpServerRequest &request);
+    // Takes a connection just accepted under watch.  Drops the connection
+    // idle longest when the new one passes a limit, or holds the new one on
+    // probation when nothing can be dropped.
+    void admit(QTcpSocket *socket);
+    // The request of `socket` reached its handler: it has the answer's time
+    // (ControlLimits::kAnswerGraceMs), and the connection closes after the
+    // reply when the request asked for it (Connection: close, or HTTP/1.0
+    // without keep-alive).  A request with the client token makes its
+    // connection the starter's.  False when the request may not be served
+    // (a connection on probation without the token): the caller answers
+    // busy(), and the connection closes after it.
+    bool requestHandled(QTcpSocket *socket, const QHttpServerRequest &request);
 
-    int count() const { return int(m_watches.size()); }
+    // The reply to a request refused by requestHandled().
+    static QHttpServerResponse busy();
 
 private:
     friend class ConnectionWatch;
     void forget(ConnectionWatch *watch);
     std::uint64_t nextTurn() { return ++m_turn; }
+    bool showsClientToken(const QHttpServerRequest &request) const;
+    // The starter's connection `watch` joined its share.
+    void clientJoined(ConnectionWatch *watch);
+    int answerMs() const;
 
+    const CoreConfig &m_config; // the core's, which outlives the connections
     std::vector<ConnectionWatch *> m_watches;
     std::uint64_t m_turn = 0;
 };

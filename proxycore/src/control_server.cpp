@@ -31,7 +31,7 @@ bool fromOwnMachine(const QHttpServerRequest &request)
 } // namespace
 
 ControlServer::ControlServer(const CoreConfig &config, RelayEngine &engine)
-    : m_config(config), m_binder(m_config, engine), m_guard(m_config),
+    : m_config(config), m_binder(m_config, engine), m_guard(m_config), m_connections(m_config),
       m_extraction(std::make_unique<Extraction>(m_binder, m_requestSocket)), m_check(std::make_unique<PortCheck>(m_config))
 {
     using Methods = RequestGuard::Methods;
@@ -84,7 +84,10 @@ ControlServer::ControlServer(const CoreConfig &config, RelayEngine &engine)
                  now(Methods::Any, [this](const QHttpServerRequest &) { return m_extraction->freeAllPort(); }));
     m_http.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         BodyLimit::requestHandled(m_requestSocket);
-        m_connections.requestHandled(m_requestSocket, request);
+        if (!m_connections.requestHandled(m_requestSocket, request)) {
+            HttpReply::send(responder, ControlConnections::busy());
+            return;
+        }
         responder.write(QHttpServerResponder::StatusCode::NotFound);
     });
 }
@@ -94,14 +97,15 @@ ControlServer::~ControlServer() = default;
 std::optional<QHttpServerResponse> ControlServer::admit(const QHttpServerRequest &request, RequestGuard::Methods methods)
 {
     BodyLimit::requestHandled(m_requestSocket);
-    m_connections.requestHandled(m_requestSocket, request);
+    if (!m_connections.requestHandled(m_requestSocket, request))
+        return ControlConnections::busy();
     return m_guard.refusal(request, methods);
 }
 
 bool ControlServer::listen(QString *error)
 {
     QList<QHostAddress> addresses{QHostAddress(m_config.serveAddress())};
-    if (!addresses.first().isLoopback() && !AddressGuard::isAnyAddress(addresses.first()))
+    if (AddressGuard::alsoOnLocalHost(addresses.first()))
         addresses.append(QHostAddress(QHostAddress::LocalHost));
     for (const QHostAddress &address : addresses) {
         // No proxy lookup: the system's lookup (libproxy) is not safe to run
@@ -209,7 +213,7 @@ void ControlServer::checkPortStatus(const QHttpServerRequest &request, QHttpServ
         answer.send(HttpReply::json(envelope(1, QStringLiteral("port is not bound"))));
         return;
     }
-    m_check->run(quint16(port), url, [answer](const ordered_json &result) {
+    m_check->run(quint16(port), url, m_requestSocket.data(), [answer](const ordered_json &result) {
         answer.send(HttpReply::json(result));
     });
 }

@@ -103,7 +103,7 @@ void Extraction::batchGetIp(const QHttpServerRequest &request, QHttpServerRespon
                                 query.value(QStringLiteral("startip")).trimmed(),
                                 query.value(QStringLiteral("endip")).trimmed(),
                                 count};
-    m_lines.fetch(lineQuery, [this, answer, refuse, firstPort, count, format,
+    m_lines.fetch(lineQuery, m_requestSocket.data(), [this, answer, refuse, firstPort, count, format,
                               traffic](std::vector<ProxyLine> lines, QString error) {
         if (!error.isEmpty())
             return refuse(Status::BadGateway, QStringLiteral("no lines from the service: ") + error);

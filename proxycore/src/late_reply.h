@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <chrono>
 #include <memory>
+
+class QNetworkReply;
 
 // An answer given after the handler has returned (the extraction link, the
 // port check).  Qt HttpServer 6.4 keeps a plain socket pointer in the
@@ -26,3 +29,18 @@ private:
     std::shared_ptr<QHttpServerResponder> m_responder;
     QPointer<QTcpSocket> m_socket;
 };
+
+// The core's own request that a late answer waits for (the resource API,
+// the port check's fetch).  It is aborted once `limit` has passed since it
+// began, however the server trickles, and at once when the asker's
+// connection goes away (or is already gone), so that it never outlives the
+// one who asked.  Call it after connecting to the reply's finished().
+namespace AskedReply {
+
+void bound(QNetworkReply *reply, std::chrono::milliseconds limit, QTcpSocket *asker);
+// Why a finished reply brought no whole answer: "no answer within N s"
+// after the limit, else the network's reason; empty when an HTTP reply came
+// whole (any status).
+QString failure(const QNetworkReply *reply);
+
+} // namespace AskedReply

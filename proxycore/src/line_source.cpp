@@ -1,6 +1,7 @@
 #include "line_source.h"
 
 #include "form_fields.h"
+#include "late_reply.h"
 
 #include "utils/crypto_utils.h"
 
@@ -42,15 +43,9 @@ std::optional<ProxyLine> ProxyLine::fromJson(const ordered_json &record)
     return line;
 }
 
-LineSource::LineSource(const CoreConfig &config)
-    : m_config(config), m_manager(new QNetworkAccessManager(&m_context))
-{
-    // Straight to the service: the system's proxy lookup (libproxy) is not
-    // safe to run on this thread while the client's thread runs one.
-    m_manager->setProxy(QNetworkProxy::NoProxy);
-}
+LineSource::LineSource(const CoreConfig &config) : m_config(config) {}
 
-void LineSource::fetch(const Query &query, Done done)
+void LineSource::fetch(const Query &query, QTcpSocket *asker, Done done)
 {
     const QString base = m_config.resourceApiBase.trimmed();
     if (base.isEmpty()) {
@@ -59,7 +54,6 @@ void LineSource::fetch(const Query &query, Done done)
     }
     QNetworkRequest request(QUrl(base + QStringLiteral("/i/get_line_list")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(int(std::chrono::milliseconds(m_config.requestTimeout).count()));
     // The service's common headers as the client sends them; the time is
     // this request's.  Without the client's, the ones the core can make.
     const QByteArray now = QByteArray::number(QDateTime::currentSecsSinceEpoch());
@@ -88,11 +82,18 @@ void LineSource::fetch(const Query &query, Done done)
                                       {QStringLiteral("startip"), query.startIp},
                                       {QStringLiteral("endip"), query.endIp},
                                       {QStringLiteral("num"), QString::number(query.num)}});
-    QNetworkReply *reply = m_manager->post(request, body);
-    QObject::connect(reply, &QNetworkReply::finished, &m_context, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-            done({}, reply->errorString());
+    // One manager per request, gone with it: a request that ends early
+    // (its asker left) takes its connection along, and one slow request
+    // never queues the others behind the manager's few connections.
+    auto *manager = new QNetworkAccessManager(&m_context);
+    // Straight to the service: the system's proxy lookup (libproxy) is not
+    // safe to run on this thread while the client's thread runs one.
+    manager->setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply *reply = manager->post(request, body);
+    QObject::connect(reply, &QNetworkReply::finished, &m_context, [reply, manager, done = std::move(done)] {
+        manager->deleteLater();
+        if (const QString failure = AskedReply::failure(reply); !failure.isEmpty()) {
+            done({}, failure);
             return;
         }
         const ordered_json envelope = ordered_json::parse(reply->readAll().toStdString(), nullptr, false);
@@ -121,4 +122,5 @@ void LineSource::fetch(const Query &query, Done done)
         }
         done(std::move(lines), {});
     });
+    AskedReply::bound(reply, m_config.requestTimeout, asker);
 }

@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <QTcpSocket>
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -34,11 +35,12 @@ public:
 
     explicit LineSource(const CoreConfig &config);
 
-    // `error` is empty on success.
-    void fetch(const Query &query, Done done);
+    // `error` is empty on success.  The request ends within the request
+    // time-out, and at once when `asker` (the connection that asked for
+    // the lines) goes away.
+    void fetch(const Query &query, QTcpSocket *asker, Done done);
 
 private:
     const CoreConfig &m_config;
-    QObject m_context;
-    QNetworkAccessManager *m_manager;
+    QObject m_context; // parent of the running requests; they end with it
 };

@@ -13,7 +13,7 @@ std::vector<std::string> PortBinder::listenAddresses() const
     const QHostAddress address(serve);
     // Programs on this machine reach the port on loopback too; an "any"
     // address covers loopback already.
-    if (!address.isLoopback() && !AddressGuard::isAnyAddress(address))
+    if (AddressGuard::alsoOnLocalHost(address))
         addresses.push_back("127.0.0.1");
     return addresses;
 }

@@ -1,25 +1,24 @@
 #include "port_check.h"
 
 #include "http_reply.h"
+#include "late_reply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 
-void PortCheck::run(quint16 port, const QUrl &url, std::function<void(const nlohmann::ordered_json &)> done)
+void PortCheck::run(quint16 port, const QUrl &url, QTcpSocket *asker,
+                    std::function<void(const nlohmann::ordered_json &)> done)
 {
     // One manager per check: the proxy belongs to the manager, and each
     // check goes through its own port.
     auto *manager = new QNetworkAccessManager(&m_context);
     manager->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), port));
-    QNetworkRequest request(url);
-    request.setTransferTimeout(int(std::chrono::milliseconds(m_config.requestTimeout).count()));
-    QNetworkReply *reply = manager->get(request);
+    QNetworkReply *reply = manager->get(QNetworkRequest(url));
     QObject::connect(reply, &QNetworkReply::finished, &m_context, [reply, manager, done = std::move(done)] {
         manager->deleteLater();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            done(HttpReply::envelope(1, reply->errorString()));
+        if (const QString failure = AskedReply::failure(reply); !failure.isEmpty()) {
+            done(HttpReply::envelope(1, failure));
             return;
         }
         const QByteArray body = reply->readAll();
@@ -28,4 +27,5 @@ void PortCheck::run(quint16 port, const QUrl &url, std::function<void(const nloh
             data = QString::fromUtf8(body).toStdString();
         done(HttpReply::envelope(0, QStringLiteral("success"), data));
     });
+    AskedReply::bound(reply, m_config.requestTimeout, asker);
 }

@@ -3,6 +3,7 @@
 #include "core_config.h"
 
 #include <QObject>
+#include <QTcpSocket>
 #include <QUrl>
 
 #include <functional>
@@ -17,8 +18,11 @@ public:
 
     // Calls `done` with the reply envelope: code 0 with what came back
     // through the exit (JSON when the body is JSON, else its text), or a
-    // code other than 0 with the reason.
-    void run(quint16 port, const QUrl &url, std::function<void(const nlohmann::ordered_json &)> done);
+    // code other than 0 with the reason.  The fetch ends within the
+    // request time-out, and at once when `asker` (the connection that asked
+    // for the check) goes away.
+    void run(quint16 port, const QUrl &url, QTcpSocket *asker,
+             std::function<void(const nlohmann::ordered_json &)> done);
 
 private:
     const CoreConfig &m_config;

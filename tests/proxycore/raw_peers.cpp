@@ -1,14 +1,19 @@
 #include "raw_peers.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 
 namespace rawpeer {
@@ -139,6 +144,142 @@ bool readToEnd(int fd, QByteArray *out)
             continue;
         }
         return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+}
+
+SlowTarget::SlowTarget(quint16 port, Mode mode, int lateMs) : m_port(port)
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in address = loopback(m_port);
+    if (::bind(m_listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::listen(m_listener, 512) != 0 || ::pipe2(m_wake, O_NONBLOCK) != 0) {
+        m_port = 0;
+        return;
+    }
+    m_thread = std::thread([this, mode, lateMs] { serve(mode, lateMs); });
+}
+
+SlowTarget::~SlowTarget()
+{
+    if (m_thread.joinable()) {
+        ::write(m_wake[1], "x", 1);
+        m_thread.join();
+    }
+    for (const int fd : {m_listener, m_wake[0], m_wake[1]})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void SlowTarget::serve(Mode mode, int lateMs)
+{
+    using Clock = std::chrono::steady_clock;
+    // Each connection and when it next sends: its answer, or a byte.
+    struct Peer
+    {
+        Clock::time_point due;
+        bool headSent = false;
+    };
+    std::map<int, Peer> peers;
+    const auto never = Clock::time_point::max();
+    static const char lateReply[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nlate";
+    static const char trickleHead[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\n\r\n";
+    for (;;) {
+        std::vector<pollfd> polled{{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+        for (const auto &[fd, peer] : peers)
+            polled.push_back({fd, POLLIN, 0});
+        ::poll(polled.data(), polled.size(), 100);
+        if (polled[0].revents != 0)
+            break;
+        for (std::size_t i = 2; i < polled.size(); ++i) {
+            if (polled[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::recv(polled[i].fd, buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN)) {
+                ::close(polled[i].fd);
+                peers.erase(polled[i].fd);
+                --m_open;
+            }
+        }
+        if (polled[1].revents != 0) {
+            for (int fd; (fd = ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;) {
+                ++m_accepted;
+                ++m_open;
+                peers[fd] = {mode == Silent ? never : Clock::now() + std::chrono::milliseconds(mode == Late ? lateMs : 0)};
+            }
+        }
+        const auto now = Clock::now();
+        for (auto &[fd, peer] : peers) {
+            if (peer.due > now)
+                continue;
+            if (mode == Late) {
+                ::send(fd, lateReply, sizeof lateReply - 1, MSG_NOSIGNAL);
+                peer.due = never;
+                continue;
+            }
+            if (!peer.headSent)
+                ::send(fd, trickleHead, sizeof trickleHead - 1, MSG_NOSIGNAL);
+            peer.headSent = true;
+            ::send(fd, "x", 1, MSG_NOSIGNAL);
+            peer.due = now + std::chrono::seconds(1);
+        }
+    }
+    for (const auto &[fd, peer] : peers)
+        ::close(fd);
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+int startConnection(quint32 source, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source);
+    const sockaddr_in to = loopback(port);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
+        || (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool waitConnected(const std::vector<int> &fds, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<pollfd> pending;
+    for (const int fd : fds)
+        pending.push_back({fd, POLLOUT, 0});
+    while (!pending.empty() && clock.elapsed() < timeoutMs) {
+        if (::poll(pending.data(), pending.size(), 100) < 0)
+            return false;
+        std::erase_if(pending, [](const pollfd &p) { return p.revents != 0; });
+        for (pollfd &p : pending)
+            p.revents = 0;
+    }
+    return pending.empty();
+}
+
+bool drainClosed(int fd, QByteArray *received)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            if (received)
+                received->append(buffer, n);
+            continue;
+        }
+        return n == 0 || errno != EAGAIN;
     }
 }
 

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstddef>
 #include <thread>
+#include <vector>
 
 // Blocking-socket peers for the tests that look at single TCP streams.
 namespace rawpeer {
@@ -30,6 +32,45 @@ private:
     quint16 m_port = 0;
     std::thread m_acceptor;
 };
+
+// An HTTP server that is slow to answer every request it gets, in one of
+// three ways: never (Silent), a head that announces a long body and then
+// one byte of it a second (Trickle), or a whole short reply ("late") after
+// `lateMs` (Late).  It reads and drops what comes, and closes a connection
+// when its peer does.  One thread polls every connection.
+class SlowTarget
+{
+public:
+    enum Mode { Silent, Trickle, Late };
+    // Listens on 127.0.0.1:port; port() is 0 when it cannot.
+    SlowTarget(quint16 port, Mode mode, int lateMs = 0);
+    ~SlowTarget();
+    quint16 port() const { return m_port; }
+    // Connections accepted so far, and those open now.
+    int accepted() const { return m_accepted; }
+    int open() const { return m_open; }
+
+private:
+    void serve(Mode mode, int lateMs);
+
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    quint16 m_port = 0;
+    std::atomic<int> m_accepted{0};
+    std::atomic<int> m_open{0};
+    std::thread m_thread;
+};
+
+// The descriptors this process holds now.
+int openDescriptors();
+// A TCP connection to 127.0.0.1:port from `source` (a loopback address),
+// non-blocking, started and not waited for; -1 when no socket could be made.
+int startConnection(quint32 source, quint16 port);
+// Waits until every connection is made or has failed.
+bool waitConnected(const std::vector<int> &fds, int timeoutMs);
+// Reads what has come on a non-blocking socket into `received`; true when
+// the peer has closed it (or reset it).
+bool drainClosed(int fd, QByteArray *received = nullptr);
 
 // Connects to 127.0.0.1:socksPort and asks for 127.0.0.1:targetPort without
 // login.  The connected socket, or -1; `reply` gets the reply code.  Reads

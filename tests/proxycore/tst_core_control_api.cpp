@@ -4,6 +4,7 @@
 #include "body_limit.h"
 #include "control_connections.h"
 #include "core_fixture.h"
+#include "raw_peers.h"
 #include "test_env.h"
 #include "utils/crypto_utils.h"
 
@@ -118,48 +119,6 @@ Closing watchClosing(quint16 port, const QByteArray &request, int waitMs)
     return result;
 }
 
-// The descriptors this process holds now.
-int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
-
-// A TCP connection to 127.0.0.1:port from `source` (a loopback address),
-// started and not waited for; -1 when no socket could be made.
-int startConnection(quint32 source, quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(source);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
-        || (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Waits until every connection is made or has failed.
-bool waitConnected(const std::vector<int> &fds, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<pollfd> pending;
-    for (const int fd : fds)
-        pending.push_back({fd, POLLOUT, 0});
-    while (!pending.empty() && clock.elapsed() < timeoutMs) {
-        if (::poll(pending.data(), pending.size(), 100) < 0)
-            return false;
-        std::erase_if(pending, [](const pollfd &p) { return p.revents != 0; });
-        for (pollfd &p : pending)
-            p.revents = 0;
-    }
-    return pending.empty();
-}
 } // namespace
 
 class TstCoreControlApi : public QObject
@@ -525,13 +484,13 @@ void TstCoreControlApi::manyIdleConnectionsLeaveRoomForABinding()
     constexpr int kPending = 30;
     constexpr int kSlack = 24;
     ProxyCore::raiseFileLimit();
-    const int before = openDescriptors();
+    const int before = rawpeer::openDescriptors();
 
     std::vector<int> idle;
     for (int i = 0; i < kIdle; ++i) {
         // 127.0.0.1 (where curl comes from too) and up: loopback addresses
         // of this machine.
-        const int fd = startConnection(INADDR_LOOPBACK + quint32(i % sources), quint16(m_config.apiPort));
+        const int fd = rawpeer::startConnection(INADDR_LOOPBACK + quint32(i % sources), quint16(m_config.apiPort));
         QVERIFY(fd >= 0);
         idle.push_back(fd);
     }
@@ -539,18 +498,18 @@ void TstCoreControlApi::manyIdleConnectionsLeaveRoomForABinding()
         for (const int fd : idle)
             ::close(fd);
     });
-    QVERIFY(waitConnected(idle, 60000));
+    QVERIFY(rawpeer::waitConnected(idle, 60000));
 
     // A program binds a port meanwhile.
     QVERIFY(bindWithCurl(m_config.startPort));
     QTest::qWait(500);
-    const int during = openDescriptors() - before - kIdle;
+    const int during = rawpeer::openDescriptors() - before - kIdle;
     QVERIFY2(during <= held + kPending + kSlack, qPrintable(QString::number(during)));
 
     closeAll.dismiss();
     for (const int fd : idle)
         ::close(fd);
-    QTRY_VERIFY2_WITH_TIMEOUT(openDescriptors() <= before + kSlack, qPrintable(QString::number(openDescriptors() - before)),
+    QTRY_VERIFY2_WITH_TIMEOUT(rawpeer::openDescriptors() <= before + kSlack, qPrintable(QString::number(rawpeer::openDescriptors() - before)),
                               ControlLimits::kRequestMs * 3);
     QVERIFY(bindWithCurl(m_config.startPort + 1));
 }

@@ -1,0 +1,435 @@
+// The control API under crowds of other programs: slow port checks, idle
+// connections and a full house from several addresses never keep the
+// client (the starter, with its token) out, every crowd connection ends
+// within its bound, slow work ends in its time and with its asker, and
+// the limits hold exactly.
+#include "control_connections.h"
+#include "core_fixture.h"
+#include "raw_peers.h"
+#include "test_env.h"
+#include "utils/crypto_utils.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
+using namespace coretest;
+using nlohmann::ordered_json;
+
+namespace {
+const QByteArray kToken = QByteArrayLiteral("starter-token-7f3a");
+// The client's own address on the LAN, as the core sees it.
+const QString kClientAddress = QStringLiteral("127.0.0.2");
+constexpr quint32 kLoopback1 = INADDR_LOOPBACK; // 127.0.0.1
+
+// A group of a crowd: `count` connections from 127.0.0.`host` that each
+// ask for a check of the silent or the trickling target, or send nothing.
+struct CrowdGroup
+{
+    enum Kind { SilentCheck, TrickleCheck, Idle };
+    int host = 1;
+    int count = 0;
+    Kind kind = Idle;
+};
+using Crowd = QList<CrowdGroup>;
+
+// A port check as a program sends it, on a connection kept alive.
+QByteArray checkRequest(int apiPort, int port, const QString &url)
+{
+    const QByteArray body = "port=" + QByteArray::number(port) + "&check_url=" + QUrl::toPercentEncoding(url);
+    return "POST /api/check_port_status HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(apiPort)
+           + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\n\r\n" + body;
+}
+
+// Open connections from `source` made one after the other, so that the
+// core takes them in this order.
+std::vector<int> connectInTurn(quint32 source, int count, quint16 port)
+{
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) {
+        const int fd = rawpeer::startConnection(source, port);
+        if (fd < 0 || !rawpeer::waitConnected({fd}, 5000))
+            break;
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+void closeAll(std::vector<int> &fds)
+{
+    for (const int fd : fds)
+        ::close(fd);
+    fds.clear();
+}
+
+// Waits until every connection of `fds` has been closed by the core; the
+// ones still open at the deadline.
+int openAfter(const std::vector<int> &fds, qint64 deadlineMs, const QElapsedTimer &since)
+{
+    std::vector<int> open = fds;
+    while (!open.empty() && since.elapsed() < deadlineMs) {
+        std::vector<pollfd> polled;
+        for (const int fd : open)
+            polled.push_back({fd, POLLIN, 0});
+        ::poll(polled.data(), polled.size(), 100);
+        std::erase_if(open, [](int fd) { return rawpeer::drainClosed(fd); });
+    }
+    return int(open.size());
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Crowd)
+
+class TstCoreControlCrowds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void theClientGetsThroughEveryCrowd_data();
+    void theClientGetsThroughEveryCrowd();
+    void slowWorkEndsWithinItsTime_data();
+    void slowWorkEndsWithinItsTime();
+    void slowWorkEndsWithItsAsker_data();
+    void slowWorkEndsWithItsAsker();
+    void anAnswerMayTakeLongerThanARequest();
+    void theLimitsHoldExactly_data();
+    void theLimitsHoldExactly();
+
+private:
+    void startCore(int requestTimeoutSec, quint16 resourceApiPort = 0);
+    // A request that waits on `target`: a port check through a bound port,
+    // or an extraction link whose resource API it is.
+    QByteArray slowRequest(bool extraction, quint16 target) const;
+    QString clientApi(const QString &path) const
+    {
+        return QStringLiteral("http://%1:%2%3").arg(kClientAddress).arg(m_config.apiPort).arg(path);
+    }
+    // A call of the client's own: from its address, with its token.
+    HttpResult clientCall(const QString &path, const QStringList &fields) const;
+    // The reply envelope of a binding (scrambled) or of another endpoint.
+    static ordered_json envelopeOf(const HttpResult &reply, bool scrambled);
+
+    std::unique_ptr<Microsocks> m_exit;
+    std::unique_ptr<HttpTarget> m_target;
+    CoreConfig m_config;
+    std::unique_ptr<ProxyCore> m_core;
+};
+
+void TstCoreControlCrowds::init()
+{
+    ProxyCore::raiseFileLimit();
+    m_exit = std::make_unique<Microsocks>(QStringLiteral("alice"), QStringLiteral("secret"));
+    m_target = std::make_unique<HttpTarget>();
+}
+
+void TstCoreControlCrowds::cleanup()
+{
+    m_core.reset();
+    m_target.reset();
+    m_exit.reset();
+}
+
+void TstCoreControlCrowds::startCore(int requestTimeoutSec, quint16 resourceApiPort)
+{
+    m_config = config(4);
+    if (resourceApiPort)
+        m_config.resourceApiBase = QStringLiteral("http://127.0.0.1:%1").arg(resourceApiPort);
+    // Serves on the LAN address and on 127.0.0.1.
+    m_config.innerIp = kClientAddress;
+    m_config.clientToken = kToken;
+    m_config.exitPipelining = false;
+    m_config.requestTimeout = std::chrono::seconds(requestTimeoutSec);
+    m_core = coretest::startCore(m_config);
+    QVERIFY(m_core);
+}
+
+QByteArray TstCoreControlCrowds::slowRequest(bool extraction, quint16 target) const
+{
+    if (!extraction)
+        return checkRequest(m_config.apiPort, m_config.startPort, QStringLiteral("http://127.0.0.1:%1/").arg(target));
+    return "GET /api/batch_get_ip?num=1 HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_config.apiPort) + "\r\n\r\n";
+}
+
+HttpResult TstCoreControlCrowds::clientCall(const QString &path, const QStringList &fields) const
+{
+    QStringList arguments{QStringLiteral("--interface"), kClientAddress, QStringLiteral("-H"),
+                          QString::fromLatin1(kClientTokenHeader) + QStringLiteral(": ") + QString::fromLatin1(kToken)};
+    for (const QString &field : fields)
+        arguments << QStringLiteral("--data-urlencode") << field;
+    return curl(arguments << clientApi(path));
+}
+
+ordered_json TstCoreControlCrowds::envelopeOf(const HttpResult &reply, bool scrambled)
+{
+    const QString text = scrambled ? CryptoUtils::tavrinDecrypto(QString::fromLatin1(reply.body)) : QString::fromUtf8(reply.body);
+    const ordered_json parsed = ordered_json::parse(text.toStdString(), nullptr, false);
+    // An object always, so that a missing reply fails the comparisons.
+    return parsed.is_object() ? parsed : ordered_json::object();
+}
+
+void TstCoreControlCrowds::theClientGetsThroughEveryCrowd_data()
+{
+    using G = CrowdGroup;
+    QTest::addColumn<Crowd>("crowd");
+    // 127.0.0.2 is the client's own address: its share of the others'
+    // limit is full of checks that take their whole time.
+    QTest::newRow("checks from the client's address and 127.0.0.1, and trickles")
+        << Crowd{{2, 64, G::SilentCheck}, {1, 64, G::SilentCheck}, {3, 64, G::TrickleCheck}};
+    // More than the limit of all, none of them idle.
+    QTest::newRow("checks from five addresses") << Crowd{{1, 56, G::SilentCheck}, {2, 56, G::SilentCheck},
+                                                         {3, 56, G::SilentCheck}, {4, 56, G::SilentCheck},
+                                                         {5, 56, G::SilentCheck}};
+    QTest::newRow("idle connections from five addresses")
+        << Crowd{{1, 60, G::Idle}, {2, 60, G::Idle}, {3, 60, G::Idle}, {4, 60, G::Idle}, {5, 60, G::Idle}};
+}
+
+void TstCoreControlCrowds::theClientGetsThroughEveryCrowd()
+{
+    QFETCH(Crowd, crowd);
+    constexpr int kRequestTimeoutSec = 6;
+    startCore(kRequestTimeoutSec);
+    rawpeer::SlowTarget silent(qev::test::freePort(), rawpeer::SlowTarget::Silent);
+    rawpeer::SlowTarget trickle(qev::test::freePort(), rawpeer::SlowTarget::Trickle);
+    QVERIFY(silent.port() && trickle.port());
+    // The crowd's port (see slowRequest) and the client's own.
+    const int crowdPort = m_config.startPort;
+    const int clientPort = m_config.startPort + 1;
+    QVERIFY(envelopeOf(clientCall(QStringLiteral("/api/set_port_session"),
+                                  {QStringLiteral("port=%1").arg(crowdPort), QStringLiteral("server=") + m_exit->server()}),
+                       true)
+                .value("code", -1)
+            == 0);
+
+    std::vector<int> fds;
+    auto closeCrowd = qScopeGuard([&fds] { closeAll(fds); });
+    int checks = 0;
+    for (const CrowdGroup &group : crowd) {
+        const QByteArray request = slowRequest(false, group.kind == CrowdGroup::TrickleCheck ? trickle.port() : silent.port());
+        std::vector<int> groupFds;
+        for (int i = 0; i < group.count; ++i) {
+            const int fd = rawpeer::startConnection(kLoopback1 + quint32(group.host - 1), quint16(m_config.apiPort));
+            QVERIFY(fd >= 0);
+            groupFds.push_back(fd);
+        }
+        QVERIFY(rawpeer::waitConnected(groupFds, 30000));
+        if (group.kind != CrowdGroup::Idle) {
+            for (const int fd : groupFds)
+                QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+            checks += group.count;
+        }
+        fds.insert(fds.end(), groupFds.begin(), groupFds.end());
+    }
+    QElapsedTimer since;
+    since.start();
+    // The checks the core holds have reached their targets.
+    const int busy = std::min(checks, ControlLimits::kMaxConnections);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.accepted() + trickle.accepted() >= busy - 8, 10000);
+    QTest::qWait(300);
+
+    // Meanwhile the client binds, checks and releases, each in its usual
+    // time (well within the crowd's checks, which take their whole time).
+    constexpr qint64 kUsualMs = 3000;
+    QElapsedTimer call;
+    call.start();
+    const ordered_json bound = envelopeOf(
+        clientCall(QStringLiteral("/api/set_port_session"),
+                   {QStringLiteral("port=%1").arg(clientPort), QStringLiteral("server=") + m_exit->server()}),
+        true);
+    QCOMPARE(bound.value("code", -1), 0);
+    QVERIFY2(call.restart() < kUsualMs, "binding");
+    const ordered_json checked = envelopeOf(clientCall(QStringLiteral("/api/check_port_status"),
+                                                       {QStringLiteral("port=%1").arg(clientPort),
+                                                        QStringLiteral("check_url=") + m_target->url(QStringLiteral("/hello"))}),
+                                            false);
+    QCOMPARE(checked.value("code", -1), 0);
+    QCOMPARE(checked.value("data", std::string()), "hello from target");
+    QVERIFY2(call.restart() < kUsualMs, "check");
+    const ordered_json released =
+        envelopeOf(clientCall(QStringLiteral("/api/del_port_session"), {QStringLiteral("port=%1").arg(clientPort)}), false);
+    QCOMPARE(released.value("code", -1), 0);
+    QVERIFY2(call.restart() < kUsualMs, "release");
+    QVERIFY(!accepts(quint16(clientPort)));
+
+    // Every crowd connection is closed within its bound: a check is
+    // answered within its time-out and kept alive briefly; an idle
+    // connection must bring its request in time.  A crowd passes the
+    // listen queue: the kernel takes some of it seconds later (the
+    // handshake's retries), so the slack is wide.
+    const qint64 boundMs = checks > 0 ? kRequestTimeoutSec * 1000 + ControlLimits::kAnswerGraceMs + ControlLimits::kKeepAliveMs
+                                      : ControlLimits::kRequestMs;
+    constexpr qint64 kSlackMs = 20000;
+    const int open = openAfter(fds, boundMs + kSlackMs, since);
+    QVERIFY2(open == 0, qPrintable(QStringLiteral("%1 crowd connections still open").arg(open)));
+}
+
+void TstCoreControlCrowds::slowWorkEndsWithinItsTime_data()
+{
+    QTest::addColumn<bool>("extraction");
+    QTest::addColumn<bool>("trickles");
+    QTest::newRow("a check, silent target") << false << false;
+    QTest::newRow("a check, trickling target") << false << true;
+    QTest::newRow("an extraction link, silent resource API") << true << false;
+    QTest::newRow("an extraction link, trickling resource API") << true << true;
+}
+
+void TstCoreControlCrowds::slowWorkEndsWithinItsTime()
+{
+    QFETCH(bool, extraction);
+    QFETCH(bool, trickles);
+    constexpr int kRequestTimeoutSec = 3;
+    rawpeer::SlowTarget target(qev::test::freePort(), trickles ? rawpeer::SlowTarget::Trickle : rawpeer::SlowTarget::Silent);
+    QVERIFY(target.port());
+    startCore(kRequestTimeoutSec, extraction ? target.port() : 0);
+    if (!extraction)
+        QVERIFY(envelopeOf(clientCall(QStringLiteral("/api/set_port_session"),
+                                      {QStringLiteral("port=%1").arg(m_config.startPort), QStringLiteral("server=") + m_exit->server()}),
+                           true)
+                    .value("code", -1)
+                == 0);
+    // From another address than the client's, without the token.
+    QElapsedTimer since;
+    since.start();
+    const QString url = extraction ? QStringLiteral("http://127.0.0.1:%1/api/batch_get_ip?num=1").arg(m_config.apiPort)
+                                   : QStringLiteral("http://127.0.0.1:%1/api/check_port_status").arg(m_config.apiPort);
+    QStringList arguments{QStringLiteral("--interface"), QStringLiteral("127.0.0.3"), url};
+    if (!extraction)
+        arguments << QStringLiteral("--data-urlencode") << QStringLiteral("port=%1").arg(m_config.startPort)
+                  << QStringLiteral("--data-urlencode") << QStringLiteral("check_url=http://127.0.0.1:%1/").arg(target.port());
+    const HttpResult reply = curl(arguments);
+    const qint64 took = since.elapsed();
+    const QByteArray reason = QByteArrayLiteral("no answer within %1 s").replace("%1", QByteArray::number(kRequestTimeoutSec));
+    if (extraction) {
+        QCOMPARE(reply.status, 502);
+        QVERIFY2(reply.body.contains(reason), reply.body.constData());
+    } else {
+        QCOMPARE(reply.status, 200);
+        const ordered_json answer = envelopeOf(reply, false);
+        QCOMPARE(answer.value("code", -1), 1);
+        QCOMPARE(QByteArray::fromStdString(answer.value("msg", std::string())), reason);
+    }
+    QVERIFY2(took >= kRequestTimeoutSec * 1000 - 500 && took < kRequestTimeoutSec * 1000 + 5000, qPrintable(QString::number(took)));
+}
+
+void TstCoreControlCrowds::slowWorkEndsWithItsAsker_data()
+{
+    QTest::addColumn<bool>("extraction");
+    QTest::newRow("port checks") << false;
+    QTest::newRow("extraction links") << true;
+}
+
+void TstCoreControlCrowds::slowWorkEndsWithItsAsker()
+{
+    QFETCH(bool, extraction);
+    rawpeer::SlowTarget silent(qev::test::freePort(), rawpeer::SlowTarget::Silent);
+    QVERIFY(silent.port());
+    // A time-out far beyond the test: only the asker's going ends the work.
+    startCore(120, extraction ? silent.port() : 0);
+    if (!extraction)
+        QVERIFY(envelopeOf(clientCall(QStringLiteral("/api/set_port_session"),
+                                      {QStringLiteral("port=%1").arg(m_config.startPort), QStringLiteral("server=") + m_exit->server()}),
+                           true)
+                    .value("code", -1)
+                == 0);
+    QTest::qWait(200);
+    const int before = rawpeer::openDescriptors();
+
+    constexpr int kAskers = 32;
+    const QByteArray request = slowRequest(extraction, silent.port());
+    std::vector<int> fds;
+    auto closeAskers = qScopeGuard([&fds] { closeAll(fds); });
+    for (int i = 0; i < kAskers; ++i)
+        fds.push_back(rawpeer::startConnection(kLoopback1 + 2, quint16(m_config.apiPort)));
+    QVERIFY(rawpeer::waitConnected(fds, 10000));
+    for (const int fd : fds)
+        QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(silent.open(), kAskers, 10000);
+    // Each holds sockets of the core's (its request, and for a check the
+    // relay's two sides) and the target's end.
+    QVERIFY2(rawpeer::openDescriptors() >= before + 3 * kAskers, qPrintable(QString::number(rawpeer::openDescriptors() - before)));
+
+    closeAskers.dismiss();
+    closeAll(fds);
+    // Every socket of the work goes, the target's end too.
+    constexpr int kSlack = 8;
+    QTRY_VERIFY2_WITH_TIMEOUT(rawpeer::openDescriptors() <= before + kSlack,
+                              qPrintable(QString::number(rawpeer::openDescriptors() - before)), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.open(), 0, 5000);
+}
+
+void TstCoreControlCrowds::anAnswerMayTakeLongerThanARequest()
+{
+    // The target answers after more than the time a request may take to
+    // arrive, and well within the check's time-out.
+    constexpr int kLateMs = ControlLimits::kRequestMs + 2000;
+    startCore(30);
+    rawpeer::SlowTarget late(qev::test::freePort(), rawpeer::SlowTarget::Late, kLateMs);
+    QVERIFY(late.port());
+    const int port = m_config.startPort;
+    QVERIFY(envelopeOf(clientCall(QStringLiteral("/api/set_port_session"),
+                                  {QStringLiteral("port=%1").arg(port), QStringLiteral("server=") + m_exit->server()}),
+                       true)
+                .value("code", -1)
+            == 0);
+    // A program without the token, from 127.0.0.1.
+    QElapsedTimer since;
+    since.start();
+    const HttpResult reply = curl({QStringLiteral("--data-urlencode"), QStringLiteral("port=%1").arg(port),
+                                   QStringLiteral("--data-urlencode"), QStringLiteral("check_url=http://127.0.0.1:%1/").arg(late.port()),
+                                   QStringLiteral("http://127.0.0.1:%1/api/check_port_status").arg(m_config.apiPort)});
+    QCOMPARE(reply.status, 200);
+    const ordered_json answer = envelopeOf(reply, false);
+    QCOMPARE(answer.value("code", -1), 0);
+    QCOMPARE(answer.value("data", std::string()), "late");
+    QVERIFY(since.elapsed() >= kLateMs - 500);
+}
+
+void TstCoreControlCrowds::theLimitsHoldExactly_data()
+{
+    QTest::addColumn<int>("sources");
+    QTest::addColumn<int>("cap");
+    QTest::newRow("from one address") << 1 << ControlLimits::kMaxPerPeer;
+    QTest::newRow("from five addresses") << 5 << ControlLimits::kMaxConnections;
+}
+
+void TstCoreControlCrowds::theLimitsHoldExactly()
+{
+    QFETCH(int, sources);
+    QFETCH(int, cap);
+    startCore(6);
+    // Idle connections up to the cap, spread over the addresses; each is
+    // held.
+    std::vector<int> fds;
+    auto closeIdle = qScopeGuard([&fds] { closeAll(fds); });
+    for (int i = 0; i < cap; ++i) {
+        std::vector<int> one = connectInTurn(kLoopback1 + quint32(i % sources), 1, quint16(m_config.apiPort));
+        QCOMPARE(one.size(), size_t(1));
+        fds.push_back(one.front());
+    }
+    QTest::qWait(500);
+    for (std::size_t i = 0; i < fds.size(); ++i)
+        QVERIFY2(!rawpeer::drainClosed(fds[i]), qPrintable(QStringLiteral("connection %1 closed").arg(i)));
+
+    // One more, from the address of the first: the first one goes, and only it.
+    std::vector<int> next = connectInTurn(kLoopback1, 1, quint16(m_config.apiPort));
+    QCOMPARE(next.size(), size_t(1));
+    fds.push_back(next.front());
+    QTRY_VERIFY_WITH_TIMEOUT(rawpeer::drainClosed(fds.front()), 3000);
+    QTest::qWait(300);
+    for (std::size_t i = 1; i < fds.size(); ++i)
+        QVERIFY2(!rawpeer::drainClosed(fds[i]), qPrintable(QStringLiteral("connection %1 closed").arg(i)));
+}
+
+QEV_TEST_MAIN(TstCoreControlCrowds)
+#include "tst_core_control_crowds.moc"
