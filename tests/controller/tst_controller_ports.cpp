@@ -1029,13 +1029,15 @@ void TstControllerPorts::unsavableSettingsAreSaidOnceAndSavedLater()
     QVERIFY(!boundInTheFile(port(1)));
     QCOMPARE(c->portForwardList()->items(), local_storage::getPortForwardList());
 
-    // Writable again: the next change writes everything held in memory.
+    // Writable again: with no further change, the writer's own tries write
+    // everything held in memory within seconds.
     QVERIFY(full ? QFile::remove(mount.fillerPath()) : mount.remount(QStringLiteral("rw")));
+    QTRY_VERIFY_WITH_TIMEOUT(boundInTheFile(port(1)) && boundInTheFile(port(2)), 10000);
+    QVERIFY(boundInTheFile(port(0)));
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+    // Later changes are written as before.
     QCOMPARE(resultOf(c->freePortTask(port(0))), true);
     QTRY_VERIFY(!boundInTheFile(port(0)));
-    QVERIFY(boundInTheFile(port(1)));
-    QVERIFY(boundInTheFile(port(2)));
-    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
 }
 
 // --- Port test -----------------------------------------------------------------

@@ -33,8 +33,8 @@ void TstTranslation::tablesHaveTheirKeySets()
             all.insert(it.key());
     }
     QCOMPARE(names, QStringList({"en", "zh_tw", "vi", "id"}));
-    QCOMPARE(sizes, QList<qsizetype>({370, 441, 407, 408}));
-    QCOMPARE(all.size(), 453);
+    QCOMPARE(sizes, QList<qsizetype>({372, 443, 409, 410}));
+    QCOMPARE(all.size(), 455);
     int inAll = 0;
     for (const QString &key : all)
         inAll += std::all_of(tables.begin(), tables.end(),
