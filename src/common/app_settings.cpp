@@ -66,15 +66,17 @@ bool AppSettings::event(QEvent *event)
 void AppSettings::store(const QString &key, const QVariant &value)
 {
     setValue(key, value);
-    m_stored.insert(key);
-    if (key == CryptoUtils::kFirstTextKey || key == CryptoUtils::kSecondTextKey)
-        passScramblerTexts();
-    changed();
+    keyChanged(key);
 }
 
 void AppSettings::erase(const QString &key)
 {
     remove(key);
+    keyChanged(key);
+}
+
+void AppSettings::keyChanged(const QString &key)
+{
     m_stored.insert(key);
     if (key == CryptoUtils::kFirstTextKey || key == CryptoUtils::kSecondTextKey)
         passScramblerTexts();

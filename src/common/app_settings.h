@@ -97,6 +97,7 @@ protected:
 
 private:
     QObject *worker();
+    void keyChanged(const QString &key);
     void writeOnWorker();
     // Hands the scrambler the texts held now.
     void passScramblerTexts();

@@ -41,7 +41,13 @@ FileState stateOf(const QString &path)
     return {st.st_ino, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
 }
 
-QString settingsPath() { return config::settings().fileName(); }
+// The preference file's path, taken once: asking the settings object for it
+// would start a new one.
+QString settingsPath()
+{
+    static const QString path = config::settings().fileName();
+    return path;
+}
 
 QByteArray bytesOf(const QString &path)
 {
@@ -75,11 +81,10 @@ void stopSettings()
 // it; the old time stamp makes sure that Qt reads it anew.
 bool putFile(const QByteArray &bytes)
 {
-    QFile file(QSettings().fileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    return file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    QFile file(settingsPath());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+           && file.flush()
+           && file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
 }
 
 TodayListModel todayEntry(int i)
@@ -121,6 +126,7 @@ class TstSettingsFile : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { settingsPath(); }
     void init()
     {
         qev::test::clearSettings();
@@ -191,11 +197,16 @@ void TstSettingsFile::damagedFileIsCopiedAsideAndSaid_data()
 {
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<bool>("uuidKept");
-    QTest::newRow("sound file") << Damage() << true;
+    QTest::addColumn<bool>("todayKept");
+    QTest::newRow("sound file") << Damage() << true << true;
+    // Qt reports a format error and reads the rest.
+    QTest::newRow("cut short in a section's name") << Damage([](const QByteArray &file) {
+        return file + "\n[Cor";
+    }) << true << true;
     QTest::newRow("cut short in the today list") << Damage([](const QByteArray &file) {
         const auto [from, to] = todayLine(file);
         return file.left((from + to) / 2);
-    }) << false;
+    }) << false << false;
     QTest::newRow("random bytes in the today list") << Damage([](const QByteArray &file) {
         const auto [from, to] = todayLine(file);
         QByteArray damaged = file;
@@ -203,19 +214,20 @@ void TstSettingsFile::damagedFileIsCopiedAsideAndSaid_data()
         for (qsizetype i = (from + to) / 2; i < (from + to) / 2 + 64; ++i)
             damaged[i] = char(random.bounded(256));
         return damaged;
-    }) << true;
+    }) << true << false;
     QTest::newRow("NUL bytes over the today list") << Damage([](const QByteArray &file) {
         const auto [from, to] = todayLine(file);
         QByteArray damaged = file;
         damaged.replace(from + 40, 512, QByteArray(512, '\0'));
         return damaged;
-    }) << true;
+    }) << true << false;
 }
 
 void TstSettingsFile::damagedFileIsCopiedAsideAndSaid()
 {
     QFETCH(Damage, damage);
     QFETCH(bool, uuidKept);
+    QFETCH(bool, todayKept);
     const QByteArray sound = soundFile();
     const QByteArray file = damage ? damage(sound) : sound;
     QVERIFY(file != sound || !damage);
@@ -231,15 +243,14 @@ void TstSettingsFile::damagedFileIsCopiedAsideAndSaid()
     config::writeSettingsNow();
     QCOMPARE(config::getStorageUUID(), uuidKept ? std::optional(QStringLiteral("device-7")) : std::nullopt);
     const std::optional<QList<TodayListModel>> today = local_storage::getTodayList(kNow);
+    QCOMPARE(today.value_or(QList<TodayListModel>()).size(), todayKept ? 10 : 0);
 
     if (!damage) {
-        QCOMPARE(today.value_or(QList<TodayListModel>()).size(), 10);
         QTest::qWait(300);
         QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
         QVERIFY(damagedCopies().isEmpty());
         return;
     }
-    QVERIFY(!today);
     QTRY_COMPARE(damagedCopies().size(), 1);
     const QString copy = copyPath(damagedCopies().first());
     QCOMPARE(bytesOf(copy), file);
