@@ -135,12 +135,13 @@ std::optional<PortForwardModel> entryOf(const QList<PortForwardModel> &table, co
 
 // A port on 127.0.0.1 that refuses connections for as long as it lives.
 // The port table as the preference file holds it, read from a copy: a
-// settings object of the file itself would see the changes in memory.
+// settings object of the file itself would see the changes in memory (and
+// would write them as it starts).
 QList<PortForwardModel> tableInTheFile()
 {
     QTemporaryDir dir;
     const QString copy = dir.path() + QStringLiteral("/copy.conf");
-    if (!QFile::copy(QSettings().fileName(), copy))
+    if (!QFile::copy(config::settings().fileName(), copy))
         return {};
     const QSettings stored(copy, QSettings::IniFormat);
     const std::optional<Json> table =

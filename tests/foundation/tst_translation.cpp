@@ -39,7 +39,7 @@ void TstTranslation::tablesHaveTheirKeySets()
     for (const QString &key : all)
         inAll += std::all_of(tables.begin(), tables.end(),
                              [&](const auto &t) { return t.second.contains(key); });
-    QCOMPARE(inAll, 326);
+    QCOMPARE(inAll, 328);
 }
 
 void TstTranslation::lookupRules_data()
