@@ -56,6 +56,9 @@ int main(int argc, char *argv[])
                                   QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
 
     WindowUtil::chooseSceneGraphBackend();
+    // What the settings have to say at start (a damaged file) waits for the
+    // window.
+    config::holdToasts(true);
     MyApp root(MyApp::startLocale());
     // The window is prepared while the frame is being built and shown when
     // the root view has made it.

@@ -65,7 +65,10 @@ bool MyApp::build()
     for (const QString &name : DialogStack::missingViews())
         Logger::write(QStringLiteral("no QML file defines the view %1").arg(name), true);
     m_engine->load(QUrl(QString::fromLatin1(kRootView)));
-    return !m_engine->rootObjects().isEmpty();
+    if (m_engine->rootObjects().isEmpty())
+        return false;
+    config::holdToasts(false);
+    return true;
 }
 
 void MyApp::onShutdown(std::function<void()> hook) { shutdownHooks().push_back(std::move(hook)); }

@@ -25,17 +25,17 @@ AppSettings &appSettings()
 
 QSettings &settings() { return appSettings(); }
 
-void storeValue(const QString &key, const QVariant &value)
+void storeValue(const QString &key, const QVariant &value) { appSettings().store(key, value); }
+
+void removeValue(const QString &key) { appSettings().erase(key); }
+
+void dropUnreadable(const QString &key)
 {
-    appSettings().setValue(key, value);
-    appSettings().changed();
+    appSettings().unreadable(key);
+    removeValue(key);
 }
 
-void removeValue(const QString &key)
-{
-    appSettings().remove(key);
-    appSettings().changed();
-}
+void holdToasts(bool hold) { appSettings().holdToasts(hold); }
 
 void writeSettingsNow() { appSettings().writeNow(); }
 
@@ -53,7 +53,7 @@ std::optional<M> readModel(const char *name)
     std::optional<M> model = json ? M::fromJson(*json) : std::nullopt;
     // A text that is no such model is dropped, not kept in the file unread.
     if (stored && !model)
-        removeValue(key(name));
+        dropUnreadable(key(name));
     return model;
 }
 
@@ -170,7 +170,7 @@ std::optional<QString> getLimitCountry() { return readText(kLimitCountry); }
 void saveLimitCountry(const QString &countries) { storeValue(key(kLimitCountry), countries); }
 
 std::optional<QString> getFreezeTime() { return readText(kFreezeTime); }
-void saveFreezeTime(const QString &hours) { QSettings().setValue(key(kFreezeTime), hours); }
+void saveFreezeTime(const QString &hours) { storeValue(key(kFreezeTime), hours); }
 
 std::optional<QString> storedText(const QString &key)
 {

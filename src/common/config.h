@@ -25,6 +25,12 @@ QSettings &settings();
 // Stores a value under `key` in that object; none removes the key.
 void storeValue(const QString &key, const QVariant &value);
 void removeValue(const QString &key);
+// Removes a stored value that cannot be read; one the preference file held
+// at start marks the file as damaged (AppSettings).
+void dropUnreadable(const QString &key);
+// Holds the settings' toasts (a damaged file, a failed write) back until
+// the window shows; their console lines are written at once.
+void holdToasts(bool hold);
 // Writes every pending change to the preference file now (tests and
 // benchmarks that read the file, or must not meet a write in progress).
 void writeSettingsNow();

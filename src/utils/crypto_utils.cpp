@@ -1,17 +1,36 @@
 #include "utils/crypto_utils.h"
 
 #include <QCryptographicHash>
+#include <QMutex>
 #include <QRandomGenerator>
-#include <QSettings>
+
+#include <utility>
 
 namespace {
 constexpr int kSaltLength = 13;
 constexpr char kSaltSymbols[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
-QString setting(const QString &key, const QString &fallback)
+// The texts in use, shared by every thread that scrambles.
+struct Texts
 {
-    const QString value = QSettings().value(key).toString();
-    return value.isEmpty() ? fallback : value;
+    QMutex lock;
+    QString first = CryptoUtils::kDefaultFirstText;
+    QString second = CryptoUtils::kDefaultSecondText;
+};
+
+Texts &texts()
+{
+    static Texts held;
+    return held;
+}
+
+// Both texts as UTF-8, taken together so that a change between them is
+// never half seen.
+std::pair<QByteArray, QByteArray> textBytes()
+{
+    Texts &held = texts();
+    const QMutexLocker locker(&held.lock);
+    return {held.first.toUtf8(), held.second.toUtf8()};
 }
 
 QByteArray md5Hex(const QByteArray &bytes)
@@ -20,8 +39,27 @@ QByteArray md5Hex(const QByteArray &bytes)
 }
 } // namespace
 
-QString CryptoUtils::firstText() { return setting(kFirstTextKey, kDefaultFirstText); }
-QString CryptoUtils::secondText() { return setting(kSecondTextKey, kDefaultSecondText); }
+QString CryptoUtils::firstText()
+{
+    Texts &held = texts();
+    const QMutexLocker locker(&held.lock);
+    return held.first;
+}
+
+QString CryptoUtils::secondText()
+{
+    Texts &held = texts();
+    const QMutexLocker locker(&held.lock);
+    return held.second;
+}
+
+void CryptoUtils::setTexts(const QString &first, const QString &second)
+{
+    Texts &held = texts();
+    const QMutexLocker locker(&held.lock);
+    held.first = first.isEmpty() ? kDefaultFirstText : first;
+    held.second = second.isEmpty() ? kDefaultSecondText : second;
+}
 
 QByteArray CryptoUtils::_doEor(const QByteArray &mask, const QByteArray &data)
 {
@@ -55,8 +93,7 @@ QString CryptoUtils::base64ToString(const QString &text)
 QString CryptoUtils::tavrinEncrypto(const QString &text, const QString &salt)
 {
     const QByteArray saltBytes = (salt.isEmpty() ? _getRandomStr() : salt).toUtf8();
-    const QByteArray first = firstText().toUtf8();
-    const QByteArray second = secondText().toUtf8();
+    const auto [first, second] = textBytes();
     const QByteArray key = md5Hex(first + saltBytes + second);
     QByteArray message = _doEor(key, text.toUtf8().toBase64());
     message += _doEor(saltBytes, first);
@@ -74,7 +111,7 @@ bool CryptoUtils::decode(const QString &text, QByteArray *plain)
     const qsizetype n = m.size();
     if (n < 2 * kSaltLength)
         return false;
-    const QByteArray second = secondText().toUtf8();
+    const QByteArray second = textBytes().second;
     const QByteArray salt = _doEor(second, m.right(kSaltLength));
     const QByteArray firstCarried = _doEor(salt, m.mid(n - 2 * kSaltLength, kSaltLength));
     const QByteArray key = md5Hex(firstCarried + salt + second);

@@ -16,9 +16,15 @@ public:
     static inline const QString kDefaultFirstText = QStringLiteral("2026121517280");
     static inline const QString kDefaultSecondText = QStringLiteral("proxy.example");
 
-    // The two fixed texts, from the settings (their defaults when unset).
+    // The two fixed texts the scrambler uses now: their defaults until
+    // setTexts() gives others.  Safe on any thread (the proxy core scrambles
+    // on its own); nothing here reads the settings file.
     static QString firstText();
     static QString secondText();
+    // Takes the texts the settings hold (empty gives the default), for every
+    // thread at once.  The client's settings writer calls it at start and
+    // when either setting changes.
+    static void setTexts(const QString &first, const QString &second);
 
     // Scrambles `text`.  `salt` is for tests; empty draws a fresh one.
     static QString tavrinEncrypto(const QString &text, const QString &salt = {});

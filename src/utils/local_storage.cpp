@@ -148,7 +148,7 @@ HeldList<M> &held(const QString &name)
         entry.entryTexts.clear();
         if (text && !(array && array->is_array())) {
             // A text that is no list is dropped, not kept in the file unread.
-            config::removeValue(name);
+            config::dropUnreadable(name);
             entry.text = std::nullopt;
             entry.list = std::nullopt;
             return entry;

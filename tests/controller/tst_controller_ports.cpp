@@ -135,12 +135,13 @@ std::optional<PortForwardModel> entryOf(const QList<PortForwardModel> &table, co
 
 // A port on 127.0.0.1 that refuses connections for as long as it lives.
 // The port table as the preference file holds it, read from a copy: a
-// settings object of the file itself would see the changes in memory.
+// settings object of the file itself would see the changes in memory (and
+// would write them as it starts).
 QList<PortForwardModel> tableInTheFile()
 {
     QTemporaryDir dir;
     const QString copy = dir.path() + QStringLiteral("/copy.conf");
-    if (!QFile::copy(QSettings().fileName(), copy))
+    if (!QFile::copy(config::settings().fileName(), copy))
         return {};
     const QSettings stored(copy, QSettings::IniFormat);
     const std::optional<Json> table =
@@ -1029,13 +1030,15 @@ void TstControllerPorts::unsavableSettingsAreSaidOnceAndSavedLater()
     QVERIFY(!boundInTheFile(port(1)));
     QCOMPARE(c->portForwardList()->items(), local_storage::getPortForwardList());
 
-    // Writable again: the next change writes everything held in memory.
+    // Writable again: with no further change, the writer's own tries write
+    // everything held in memory within seconds.
     QVERIFY(full ? QFile::remove(mount.fillerPath()) : mount.remount(QStringLiteral("rw")));
+    QTRY_VERIFY_WITH_TIMEOUT(boundInTheFile(port(1)) && boundInTheFile(port(2)), 10000);
+    QVERIFY(boundInTheFile(port(0)));
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+    // Later changes are written as before.
     QCOMPARE(resultOf(c->freePortTask(port(0))), true);
     QTRY_VERIFY(!boundInTheFile(port(0)));
-    QVERIFY(boundInTheFile(port(1)));
-    QVERIFY(boundInTheFile(port(2)));
-    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
 }
 
 // --- Port test -----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "test_env.h"
 
+#include "common/config.h"
 #include "utils/crypto_utils.h"
 
 #include <QRegularExpression>
@@ -104,14 +105,14 @@ void TstCryptoUtils::onlyTheSecondTextMustMatch()
 {
     // The key is made from the first text the message carries, so a peer
     // with another first text is still understood; another second text is not.
-    QSettings().setValue(CryptoUtils::kFirstTextKey, QStringLiteral("9999999999999"));
+    config::storeValue(CryptoUtils::kFirstTextKey, QStringLiteral("9999999999999"));
     const QString fromPeer = CryptoUtils::tavrinEncrypto(QStringLiteral("hello"));
-    QSettings().remove(CryptoUtils::kFirstTextKey);
+    config::removeValue(CryptoUtils::kFirstTextKey);
     QCOMPARE(CryptoUtils::tavrinDecrypto(fromPeer), QStringLiteral("hello"));
 
-    QSettings().setValue(CryptoUtils::kSecondTextKey, QStringLiteral("other.example"));
+    config::storeValue(CryptoUtils::kSecondTextKey, QStringLiteral("other.example"));
     const QString foreign = CryptoUtils::tavrinEncrypto(QStringLiteral("hello"));
-    QSettings().remove(CryptoUtils::kSecondTextKey);
+    config::removeValue(CryptoUtils::kSecondTextKey);
     QVERIFY(CryptoUtils::tavrinDecrypto(foreign) != QStringLiteral("hello"));
 }
 
