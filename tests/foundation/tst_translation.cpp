@@ -34,7 +34,7 @@ void TstTranslation::tablesHaveTheirKeySets()
     }
     QCOMPARE(names, QStringList({"en", "zh_tw", "vi", "id"}));
     QCOMPARE(sizes, QList<qsizetype>({370, 441, 407, 408}));
-    QCOMPARE(all.size(), 453);
+    QCOMPARE(all.size(), 455);
     int inAll = 0;
     for (const QString &key : all)
         inAll += std::all_of(tables.begin(), tables.end(),
