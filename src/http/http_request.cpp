@@ -50,11 +50,12 @@ QString methodName(Method method) { return method == Method::POST ? QStringLiter
 QByteArray HttpRequest::encodeForm(const FormParams &params) { return FormFields::encode(params); }
 
 QCoro::Task<std::optional<ReplyBody>> HttpRequest::request(QString path, FormParams params, QString baseUrl,
-                                                           OnSuccess onSuccess, OnError onError)
+                                                           OnSuccess onSuccess, OnError onError,
+                                                           Headers extraHeaders)
 {
     QNetworkRequest req(joined(baseUrl, path));
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    for (const auto &[name, value] : commonHeaders())
+    for (const auto &[name, value] : commonHeaders() + extraHeaders)
         req.setRawHeader(name, value);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
 

@@ -42,8 +42,10 @@ public:
 
     // Posts `params` to baseUrl + path.  A reply calls onSuccess and gives
     // the body; a client-side failure calls onError and gives nothing.
+    // `extraHeaders` go after the common headers, on this call only.
     static QCoro::Task<std::optional<ReplyBody>> request(QString path, FormParams params, QString baseUrl,
-                                                         OnSuccess onSuccess = {}, OnError onError = {});
+                                                         OnSuccess onSuccess = {}, OnError onError = {},
+                                                         Headers extraHeaders = {});
 
     // One plain GET of `url`, without the common headers or a body, of
     // which only the status counts: the status of the reply, or none after

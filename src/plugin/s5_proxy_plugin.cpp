@@ -5,6 +5,7 @@
 #include "proxy_core.h"
 
 #include <QPromise>
+#include <QRandomGenerator>
 
 #include <utility>
 
@@ -20,6 +21,16 @@ S5ProxyPlugin::S5ProxyPlugin()
 }
 
 S5ProxyPlugin::~S5ProxyPlugin() = default;
+
+QByteArray S5ProxyPlugin::clientToken()
+{
+    static const QByteArray token = [] {
+        QByteArray bytes(32, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        return bytes.toHex();
+    }();
+    return token;
+}
 
 CoreConfig S5ProxyPlugin::configFor(const StartArgs &args)
 {
@@ -39,6 +50,7 @@ CoreConfig S5ProxyPlugin::configFor(const StartArgs &args)
     config.serviceHeaders = args.serviceHeaders;
     config.servicePassword = args.servicePassword;
     config.keptPorts = args.keptPorts;
+    config.clientToken = clientToken();
     return config;
 }
 

@@ -57,8 +57,12 @@ public:
     QFuture<void> closeProxy();
     bool isRunning() const;
 
-    // What the core is started with for `args`.
+    // What the core is started with for `args`, with this run's token.
     static CoreConfig configFor(const StartArgs &args);
+    // This run's token (hex of 32 random bytes, drawn once per run): the
+    // core takes the client's own requests by it (kClientTokenHeader).
+    // Never logged, shown or stored.
+    static QByteArray clientToken();
 
 private:
     S5ProxyPlugin();

@@ -914,7 +914,7 @@ void TstControllerPorts::failedReleaseKeepsTheBinding_data()
     QTest::addColumn<QString>("toast"); // empty: none
     QTest::newRow("one port, refused") << false << true << "Failed: port busy";
     QTest::newRow("all ports, refused") << true << true << "Failed to release all ports";
-    QTest::newRow("one port, core unreachable") << false << false << "Unknown exception";
+    QTest::newRow("one port, core unreachable") << false << false << "The local proxy core is not answering";
     QTest::newRow("all ports, core unreachable") << true << false << "";
 }
 
@@ -1086,7 +1086,7 @@ void TstControllerPorts::portCheck()
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
     QCOMPARE(c->portCheckFailure(), QStringLiteral("Failed: ") + toasts.lastText());
     if (case_ == u"silent") {
-        QCOMPARE(toasts.lastText(), QStringLiteral("Connection timed out!"));
+        QCOMPARE(toasts.lastText(), QStringLiteral("The local proxy core is not answering"));
         // No second try after the time-out.
         QTest::qWait(1000);
         QCOMPARE(m_world.fake->received(QStringLiteral("/api/check_port_status")).size(), 1);

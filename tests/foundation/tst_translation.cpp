@@ -33,13 +33,13 @@ void TstTranslation::tablesHaveTheirKeySets()
             all.insert(it.key());
     }
     QCOMPARE(names, QStringList({"en", "zh_tw", "vi", "id"}));
-    QCOMPARE(sizes, QList<qsizetype>({372, 443, 409, 410}));
-    QCOMPARE(all.size(), 455);
+    QCOMPARE(sizes, QList<qsizetype>({374, 445, 411, 412}));
+    QCOMPARE(all.size(), 457);
     int inAll = 0;
     for (const QString &key : all)
         inAll += std::all_of(tables.begin(), tables.end(),
                              [&](const auto &t) { return t.second.contains(key); });
-    QCOMPARE(inAll, 328);
+    QCOMPARE(inAll, 330);
 }
 
 void TstTranslation::lookupRules_data()

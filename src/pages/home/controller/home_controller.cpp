@@ -1,6 +1,7 @@
 #include "pages/home/controller/home_controller.h"
 
 #include "common/config.h"
+#include "pages/home/controller/core_bindings.h"
 #include "utils/public_methods.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,8 @@ QNetworkInformation *networkReports()
 }
 } // namespace
 
-HomePageController::HomePageController(QObject *parent) : BaseGetController(parent)
+HomePageController::HomePageController(QObject *parent)
+    : BaseGetController(parent), m_bindings(new CoreBindings(*this))
 {
     connect(&m_countryRefreshTimer, &QTimer::timeout, this, [this] {
         refreshLocationData();
@@ -61,8 +63,6 @@ HomePageController::HomePageController(QObject *parent) : BaseGetController(pare
         getIpsNumber();
         getFlowNumber();
     });
-    m_rebindTimer.setSingleShot(true);
-    connect(&m_rebindTimer, &QTimer::timeout, this, [this] { setLastPortsSession(); });
     m_closeProxyTimer.setSingleShot(true);
     connect(&m_closeProxyTimer, &QTimer::timeout, this, [this] { closeProxy(); });
     // The browser login polls once a second until a login or a logout ends

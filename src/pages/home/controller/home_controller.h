@@ -50,6 +50,7 @@
 
 class QQmlEngine;
 class QJSEngine;
+class CoreBindings;
 
 // The application's one state hub: every piece of state that more than one
 // view shows, in reactive holders, the view models of the window, and the
@@ -376,11 +377,8 @@ public:
     // The same for a setting the core's requests carry (the port range,
     // the language): a core that is still starting takes it once it runs.
     QCoro::Task<> updateCoreWhenRunning();
-    // Binds the saved ports of portForwardList again, one after another;
-    // those the core refuses are freed, and one toast names them.
+    // Binds the saved ports of portForwardList again (CoreBindings::rebindSaved).
     QCoro::Task<> setLastPortsSession();
-    // Whether the port table still holds `saved` as the re-binding found it.
-    bool stillSaved(const PortForwardModel &saved) const;
     QCoro::Task<> closeProxy();
     // Redeems the gift code of cdkController; nothing is sent while an
     // exchange is under way.
@@ -429,7 +427,6 @@ public:
     Q_INVOKABLE void BatchStarBind(int startPort, int count);
     void BatchGetLinelistRequest(const FilterModel &filter, int count, bool isLoading = false,
                                  std::function<void(const QList<LineModel> &)> successBlock = {});
-    QCoro::Task<> batchBindPort(QString data, QList<LineModel> lines);
     // Releases one port, or all ports, in the core and the port table; an
     // empty port sends nothing.
     Q_INVOKABLE void freePort(const QString &port);
@@ -593,18 +590,11 @@ private:
     void addBoundTodayEntry(const TodayListModel &entry);
     // Both balances, a second from now.
     void refreshBalancesSoon();
-    // A port the core no longer serves: free in the port table, out of the
-    // invalid list, and unbound in the account's API today list.
-    void forgetBinding(const QString &port);
-    // A saved binding the core refused at the re-binding: forgotten, and
-    // unbound in the shown and the stored today list too.
-    void dropRefusedBinding(const QString &port);
 
     QTimer m_countryRefreshTimer;
     QTimer m_todayRefreshTimer;
     QTimer m_balanceRefreshTimer;
     QTimer m_browserLoginTimer;
-    QTimer m_rebindTimer;
     QTimer m_closeProxyTimer;
     QElapsedTimer m_browserLoginAge;
     QString m_browserDevice;
@@ -789,7 +779,11 @@ public:
     // The number of the account session (it changes at every sign-in and
     // sign-out): work begun in one session ends without effect in another.
     quint64 accountSession() const { return m_session; }
+    // The bindings in the local proxy core.
+    CoreBindings *coreBindings() const { return m_bindings; }
 
 private:
+    friend class CoreBindings;
     WindowUtil m_windowUtil;
+    CoreBindings *m_bindings;
 };

@@ -7,6 +7,7 @@
 #include "common/macro.h"
 #include "http/http_request.h"
 #include "lang/translation_mgr.h"
+#include "pages/home/controller/core_bindings.h"
 #include "plugin/s5_proxy_plugin.h"
 #include "utils/crypto_utils.h"
 #include "utils/dialog_stack.h"
@@ -15,10 +16,8 @@
 #include "utils/public_methods.h"
 #include "utils/socket_udp_utils.h"
 
-#include <algorithm>
 
 #include <QCoroFuture>
-#include <QDateTime>
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
@@ -218,7 +217,7 @@ void HomePageController::logout()
     // Switching extracts for the account signed in only.
     autoProxyViewModel()->stop(this);
     stopBrowserLogin();
-    m_rebindTimer.stop();
+    m_bindings->endSession();
     freeAllPortTask(account);
     SocketUDPUtils::instance().onSocketDone();
     m_closeProxyTimer.start(kCloseDelayMs);
@@ -229,22 +228,6 @@ void HomePageController::logout()
 void HomePageController::startProxy() { startProxyTask(); }
 
 namespace {
-// The table's bound ports outside the range: bindings made before the range
-// moved, which the core serves again when the saved ports are bound again
-// (ports below the settings' first allowed port are never the client's).
-QList<quint16> keptPorts(const QList<PortForwardModel> &table, int first, int count)
-{
-    QList<quint16> ports;
-    for (const PortForwardModel &entry : table) {
-        bool ok = false;
-        const int port = entry.port.toInt(&ok);
-        if (ok && entry.isBound() && port >= HomeSettingViewModel::kFirstAllowedPort && port <= 65535
-            && (port < first || port >= first + count) && !ports.contains(quint16(port)))
-            ports.append(quint16(port));
-    }
-    return ports;
-}
-
 // The core's arguments for the login stored now.  The service's headers
 // and `pwd` are the very ones the client's own requests carry, so that the
 // core's line requests go with the same session.
@@ -263,7 +246,7 @@ S5ProxyPlugin::StartArgs coreArgs(const HomePageController &c)
     args.userBalanceIpT = c.ipBalance();
     args.serviceHeaders = HttpRequest::commonHeaders();
     args.servicePassword = pwd;
-    args.keptPorts = keptPorts(c.portForwardList()->items(), args.startPort, args.portNum);
+    args.keptPorts = CoreBindings::keptPorts(c.portForwardList()->items(), args.startPort, args.portNum);
     return args;
 }
 } // namespace
@@ -349,7 +332,7 @@ QCoro::Task<> HomePageController::startProxyTask()
         FeedbackOverlay::instance().showError(TranslationMgr::instance().text("Unknown exception"));
         co_return;
     }
-    m_rebindTimer.start(kRebindDelayMs);
+    m_bindings->scheduleRebinding();
     SocketUDPUtils::instance().waitUDPMsg();
     proxyStarted = true;
     m_coreAddress = args.innerIp;
@@ -360,56 +343,7 @@ QCoro::Task<> HomePageController::startProxyTask()
         co_await updateCore();
 }
 
-bool HomePageController::stillSaved(const PortForwardModel &saved) const
-{
-    const QList<PortForwardModel> &table = portForwardList()->items();
-    const auto now = std::find_if(table.begin(), table.end(),
-                                  [&](const PortForwardModel &entry) { return entry.port == saved.port; });
-    return now != table.end() && now->isBound() && now->bindIP == saved.bindIP && now->type == saved.type;
-}
-
-QCoro::Task<> HomePageController::setLastPortsSession()
-{
-    QList<PortForwardModel> saved = portForwardList()->items();
-    saved.removeIf([](const PortForwardModel &entry) { return !entry.isBound(); });
-    QPointer<HomePageController> self(this);
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    // Each port's answer is written as it comes: the stored lists are never
-    // held back while the core is asked.  What the table shows bound
-    // relays: a binding the core does not take again (the port held by
-    // another program, a line without an exit) is freed at once, and named
-    // when the last port has answered.
-    QStringList refused;
-    for (const PortForwardModel &entry : saved) {
-        if (!self || !isLogin())
-            co_return;
-        // A port the user freed or bound to another line meanwhile keeps
-        // what the user chose.
-        if (!stillSaved(entry))
-            continue;
-        bool bound = true;
-        if (entry.type != 4) {
-            bound = co_await MiansetPortSession(entry.port, SetPortType::other, entry.favoriteListModel,
-                                                entry.lineModel, entry.todayListModel);
-        } else if (entry.staticIPModel && entry.staticIPModel->expire_time > 0
-                   && entry.staticIPModel->expire_time < now) {
-            portForwardList()->reset(local_storage::freePortForward(entry.port));
-        } else {
-            bound = (co_await setStaticPortSession(entry.port, entry.staticIPModel)).value_or(false);
-        }
-        if (!self)
-            co_return;
-        if (!bound) {
-            dropRefusedBinding(entry.port);
-            refused.append(entry.port);
-        }
-    }
-    if (!refused.isEmpty())
-        FeedbackOverlay::instance().showError(
-            TranslationMgr::instance()
-                .text("These saved ports could not be bound again and are free now: %1")
-                .arg(refused.join(QStringLiteral(", "))));
-}
+QCoro::Task<> HomePageController::setLastPortsSession() { return m_bindings->rebindSaved(); }
 
 QCoro::Task<> HomePageController::closeProxy() { co_await S5ProxyPlugin::instance().closeProxy(); }
 

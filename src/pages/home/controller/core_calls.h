@@ -1,0 +1,39 @@
+#pragma once
+
+// One call of the core's control API as CoreBindings makes it: the form
+// posted with this run's token, and the answer read.
+#include "http/http_request.h"
+
+#include <QString>
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace core_calls {
+
+// The core's answer {code, msg, data} to a call.
+struct CoreAnswer
+{
+    int code = 0;
+    QString msg;
+    nlohmann::ordered_json data; // null when the answer has none
+};
+
+// A call's reply, or none when the core could not be reached (the
+// transport has said why on the console; `transportCode` is its code).
+struct CoreReply
+{
+    std::optional<ReplyBody> reply;
+    int transportCode = NetCode::kUnknown;
+};
+
+QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base);
+// The answer to `path`, given in clear or scrambled; none when it is
+// neither.  An answer other than 0 is said on the console.
+std::optional<CoreAnswer> coreAnswer(const QString &path, const ReplyBody &reply, bool scrambled);
+// What the window says when the core cannot be reached.
+QString notAnswering();
+
+} // namespace core_calls
