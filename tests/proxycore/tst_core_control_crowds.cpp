@@ -120,6 +120,13 @@ private:
     HttpResult clientCall(const QString &path, const QStringList &fields) const;
     // The reply envelope of a binding (scrambled) or of another endpoint.
     static ordered_json envelopeOf(const HttpResult &reply, bool scrambled);
+    // Binds `port` to the exit as the client does; true once bound.
+    bool bindToExit(int port) const
+    {
+        const HttpResult reply = clientCall(QStringLiteral("/api/set_port_session"),
+                                            {QStringLiteral("port=%1").arg(port), QStringLiteral("server=") + m_exit->server()});
+        return envelopeOf(reply, true).value("code", -1) == 0;
+    }
 
     std::unique_ptr<Microsocks> m_exit;
     std::unique_ptr<HttpTarget> m_target;
@@ -206,11 +213,7 @@ void TstCoreControlCrowds::theClientGetsThroughEveryCrowd()
     // The crowd's port (see slowRequest) and the client's own.
     const int crowdPort = m_config.startPort;
     const int clientPort = m_config.startPort + 1;
-    QVERIFY(envelopeOf(clientCall(QStringLiteral("/api/set_port_session"),
-                                  {QStringLiteral("port=%1").arg(crowdPort), QStringLiteral("server=") + m_exit->server()}),
-                       true)
-                .value("code", -1)
-            == 0);
+    QVERIFY(bindToExit(crowdPort));
 
     std::vector<int> fds;
     auto closeCrowd = qScopeGuard([&fds] { closeAll(fds); });
@@ -293,11 +296,7 @@ void TstCoreControlCrowds::slowWorkEndsWithinItsTime()
     QVERIFY(target.port());
     startCore(kRequestTimeoutSec, extraction ? target.port() : 0);
     if (!extraction)
-        QVERIFY(envelopeOf(clientCall(QStringLiteral("/api/set_port_session"),
-                                      {QStringLiteral("port=%1").arg(m_config.startPort), QStringLiteral("server=") + m_exit->server()}),
-                           true)
-                    .value("code", -1)
-                == 0);
+        QVERIFY(bindToExit(m_config.startPort));
     // From another address than the client's, without the token.
     QElapsedTimer since;
     since.start();
@@ -337,11 +336,7 @@ void TstCoreControlCrowds::slowWorkEndsWithItsAsker()
     // A time-out far beyond the test: only the asker's going ends the work.
     startCore(120, extraction ? silent.port() : 0);
     if (!extraction)
-        QVERIFY(envelopeOf(clientCall(QStringLiteral("/api/set_port_session"),
-                                      {QStringLiteral("port=%1").arg(m_config.startPort), QStringLiteral("server=") + m_exit->server()}),
-                           true)
-                    .value("code", -1)
-                == 0);
+        QVERIFY(bindToExit(m_config.startPort));
     QTest::qWait(200);
     const int before = rawpeer::openDescriptors();
 
@@ -377,11 +372,7 @@ void TstCoreControlCrowds::anAnswerMayTakeLongerThanARequest()
     rawpeer::SlowTarget late(qev::test::freePort(), rawpeer::SlowTarget::Late, kLateMs);
     QVERIFY(late.port());
     const int port = m_config.startPort;
-    QVERIFY(envelopeOf(clientCall(QStringLiteral("/api/set_port_session"),
-                                  {QStringLiteral("port=%1").arg(port), QStringLiteral("server=") + m_exit->server()}),
-                       true)
-                .value("code", -1)
-            == 0);
+    QVERIFY(bindToExit(port));
     // A program without the token, from 127.0.0.1.
     QElapsedTimer since;
     since.start();
