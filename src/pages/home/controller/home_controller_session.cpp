@@ -16,7 +16,6 @@
 #include "utils/public_methods.h"
 #include "utils/socket_udp_utils.h"
 
-
 #include <QCoroFuture>
 #include <QPointer>
 #include <QSet>
