@@ -1,5 +1,7 @@
 #pragma once
 
+#include "time_scale.h"
+
 #include <QString>
 #include <QGuiApplication>
 #include <QtTest/QTest>

@@ -30,6 +30,7 @@ import atexit
 import configparser
 import ctypes
 import fcntl
+import math
 import mmap
 import os
 import random
@@ -66,6 +67,35 @@ DEMO_PASSWORD = "demo-pass"
 # The client's preference file under its configuration folder.
 SETTINGS_FILE = os.path.join("QEV", "QEV S5 Proxy.conf")
 
+
+
+def _time_scale():
+    """How many times longer than on a quiet machine this run may take:
+    QEV_TEST_TIME_SCALE, which scripts/in-test-session and CTest set from the
+    usable cores and the load when the run starts; 1 without it, and never
+    below 1 (the waits are set for a quiet machine)."""
+    given = os.environ.get("QEV_TEST_TIME_SCALE", "").strip()
+    if not given:
+        return 1.0
+    try:
+        value = float(given)
+    except ValueError:
+        print("QEV_TEST_TIME_SCALE=%s is not a number; the journey waits as on a quiet machine" % given,
+              file=sys.stderr)
+        return 1.0
+    return max(1.0, value) if math.isfinite(value) else 1.0
+
+
+TIME_SCALE = _time_scale()
+
+
+def scaled(seconds):
+    """`seconds` stretched by the time scale: every wait and time-out of the
+    journeys (wait_until stretches its own)."""
+    return seconds * TIME_SCALE
+
+
+# What wait_until and the finders wait by default on a quiet machine.
 DEFAULT_TIMEOUT = 10.0
 
 
@@ -111,7 +141,9 @@ def _stop(process, grace=5.0):
 
 
 def wait_until(predicate, timeout=DEFAULT_TIMEOUT, what="the condition", interval=0.05):
-    """Calls `predicate` until it returns something true, and returns that."""
+    """Calls `predicate` until it returns something true, and returns that;
+    `timeout` is for a quiet machine and stretched by the time scale."""
+    timeout = scaled(timeout)
     deadline = time.monotonic() + timeout
     while True:
         try:
@@ -197,7 +229,7 @@ class _PortPool:
             raise JourneyError("%d ports in a row asked, the blocks from %d hold %d"
                                % (count, self.lowest, self.size * self.count))
         needed = -(-count // self.size)
-        deadline = time.monotonic() + PORT_BLOCK_WAIT_SECONDS
+        deadline = time.monotonic() + scaled(PORT_BLOCK_WAIT_SECONDS)
         while True:
             first = self._find_held(count, kind)
             if first is not None:
@@ -206,7 +238,7 @@ class _PortPool:
                 if time.monotonic() > deadline:
                     raise JourneyError("every block of %d ports from %d (locks in %s) stayed held by other "
                                        "processes for %d s" % (self.size, self.lowest, PORT_LOCK_DIR,
-                                                               PORT_BLOCK_WAIT_SECONDS))
+                                                               scaled(PORT_BLOCK_WAIT_SECONDS)))
                 time.sleep(0.2)
 
     def give_back(self, first, count):
@@ -319,13 +351,13 @@ def bus_running():
     """Whether the D-Bus session has an accessibility bus."""
     reply = _session_bus().call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                      "NameHasOwner", GLib.Variant("(s)", ("org.a11y.Bus",)),
-                                     GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, 2000, None)
+                                     GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, int(scaled(2000)), None)
     return reply.unpack()[0]
 
 
 def _bus_address():
     reply = _session_bus().call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
-                                     GLib.VariantType("(s)"), Gio.DBusCallFlags.NO_AUTO_START, 2000, None)
+                                     GLib.VariantType("(s)"), Gio.DBusCallFlags.NO_AUTO_START, int(scaled(2000)), None)
     return reply.unpack()[0]
 
 
@@ -508,9 +540,10 @@ class EventLog:
             self._listener.deregister(registered)
 
     def received(self, settle=0.5):
-        """Takes in the events that came, waiting `settle` seconds for late ones."""
+        """Takes in the events that came, waiting `settle` seconds (on a quiet
+        machine) for late ones."""
         context = GLib.MainContext.default()
-        deadline = time.monotonic() + settle
+        deadline = time.monotonic() + scaled(settle)
         while True:
             while context.iteration(False):
                 pass
@@ -678,7 +711,7 @@ class Client:
         env = self.environment()
         env["QT_QPA_PLATFORM"] = "xcb"
         return subprocess.run([os.path.join(BUILD_DIR, "qev-s5-proxy")], stdin=subprocess.DEVNULL, env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, text=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=scaled(timeout), text=True,
                               preexec_fn=_die_with_parent)
 
     def settings_path(self):
@@ -745,7 +778,7 @@ class Client:
             os.close(write_end)
             write_end = None
             number = b""
-            deadline = time.monotonic() + DEFAULT_TIMEOUT
+            deadline = time.monotonic() + scaled(DEFAULT_TIMEOUT)
             while not number.endswith(b"\n") and time.monotonic() < deadline:
                 chunk = os.read(read_end, 16)
                 if not chunk:
@@ -1089,12 +1122,12 @@ class Client:
     def clipboard(self):
         """The text on the display's clipboard (what a paste would give)."""
         done = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.environment(),
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=DEFAULT_TIMEOUT)
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=scaled(DEFAULT_TIMEOUT))
         return done.stdout.decode() if done.returncode == 0 else None
 
     def _xdotool(self, *args):
         done = subprocess.run(["xdotool"] + list(args), env=self.environment(), stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=DEFAULT_TIMEOUT)
+                              stderr=subprocess.PIPE, timeout=scaled(DEFAULT_TIMEOUT))
         if done.returncode != 0:
             raise JourneyError("xdotool %s failed: %s" % (" ".join(args), done.stderr.decode(errors="replace")))
         return done.stdout.decode()

@@ -63,7 +63,7 @@ def main():
                              what="the extracted line in the today list")
             curl = subprocess.run(["curl", "-sS", "--max-time", "10", "--socks5", "127.0.0.1:%d" % app.ports["begin"],
                                    target.url],
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=qevui.scaled(20))
             if curl.stdout != b"hello through the switched port":
                 raise qevui.JourneyError("curl through the switched port: %r %r" % (curl.stdout, curl.stderr))
             app.screenshot("ui-auto-switching.png")

@@ -64,7 +64,7 @@ def main():
             raise qevui.JourneyError("unexpected query in %r" % copied)
         target = "%s:%d:127.0.0.1:%d" % (link.hostname, link.port, link.port)
         done = subprocess.run(["curl", "-sS", "--max-time", "20", "--connect-to", target, copied],
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=qevui.scaled(30))
         lines = done.stdout.decode().split()
         first = int(query["port"][0])
         wanted = ["%s:%d" % (link.hostname, first), "%s:%d" % (link.hostname, first + 1)]

@@ -29,7 +29,7 @@ def main():
             done = subprocess.run(
                 ["curl", "-s", "--max-time", "10", "--socks5", address,
                  target.url + "hello"],
-                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=qevui.scaled(30))
             if done.returncode != 0 or done.stdout != b"hello through the port":
                 raise qevui.JourneyError("curl through %s gave %d: %r %r"
                                          % (address, done.returncode, done.stdout, done.stderr))

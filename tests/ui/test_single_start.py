@@ -31,14 +31,14 @@ def socket_path(settings_folder):
 
 def fetch_through(port, url):
     done = subprocess.run(["curl", "-s", "--max-time", "5", "--socks5", "127.0.0.1:%d" % port, url],
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=qevui.scaled(30))
     return done.stdout if done.returncode == 0 else None
 
 
 def windows_named(app, name):
     """The visible windows of that name (none yet: an empty list)."""
     done = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=app.environment(),
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=qevui.DEFAULT_TIMEOUT, text=True)
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=qevui.scaled(qevui.DEFAULT_TIMEOUT), text=True)
     return done.stdout.split()
 
 
@@ -53,7 +53,7 @@ def focus_window(app):
 def stacking(app):
     """The display's top-level windows, bottom first (xwininfo lists the top one first)."""
     done = subprocess.run(["xwininfo", "-root", "-children"], env=app.environment(), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=qevui.DEFAULT_TIMEOUT, text=True)
+                          stderr=subprocess.PIPE, timeout=qevui.scaled(qevui.DEFAULT_TIMEOUT), text=True)
     return [int(found, 16) for found in re.findall(r"^\s+(0x[0-9a-f]+)", done.stdout, re.M)][::-1]
 
 
