@@ -379,7 +379,7 @@ void TstUdpReports::storedListsSurviveAKilledWriter()
         // Killed in the middle of its writes.
         QTest::qWait(100 + QRandomGenerator::global()->bounded(400));
         writer.kill();
-        QVERIFY(writer.waitForFinished(5000));
+        QVERIFY(writer.waitForFinished(qev::test::scaled(5000)));
 
         // Read as the next run reads it: every list is whole.
         QSettings stored(path, QSettings::IniFormat);

@@ -142,7 +142,9 @@ void TstControllerAutoProxy::startFetchesAtOnceThenEveryPeriod()
     // waiting for the period.
     QVERIFY(FeedbackOverlay::instance().loading());
     QCOMPARE(switching()->autoProxyTimer().interval(), 2 * kMinuteMs);
-    QTRY_COMPARE_WITH_TIMEOUT(fetches(), 1, kMinuteMs);
+    // (A busy machine takes longer to send it, never the whole period.)
+    QVERIFY(QTest::qWaitFor([&] { return fetches() >= 1; }, std::min(qev::test::scaled(kMinuteMs), 2 * kMinuteMs - 20)));
+    QCOMPARE(fetches(), 1);
     const ReceivedRequest first = m_world.fake->received(kFetchPath).constFirst();
     QCOMPARE(first.method, QByteArray("GET"));
     QVERIFY(!first.hasHeader("token") && first.body.isEmpty());

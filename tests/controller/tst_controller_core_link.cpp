@@ -95,7 +95,7 @@ std::optional<std::pair<ReceivedRequest, ReceivedRequest>> TstControllerCoreLink
     FakeService &fake = *m_world.fake;
     fake.clearReceived();
     c->loadLineList();
-    if (!QTest::qWaitFor([&] { return fake.received(kLinePath).size() == 1; }, 10000))
+    if (!QTest::qWaitFor([&] { return fake.received(kLinePath).size() == 1; }, qev::test::scaled(10000)))
         return std::nullopt;
     QUrl link(c->searchViewModel()->apiLinkController());
     link.setHost(QStringLiteral("127.0.0.1"));

@@ -52,8 +52,10 @@ bool TstControllerHomeDialogs::loadMessages(HomePageController *c, const Json &m
     const int before = int(m_world.fake->received(QStringLiteral("/api/bulletin")).size());
     c->GetHomeMeeage();
     return QTest::qWaitFor(
-               [&] { return m_world.fake->received(QStringLiteral("/api/bulletin")).size() == before + 1; }, 5000)
-           && QTest::qWaitFor([&] { return c->messageList()->count() == int(messages.size()); }, 5000);
+               [&] { return m_world.fake->received(QStringLiteral("/api/bulletin")).size() == before + 1; },
+               qev::test::scaled(5000))
+           && QTest::qWaitFor([&] { return c->messageList()->count() == int(messages.size()); },
+                              qev::test::scaled(5000));
 }
 
 void TstControllerHomeDialogs::readingMessagesChangesRowsInPlace()

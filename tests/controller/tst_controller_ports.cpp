@@ -315,7 +315,7 @@ HomePageController *TstControllerPorts::fakeAsCore()
 std::optional<LineModel> TstControllerPorts::loadedLine()
 {
     c->loadLineList();
-    if (!QTest::qWaitFor([this] { return c->proxyLineList()->count() > 0; }, 10000))
+    if (!QTest::qWaitFor([this] { return c->proxyLineList()->count() > 0; }, qev::test::scaled(10000)))
         return std::nullopt;
     return c->proxyLineList()->at(0);
 }
@@ -327,7 +327,7 @@ bool TstControllerPorts::bindBatch(const Json &lines)
     c->BatchStarBind(m_begin, kPorts);
     return QTest::qWaitFor(
         [&] { return toasts.count(FeedbackOverlay::Success, QStringLiteral("Batch allocation successful")) == 1; },
-        15000);
+        qev::test::scaled(15000));
 }
 
 // --- The context menu ----------------------------------------------------------

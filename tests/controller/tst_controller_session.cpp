@@ -57,7 +57,7 @@ private:
         c->setEmailController(m_world.fake->username());
         c->setPasswordController(m_world.fake->password());
         c->login();
-        return QTest::qWaitFor([c] { return c->proxyStarted; }, 15000);
+        return QTest::qWaitFor([c] { return c->proxyStarted; }, qev::test::scaled(15000));
     }
 
     World m_world;

@@ -15,7 +15,7 @@ QStringList linesOf(const std::function<void()> &step)
 {
     const qev::test::ConsoleLines console;
     step();
-    (void)QTest::qWaitFor([&console] { return !console.lines().isEmpty(); }, 5000);
+    (void)QTest::qWaitFor([&console] { return !console.lines().isEmpty(); }, qev::test::scaled(5000));
     QCoreApplication::processEvents();
     return console.lines();
 }

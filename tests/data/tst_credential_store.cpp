@@ -87,7 +87,7 @@ void TstCredentialStore::loginSecretsGoToTheSystemStore()
     QVERIFY(QTest::qWaitFor([&] {
         secrets = nextRunReads(app, config::loginSecretKey());
         return secrets.has_value();
-    }));
+    }, qev::test::scaled(5000)));
     QVERIFY(secrets->contains(login.info->pwd));
     QVERIFY(secrets->contains(*login.session_id));
     QCOMPARE(filesHolding(login.info->pwd), QStringList());
@@ -95,7 +95,7 @@ void TstCredentialStore::loginSecretsGoToTheSystemStore()
 
     config::saveLoginModel(std::nullopt);
     QVERIFY(!config::getLoginModel());
-    QVERIFY(QTest::qWaitFor([&] { return !nextRunReads(app, config::loginSecretKey()); }));
+    QVERIFY(QTest::qWaitFor([&] { return !nextRunReads(app, config::loginSecretKey()); }, qev::test::scaled(5000)));
 }
 
 void TstCredentialStore::storingALoginRunsNothingElse()

@@ -74,13 +74,15 @@ bool TstQuitOnSignals::startClient()
     m_client.start(QStringLiteral(QEV_CLIENT_PATH), {});
     if (!m_client.waitForStarted())
         return false;
-    return QTest::qWaitFor([this] { return !m_fake->received(QStringLiteral("/api/config")).isEmpty(); }, 20000);
+    return QTest::qWaitFor([this] { return !m_fake->received(QStringLiteral("/api/config")).isEmpty(); },
+                           qev::test::scaled(20000));
 }
 
 bool TstQuitOnSignals::endWith(int signal)
 {
     ::kill(pid_t(m_client.processId()), signal);
-    const bool ended = QTest::qWaitFor([this] { return m_client.state() == QProcess::NotRunning; }, 20000);
+    const bool ended =
+        QTest::qWaitFor([this] { return m_client.state() == QProcess::NotRunning; }, qev::test::scaled(20000));
     if (!ended || m_client.exitStatus() != QProcess::NormalExit || m_client.exitCode() != 0)
         qWarning().noquote() << "the client's console:\n" << m_client.readAll();
     return ended;
@@ -114,7 +116,7 @@ void TstQuitOnSignals::sigtermReleasesThePortsAndKeepsTheSettings()
                                          {.lineModel = line});
 
     QVERIFY(startClient());
-    QVERIFY(QTest::qWaitFor([first] { return coretest::accepts(first); }, 20000));
+    QVERIFY(QTest::qWaitFor([first] { return coretest::accepts(first); }, qev::test::scaled(20000)));
     QVERIFY(coretest::accepts(m_apiPort));
 
     QVERIFY(endWith(SIGTERM));
@@ -163,7 +165,7 @@ void TstQuitOnSignals::theQuitWritesBeforeItLetsGoOfTheFolder()
     const QString settingsFile = QSettings().fileName();
     bool started = false;
     QByteArray read;
-    for (const QDeadlineTimer deadline(20000); !started && !deadline.hasExpired();) {
+    for (const QDeadlineTimer deadline(qev::test::scaled(20000)); !started && !deadline.hasExpired();) {
         SingleInstance next(QFileInfo(settingsFile).absolutePath());
         if ((started = next.claim())) {
             QFile file(settingsFile);
@@ -172,7 +174,7 @@ void TstQuitOnSignals::theQuitWritesBeforeItLetsGoOfTheFolder()
         }
     }
     QVERIFY(started);
-    QVERIFY(QTest::qWaitFor([this] { return m_client.state() == QProcess::NotRunning; }, 20000));
+    QVERIFY(QTest::qWaitFor([this] { return m_client.state() == QProcess::NotRunning; }, qev::test::scaled(20000)));
     QVERIFY2(read.contains("\nExnum=100\n"), read.constData());
 }
 

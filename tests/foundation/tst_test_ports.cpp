@@ -130,7 +130,7 @@ except qevui.JourneyError as error:
 )")
                                             .arg(QStringLiteral(QEV_UI_HELPER_DIR))
                                             .arg(firstOutgoing)});
-    QVERIFY(python.waitForFinished(30000));
+    QVERIFY(python.waitForFinished(qev::test::scaled(30000)));
     const QString line = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     if (count == 0) {
@@ -158,7 +158,7 @@ void TstTestPorts::processesDrawingAtOnceShareNoPort()
     std::vector<QByteArray> outputs(drawers.size());
     for (size_t i = 0; i < drawers.size(); ++i) {
         QProcess &drawer = *drawers[i];
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(qev::test::scaled(60000));
         while (!outputs[i].contains("done\n") && !deadline.hasExpired() &&
                (drawer.waitForReadyRead(int(deadline.remainingTime())) || drawer.bytesAvailable() > 0))
             outputs[i] += drawer.readAllStandardOutput();
@@ -166,7 +166,7 @@ void TstTestPorts::processesDrawingAtOnceShareNoPort()
     }
     for (auto &drawer : drawers) {
         drawer->closeWriteChannel();
-        QVERIFY(drawer->waitForFinished(10000));
+        QVERIFY(drawer->waitForFinished(qev::test::scaled(10000)));
         QCOMPARE(drawer->exitCode(), 0);
     }
 
@@ -224,7 +224,7 @@ with socket.socket() as other:
 )")
                                                       .arg(QStringLiteral(QEV_UI_HELPER_DIR))
                                                       .arg(kRun)});
-        QVERIFY(python.waitForFinished(30000));
+        QVERIFY(python.waitForFinished(qev::test::scaled(30000)));
         QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
         const QStringList words = QString::fromUtf8(python.readAllStandardOutput()).simplified().split(u' ');
         QCOMPARE(words.size(), 2);

@@ -28,7 +28,7 @@ bool finished(QCoro::Task<T> task)
         task.then([&] { done = true; });
     else
         task.then([&](const T &) { done = true; });
-    return QTest::qWaitFor([&] { return done; }, 10000);
+    return QTest::qWaitFor([&] { return done; }, qev::test::scaled(10000));
 }
 
 template <typename T>
@@ -36,7 +36,7 @@ std::optional<T> resultOf(QCoro::Task<T> task)
 {
     std::optional<T> result;
     task.then([&](const T &r) { result.emplace(r); });
-    (void)QTest::qWaitFor([&] { return result.has_value(); }, 10000);
+    (void)QTest::qWaitFor([&] { return result.has_value(); }, qev::test::scaled(10000));
     return result;
 }
 

@@ -55,7 +55,7 @@ Outcome call(const QString &base, const QString &path, bool withFail = true, For
         out.result = result;
         out.done = true;
     });
-    (void)QTest::qWaitFor([&out] { return out.done; }, 10000);
+    (void)QTest::qWaitFor([&out] { return out.done; }, qev::test::scaled(10000));
     return out;
 }
 } // namespace

@@ -28,13 +28,16 @@ void waitFor(QObject *sender, const char *signal, int timeoutMs)
 HttpResult await(QNetworkReply *reply)
 {
     if (!reply->isFinished())
-        waitFor(reply, SIGNAL(finished()), 30000);
+        waitFor(reply, SIGNAL(finished()), qev::test::scaled(30000));
     HttpResult result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
     reply->deleteLater();
     return result;
 }
+
+// curl's own limit: 20 s on a quiet machine.
+QString curlMaxTime() { return QString::number(qev::test::scaled(20000) / 1000); }
 
 QNetworkAccessManager &manager()
 {
@@ -55,9 +58,8 @@ Microsocks::Microsocks(const QString &user, const QString &password)
     m_process.start(QStringLiteral("microsocks"), {QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
                                                    QStringLiteral("-p"), QString::number(m_port),
                                                    QStringLiteral("-u"), user, QStringLiteral("-P"), password});
-    m_process.waitForStarted();
-    for (int i = 0; i < 200 && !accepts(m_port); ++i)
-        QTest::qWait(10);
+    m_process.waitForStarted(qev::test::scaled(30000));
+    (void)QTest::qWaitFor([this] { return accepts(m_port); }, qev::test::scaled(2000));
 }
 
 Microsocks::~Microsocks() { stop(); }
@@ -102,8 +104,8 @@ ProcessResult run(const QString &program, const QStringList &arguments, int time
 {
     QProcess process;
     process.start(program, arguments);
-    if (process.waitForStarted())
-        waitFor(&process, SIGNAL(finished(int,QProcess::ExitStatus)), timeoutMs);
+    if (process.waitForStarted(qev::test::scaled(30000)))
+        waitFor(&process, SIGNAL(finished(int,QProcess::ExitStatus)), qev::test::scaled(timeoutMs));
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
@@ -116,7 +118,7 @@ ProcessResult run(const QString &program, const QStringList &arguments, int time
 ProcessResult curlThrough(quint16 socksPort, const QString &url, bool hostname)
 {
     return run(QStringLiteral("curl"),
-               {QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20"),
+               {QStringLiteral("-sS"), QStringLiteral("--max-time"), curlMaxTime(),
                 hostname ? QStringLiteral("--socks5-hostname") : QStringLiteral("--socks5"),
                 QStringLiteral("127.0.0.1:%1").arg(socksPort), url});
 }
@@ -138,7 +140,7 @@ HttpResult curl(const QStringList &arguments)
     // The status goes on a last line of its own after the body (000 when no
     // reply came).
     const ProcessResult result = run(QStringLiteral("curl"), QStringList{QStringLiteral("-sS"), QStringLiteral("--max-time"),
-                                                                         QStringLiteral("20"), QStringLiteral("-w"),
+                                                                         curlMaxTime(), QStringLiteral("-w"),
                                                                          QStringLiteral("\n%{http_code}")}
                                                                  + arguments);
     const qsizetype cut = result.out.lastIndexOf('\n');

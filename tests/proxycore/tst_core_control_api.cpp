@@ -53,11 +53,11 @@ RawReply rawExchange(quint16 port, const QByteArray &request)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
+    if (!socket.waitForConnected(qev::test::scaled(5000)))
         return {};
     socket.write(request);
     QByteArray reply;
-    while (socket.waitForReadyRead(5000))
+    while (socket.waitForReadyRead(qev::test::scaled(5000)))
         reply += socket.readAll();
     reply += socket.readAll();
     const qsizetype headEnd = reply.indexOf("\r\n\r\n");
@@ -75,7 +75,7 @@ QByteArray nextReplyStatus(QTcpSocket &socket)
             if (length >= 0 && reply.size() >= headEnd + 4 + length)
                 return reply.left(reply.indexOf("\r\n"));
         }
-        if (!socket.waitForReadyRead(10000))
+        if (!socket.waitForReadyRead(qev::test::scaled(10000)))
             return {};
         reply += socket.readAll();
     }
@@ -95,11 +95,11 @@ Closing watchClosing(quint16 port, const QByteArray &request, int waitMs)
     Closing result;
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
+    if (!socket.waitForConnected(qev::test::scaled(5000)))
         return result;
     if (!request.isEmpty()) {
         socket.write(request);
-        socket.waitForBytesWritten(5000);
+        socket.waitForBytesWritten(qev::test::scaled(5000));
     }
     QByteArray received;
     QElapsedTimer since;
@@ -412,7 +412,7 @@ void TstCoreControlApi::keptAliveRequestsAreCountedOneByOne()
         QVERIFY(bindWithCurl(first + i));
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(m_config.apiPort));
-    QVERIFY(socket.waitForConnected(5000));
+    QVERIFY(socket.waitForConnected(qev::test::scaled(5000)));
     const QByteArray pad(700 * 1024, 'a');
     for (int i = 0; i < 3; ++i) {
         const QByteArray body = "port=" + QByteArray::number(first + i) + "&pad=" + pad;
@@ -433,9 +433,9 @@ void TstCoreControlApi::connectionsCloseWithinTheirBounds_data()
     QTest::addColumn<int>("openAtLeastMs"); // after the reply, or after the request
     QTest::addColumn<int>("closedWithinMs");
     // Room for a busy machine; a reply that asks for the close is closed
-    // well before a kept-alive connection would be.
-    const int slack = 5000;
-    const int prompt = kKeepAliveMs / 2;
+    // well before a kept-alive connection would be, however busy.
+    const int slack = qev::test::scaled(5000);
+    const int prompt = std::min(qev::test::scaled(kKeepAliveMs / 2), kKeepAliveMs * 9 / 10);
     const QByteArray release = "POST /api/del_port_session HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 6\r\n";
     QTest::newRow("nothing sent") << QByteArray() << 0 << 0 << kRequestMs + slack;
@@ -498,7 +498,7 @@ void TstCoreControlApi::manyIdleConnectionsLeaveRoomForABinding()
         for (const int fd : idle)
             ::close(fd);
     });
-    QVERIFY(rawpeer::waitConnected(idle, 60000));
+    QVERIFY(rawpeer::waitConnected(idle, qev::test::scaled(60000)));
 
     // A program binds a port meanwhile.
     QVERIFY(bindWithCurl(m_config.startPort));

@@ -58,7 +58,7 @@ std::vector<int> connectInTurn(quint32 source, int count, quint16 port)
     std::vector<int> fds;
     for (int i = 0; i < count; ++i) {
         const int fd = rawpeer::startConnection(source, port);
-        if (fd < 0 || !rawpeer::waitConnected({fd}, 5000))
+        if (fd < 0 || !rawpeer::waitConnected({fd}, qev::test::scaled(5000)))
             break;
         fds.push_back(fd);
     }
@@ -226,7 +226,7 @@ void TstCoreControlCrowds::theClientGetsThroughEveryCrowd()
             QVERIFY(fd >= 0);
             groupFds.push_back(fd);
         }
-        QVERIFY(rawpeer::waitConnected(groupFds, 30000));
+        QVERIFY(rawpeer::waitConnected(groupFds, qev::test::scaled(30000)));
         if (group.kind != CrowdGroup::Idle) {
             for (const int fd : groupFds)
                 QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
@@ -242,8 +242,10 @@ void TstCoreControlCrowds::theClientGetsThroughEveryCrowd()
     QTest::qWait(300);
 
     // Meanwhile the client binds, checks and releases, each in its usual
-    // time (well within the crowd's checks, which take their whole time).
-    constexpr qint64 kUsualMs = 3000;
+    // time: 3 s on a quiet machine, more on a busy one, but always less than
+    // the crowd's checks, which take their whole time (a call that waited
+    // for them would take that long).
+    const qint64 kUsualMs = std::min<qint64>(qev::test::scaled(3000), kRequestTimeoutSec * 1000 - 500);
     QElapsedTimer call;
     call.start();
     const ordered_json bound = envelopeOf(
@@ -272,7 +274,7 @@ void TstCoreControlCrowds::theClientGetsThroughEveryCrowd()
     // handshake's retries), so the slack is wide.
     const qint64 boundMs = checks > 0 ? kRequestTimeoutSec * 1000 + ControlLimits::kAnswerGraceMs + ControlLimits::kKeepAliveMs
                                       : ControlLimits::kRequestMs;
-    constexpr qint64 kSlackMs = 20000;
+    const qint64 kSlackMs = qev::test::scaled(20000);
     const int open = openAfter(fds, boundMs + kSlackMs, since);
     QVERIFY2(open == 0, qPrintable(QStringLiteral("%1 crowd connections still open").arg(open)));
 }
@@ -318,7 +320,9 @@ void TstCoreControlCrowds::slowWorkEndsWithinItsTime()
         QCOMPARE(answer.value("code", -1), 1);
         QCOMPARE(QByteArray::fromStdString(answer.value("msg", std::string())), reason);
     }
-    QVERIFY2(took >= kRequestTimeoutSec * 1000 - 500 && took < kRequestTimeoutSec * 1000 + 5000, qPrintable(QString::number(took)));
+    // Never before its time-out; after it, as soon as the machine gets to it.
+    QVERIFY2(took >= kRequestTimeoutSec * 1000 - 500 && took < kRequestTimeoutSec * 1000 + qev::test::scaled(5000),
+             qPrintable(QString::number(took)));
 }
 
 void TstCoreControlCrowds::slowWorkEndsWithItsAsker_data()
@@ -346,7 +350,7 @@ void TstCoreControlCrowds::slowWorkEndsWithItsAsker()
     auto closeAskers = qScopeGuard([&fds] { closeAll(fds); });
     for (int i = 0; i < kAskers; ++i)
         fds.push_back(rawpeer::startConnection(kLoopback1 + 2, quint16(m_config.apiPort)));
-    QVERIFY(rawpeer::waitConnected(fds, 10000));
+    QVERIFY(rawpeer::waitConnected(fds, qev::test::scaled(10000)));
     for (const int fd : fds)
         QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
     QTRY_COMPARE_WITH_TIMEOUT(silent.open(), kAskers, 10000);

@@ -68,7 +68,7 @@ void TstCoreExecutable::servesUntilStandardInputCloses()
     QCOMPARE(fetched.out, QByteArrayLiteral("hello from target"));
 
     core.closeWriteChannel();
-    QVERIFY(core.waitForFinished(10000));
+    QVERIFY(core.waitForFinished(qev::test::scaled(10000)));
     const QByteArray log = core.readAllStandardError();
     QVERIFY2(core.exitCode() == 0, log.constData());
     QVERIFY(!accepts(quint16(c.startPort)));
@@ -84,7 +84,7 @@ void TstCoreExecutable::stopsOnSigterm()
     QVERIFY(start(core, c));
     QVERIFY(accepts(quint16(c.apiPort)));
     ::kill(pid_t(core.processId()), SIGTERM);
-    QVERIFY(core.waitForFinished(10000));
+    QVERIFY(core.waitForFinished(qev::test::scaled(10000)));
     QCOMPARE(core.exitStatus(), QProcess::NormalExit);
     QVERIFY2(core.exitCode() == 0, core.readAllStandardError().constData());
     QVERIFY(!accepts(quint16(c.apiPort)));
@@ -97,7 +97,7 @@ void TstCoreExecutable::refusesABadStartObject()
     QVERIFY(core.waitForStarted());
     core.write(R"({"startPort":"many"})");
     core.closeWriteChannel();
-    QVERIFY(core.waitForFinished(10000));
+    QVERIFY(core.waitForFinished(qev::test::scaled(10000)));
     QCOMPARE(core.exitCode(), 1);
     QVERIFY(core.readAllStandardError().contains("startPort"));
 }
@@ -119,7 +119,7 @@ void TstCoreExecutable::refusesHeaderValuesThatEndTheirLine()
         QVERIFY(accepts(quint16(c.apiPort)));
         core.closeWriteChannel();
     }
-    QVERIFY(core.state() == QProcess::NotRunning || core.waitForFinished(10000));
+    QVERIFY(core.state() == QProcess::NotRunning || core.waitForFinished(qev::test::scaled(10000)));
     QCOMPARE(core.exitCode(), accepted ? 0 : 1);
     const QByteArray log = core.readAllStandardError();
     if (!accepted) {

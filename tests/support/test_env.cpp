@@ -46,6 +46,10 @@ void prepareEnvironment()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt Test's watchdog ends a test function after five minutes on a quiet
+    // machine: stretched by the time scale like every other limit.
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(scaled(5 * 60 * 1000)));
     const QString root = sandboxDir();
     for (const char *sub : {"home", "config", "data", "cache"})
         QDir(root).mkpath(QString::fromLatin1(sub));

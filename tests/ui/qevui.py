@@ -158,6 +158,21 @@ def wait_until(predicate, timeout=DEFAULT_TIMEOUT, what="the condition", interva
         time.sleep(interval)
 
 
+def wait_settled(value, quiet=1.0, timeout=DEFAULT_TIMEOUT, what="the value"):
+    """Waits until `value()` has stayed the same for `quiet` seconds (both
+    stretched by the time scale), and returns it: for work that ends
+    without a sign of its own, such as a program's requests at its start."""
+    seen = {"value": value(), "since": time.monotonic()}
+
+    def still():
+        now = value()
+        if now != seen["value"]:
+            seen["value"], seen["since"] = now, time.monotonic()
+        return time.monotonic() - seen["since"] >= scaled(quiet)
+    wait_until(still, timeout + quiet, what="%s to settle" % what)
+    return seen["value"]
+
+
 # --- Ports -------------------------------------------------------------------
 #
 # Every port a journey chooses for a program to bind later lies below the

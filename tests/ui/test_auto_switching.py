@@ -61,7 +61,8 @@ def main():
             # outrun; the next period's fetch enters them.)
             qevui.wait_until(lambda: FIRST_LINE_IP in stored_line(app, "TodayListData"), timeout=20,
                              what="the extracted line in the today list")
-            curl = subprocess.run(["curl", "-sS", "--max-time", "10", "--socks5", "127.0.0.1:%d" % app.ports["begin"],
+            curl = subprocess.run(["curl", "-sS", "--max-time", "%d" % qevui.scaled(10),
+                                   "--socks5", "127.0.0.1:%d" % app.ports["begin"],
                                    target.url],
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=qevui.scaled(20))
             if curl.stdout != b"hello through the switched port":

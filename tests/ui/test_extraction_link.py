@@ -63,7 +63,7 @@ def main():
         if query.get("country") != ["US"] or query.get("num") != ["2"] or query.get("t") != ["txt"]:
             raise qevui.JourneyError("unexpected query in %r" % copied)
         target = "%s:%d:127.0.0.1:%d" % (link.hostname, link.port, link.port)
-        done = subprocess.run(["curl", "-sS", "--max-time", "20", "--connect-to", target, copied],
+        done = subprocess.run(["curl", "-sS", "--max-time", "%d" % qevui.scaled(20), "--connect-to", target, copied],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=qevui.scaled(30))
         lines = done.stdout.decode().split()
         first = int(query["port"][0])

@@ -27,7 +27,7 @@ def main():
             row = app.find("list item", re.compile(r"^[\d.]+:%d, Used, " % port))
             address = qevui.name_of(row).split(",")[0]
             done = subprocess.run(
-                ["curl", "-s", "--max-time", "10", "--socks5", address,
+                ["curl", "-s", "--max-time", "%d" % qevui.scaled(10), "--socks5", address,
                  target.url + "hello"],
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=qevui.scaled(30))
             if done.returncode != 0 or done.stdout != b"hello through the port":

@@ -30,7 +30,7 @@ def socket_path(settings_folder):
 
 
 def fetch_through(port, url):
-    done = subprocess.run(["curl", "-s", "--max-time", "5", "--socks5", "127.0.0.1:%d" % port, url],
+    done = subprocess.run(["curl", "-s", "--max-time", "%d" % qevui.scaled(5), "--socks5", "127.0.0.1:%d" % port, url],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=qevui.scaled(30))
     return done.stdout if done.returncode == 0 else None
 
@@ -100,10 +100,9 @@ def main():
                 qevui.wait_until(lambda: not active(app.window), what="the client's window no longer active")
 
                 # Quiet first: what the client asks at start is done.
-                time.sleep(2)
+                asked = qevui.wait_settled(lambda: requests(app), quiet=2, what="the client's requests")
                 with open(app.settings_path(), "rb") as f:
                     stored = f.read()
-                asked = requests(app)
 
                 started = time.monotonic()
                 second = app.run_second_client()
@@ -113,7 +112,7 @@ def main():
                     raise qevui.JourneyError("the second start ended with %d: %s" % (second.returncode, said))
                 if "another client runs with the settings in" not in said or "brought to the front" not in said:
                     raise qevui.JourneyError("the second start did not say it showed the first: %r" % said)
-                if took > 15:
+                if took > qevui.scaled(15):
                     raise qevui.JourneyError("the second start took %.1f s to end" % took)
 
                 # The first client's window is in front with the keyboard.

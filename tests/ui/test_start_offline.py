@@ -25,7 +25,7 @@ BACK_WITHIN_SECONDS = 30
 
 def fetch_through(address, url):
     """curl through the SOCKS5 port at `address`: the page, or None."""
-    done = subprocess.run(["curl", "-s", "--max-time", "5", "--socks5", address, url],
+    done = subprocess.run(["curl", "-s", "--max-time", "%d" % qevui.scaled(5), "--socks5", address, url],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=qevui.scaled(30))
     return done.stdout if done.returncode == 0 else None
 

@@ -57,7 +57,7 @@ struct PictureEngine
         if (!image)
             return -1;
         image->setProperty("source", url);
-        (void)QTest::qWaitFor([&] { return image->property("status").toInt() != Loading; }, 10000);
+        (void)QTest::qWaitFor([&] { return image->property("status").toInt() != Loading; }, qev::test::scaled(10000));
         return image->property("status").toInt();
     }
 

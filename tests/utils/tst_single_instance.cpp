@@ -47,7 +47,8 @@ bool askedToShow(const SingleInstance &second, int timeoutMs = 5000)
     std::future<bool> asked = std::async(std::launch::async, [&second, timeoutMs] {
         return second.askToShow(timeoutMs);
     });
-    if (!QTest::qWaitFor([&asked] { return asked.wait_for(0ms) == std::future_status::ready; }, timeoutMs + 5000))
+    if (!QTest::qWaitFor([&asked] { return asked.wait_for(0ms) == std::future_status::ready; },
+                         qev::test::scaled(timeoutMs + 5000)))
         return false;
     return asked.get();
 }

@@ -46,15 +46,15 @@ bool WindowFixture::start()
     WindowUtil::setWindowSize(&m_app->engine());
     if (!m_app->build())
         return false;
-    if (!QTest::qWaitFor([this] { return window() && window()->isExposed(); }, 5000))
+    if (!QTest::qWaitFor([this] { return window() && window()->isExposed(); }, qev::test::scaled(5000)))
         return false;
     // The start-up asks for the advert among its first requests, and ends
     // with the login dialog, since nobody is signed in; reset() closes it.
     const auto loginDialogOpen = [] {
         return DialogStack::instance().isOpen(QString::fromLatin1(HomePageController::kLoginDialog));
     };
-    return QTest::qWaitFor([this] { return controller()->showActivePopup(); }, 5000)
-           && QTest::qWaitFor(loginDialogOpen, 5000);
+    return QTest::qWaitFor([this] { return controller()->showActivePopup(); }, qev::test::scaled(5000))
+           && QTest::qWaitFor(loginDialogOpen, qev::test::scaled(5000));
 }
 
 QQuickWindow *WindowFixture::window() const { return WindowUtil::window(); }
@@ -82,7 +82,7 @@ void WindowFixture::reset()
     c.setBalanceError(false);
     if (window()->windowStates() & Qt::WindowMaximized)
         window()->showNormal();
-    (void)QTest::qWaitFor([this] { return window()->size() == WindowUtil::startSize; }, 2000);
+    (void)QTest::qWaitFor([this] { return window()->size() == WindowUtil::startSize; }, qev::test::scaled(2000));
     moveTo(emptyGround());
     QTest::qWait(20);
 }
@@ -169,7 +169,7 @@ QString WindowFixture::walkByPageKeys(const QString &listName)
         return QStringLiteral("no list ") + listName;
     const int count = list->property("count").toInt();
     list->forceActiveFocus(Qt::TabFocusReason);
-    if (!QTest::qWaitFor([list] { return list->hasActiveFocus(); }, 2000))
+    if (!QTest::qWaitFor([list] { return list->hasActiveFocus(); }, qev::test::scaled(2000)))
         return QStringLiteral("the list took no focus");
     nextFrame();
     // A page: as many whole rows as the list shows.
@@ -221,13 +221,13 @@ void WindowFixture::nextFrame() const
 {
     QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
     window()->update();
-    (void)QTest::qWaitFor([&] { return drawn.count() > 0; }, 5000);
+    (void)QTest::qWaitFor([&] { return drawn.count() > 0; }, qev::test::scaled(5000));
 }
 
 bool WindowFixture::clickWhenShown(const QString &objectName)
 {
     nextFrame();
-    if (!QTest::qWaitFor([&] { return shows(objectName); }, 3000))
+    if (!QTest::qWaitFor([&] { return shows(objectName); }, qev::test::scaled(3000)))
         return false;
     nextFrame();
     return click(objectName);
@@ -267,7 +267,7 @@ bool WindowFixture::startCore(quint16 begin, int ports)
     c.setLocalAddress(QStringLiteral("127.0.0.1"));
     bool started = false;
     c.startProxyTask().then([&] { started = true; });
-    if (!QTest::qWaitFor([&] { return started; }, 15000) || !c.proxyStarted)
+    if (!QTest::qWaitFor([&] { return started; }, qev::test::scaled(15000)) || !c.proxyStarted)
         return false;
     QTest::qWait(HomePageController::kRebindDelayMs + 300);
     return true;
@@ -278,7 +278,7 @@ bool WindowFixture::stopCore()
     HomePageController &c = *controller();
     bool closed = false;
     c.closeProxy().then([&] { closed = true; });
-    const bool done = QTest::qWaitFor([&] { return closed; }, 15000);
+    const bool done = QTest::qWaitFor([&] { return closed; }, qev::test::scaled(15000));
     S5ProxyPlugin::instance().closeProxy().waitForFinished();
     c.setLocalAddress(c.startupLocalAddress);
     config::saveLoginModel(std::nullopt);
