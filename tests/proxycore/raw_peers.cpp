@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -250,6 +252,15 @@ int startConnection(quint32 source, quint16 port)
         return -1;
     }
     return fd;
+}
+
+int handshakeRetriesMs()
+{
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/tcp_synack_retries"));
+    bool read = false;
+    const int retries = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt(&read) : 0;
+    const int n = read ? std::clamp(retries, 0, 10) : 5;
+    return ((1 << n) - 1) * 1000;
 }
 
 bool waitConnected(const std::vector<int> &fds, int timeoutMs)

@@ -68,6 +68,11 @@ int openDescriptors();
 int startConnection(quint32 source, quint16 port);
 // Waits until every connection is made or has failed.
 bool waitConnected(const std::vector<int> &fds, int timeoutMs);
+// How long after a connection's handshake the kernel may still hand it to
+// the listener, when it found the listen queue full: the kernel answers the
+// handshake again after 1, 2, 4 … s, tcp_synack_retries times (five by
+// default, the last 31 s after the first).
+int handshakeRetriesMs();
 // Reads what has come on a non-blocking socket into `received`; true when
 // the peer has closed it (or reset it).
 bool drainClosed(int fd, QByteArray *received = nullptr);

@@ -509,8 +509,10 @@ void TstCoreControlApi::manyIdleConnectionsLeaveRoomForABinding()
     closeAll.dismiss();
     for (const int fd : idle)
         ::close(fd);
+    // Each goes within its request's time, those the kernel hands over late
+    // (see handshakeRetriesMs) too.
     QTRY_VERIFY2_WITH_TIMEOUT(rawpeer::openDescriptors() <= before + kSlack, qPrintable(QString::number(rawpeer::openDescriptors() - before)),
-                              ControlLimits::kRequestMs * 3);
+                              ControlLimits::kRequestMs + rawpeer::handshakeRetriesMs() + 10000);
     QVERIFY(bindWithCurl(m_config.startPort + 1));
 }
 

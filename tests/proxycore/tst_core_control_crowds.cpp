@@ -270,11 +270,11 @@ void TstCoreControlCrowds::theClientGetsThroughEveryCrowd()
     // Every crowd connection is closed within its bound: a check is
     // answered within its time-out and kept alive briefly; an idle
     // connection must bring its request in time.  A crowd passes the
-    // listen queue: the kernel takes some of it seconds later (the
-    // handshake's retries), so the slack is wide.
+    // listen queue: the kernel takes some of it up to its handshake's last
+    // retry later, so the slack is that and room for a busy machine.
     const qint64 boundMs = checks > 0 ? kRequestTimeoutSec * 1000 + ControlLimits::kAnswerGraceMs + ControlLimits::kKeepAliveMs
                                       : ControlLimits::kRequestMs;
-    const qint64 kSlackMs = qev::test::scaled(20000);
+    const qint64 kSlackMs = rawpeer::handshakeRetriesMs() + qev::test::scaled(10000);
     const int open = openAfter(fds, boundMs + kSlackMs, since);
     QVERIFY2(open == 0, qPrintable(QStringLiteral("%1 crowd connections still open").arg(open)));
 }
