@@ -356,13 +356,13 @@ void TstSingleInstance::anotherUsersSocketIsNotOurs()
     // The start runs, with its own socket in its private folder ...
     QString whyNot;
     QVERIFY2(first.claim(&whyNot), qPrintable(whyNot));
-    QCOMPARE(QFileInfo(first.socketPath()).ownerId(), ::geteuid());
     // ... and a second start finds it there: one client.
     SingleInstance second(settings);
     QVERIFY2(!second.claim(&whyNot), "a second client runs with the same settings");
     QSignalSpy shown(&first, &SingleInstance::showRequested);
     QVERIFY(askedToShow(second));
     QCOMPARE(shown.count(), 1);
+    QCOMPARE(QFileInfo(first.socketPath()).ownerId(), ::geteuid());
 }
 
 void TstSingleInstance::theLockFolderIsThisUsersAlone_data()
