@@ -1,8 +1,9 @@
 // The client's bindings in the local proxy core (CoreBindings): the start's
 // re-binding while the core does not answer and once it does, the ports the
-// client frees or forgets closed in the core too, a late answer against a
-// table the user changed, the words for a core that cannot be reached, and
-// the run's token on every request to the core.  The core runs in process
+// client frees or forgets closed in the core too (asked again until the
+// core confirms), a late answer against a table the user changed, replies
+// that are not the core's own answer, the words for a core that cannot be
+// reached, and the run's token on every request to the core.  The core runs in process
 // with a microsocks exit and curl; a few tests put the fake service in the
 // core's place to hold or read what the client sends it.
 #include "session_peers.h"
@@ -80,6 +81,28 @@ struct ClosedPort
     quint16 port() const { return socket.localPort(); }
 };
 
+// What the core's door answers when its control API is crowded: the
+// admission's refusal, before any handler has seen the request.
+FakeReply busyDoor() { return FakeReply::raw(R"({"code":503,"msg":"the control API is busy"})", 503, "application/json"); }
+
+// A binding an earlier run saved at `port`: a line, or a static IP (valid
+// for a day more, or expired a day ago), all to an exit nobody serves.
+enum class SavedAs { Line, Static, ExpiredStatic };
+void saveBinding(const QString &port, SavedAs as)
+{
+    const QString exit = QStringLiteral("127.0.0.1:1");
+    if (as == SavedAs::Line) {
+        const LineModel line = lineTo(exit, QStringLiteral("198.51.100.43"));
+        local_storage::updatePortForwardList(1, port, line.ip, line.city, line.country, {.lineModel = line});
+        return;
+    }
+    StaticIPModel staticIp;
+    staticIp.ip = exit;
+    staticIp.region = QStringLiteral("GB");
+    staticIp.expire_time = QDateTime::currentSecsSinceEpoch() + (as == SavedAs::Static ? 86400 : -86400);
+    local_storage::updatePortForwardList(4, port, exit, std::nullopt, QStringLiteral("GB"), {.staticIPModel = staticIp});
+}
+
 // Holds the in-process core's control thread, which answers its control
 // API, while it lives: a functor queued to an object living on that thread
 // waits for the release.  The thread is found by the line the core writes
@@ -141,6 +164,11 @@ private slots:
     void portsTheClientFreesCloseInTheCore_data();
     void portsTheClientFreesCloseInTheCore();
     void lateAnswerLeavesTheUsersNewBinding();
+    void lateAnswerForAPortTheUserFreedIsReleasedAgain();
+    void aReplyOfTheDoorFreesNoBinding_data();
+    void aReplyOfTheDoorFreesNoBinding();
+    void aQuietReleaseIsAskedUntilTheCoreConfirms_data();
+    void aQuietReleaseIsAskedUntilTheCoreConfirms();
     void unreachableCoreIsSaidInPlainWords_data();
     void unreachableCoreIsSaidInPlainWords();
     void everyCoreRequestCarriesTheRunsToken_data();
@@ -368,6 +396,136 @@ void TstCoreBindings::lateAnswerLeavesTheUsersNewBinding()
     QVERIFY(todayBound(*local_storage::getTodayList(), chosen.ip, port));
     QCOMPARE(fake.received(QStringLiteral("/api/del_port_session")).size(), 1);
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
+}
+
+void TstCoreBindings::lateAnswerForAPortTheUserFreedIsReleasedAgain()
+{
+    FakeService &fake = *m_world.fake;
+    const quint16 first = useFreeRange();
+    const QString port = QString::number(first);
+    const LineModel saved = lineTo(QStringLiteral("127.0.0.1:1"), QStringLiteral("198.51.100.42"));
+    local_storage::updatePortForwardList(1, port, saved.ip, saved.city, saved.country, {.lineModel = saved});
+    c = m_world.signedIn();
+    c->portForwardList()->reset(local_storage::getPortForwardList());
+    // The fake stands in for the core: it holds the re-binding, confirms
+    // the user's release and the last one, and is too crowded for the one
+    // in between.
+    const QString bind = QStringLiteral("/api/set_port_session");
+    const QString del = QStringLiteral("/api/del_port_session");
+    fake.setReply(bind, FakeReply::hang());
+    std::atomic<int> releases = 0;
+    fake.setHandler(del, [&releases](const ReceivedRequest &) {
+        return ++releases == 2 ? busyDoor() : FakeReply::envelope(0, QStringLiteral("success"));
+    });
+    pointCoreApiAt(fake.port());
+    ToastLog toasts;
+
+    QCoro::Task<> rebinding = c->setLastPortsSession();
+    QTRY_COMPARE(fake.heldCount(bind), 1);
+    // While its answer is on the way, the user frees the port.
+    QCOMPARE(resultOf(c->freePortTask(port)), true);
+    QCOMPARE(fake.received(del).size(), 1);
+    // The core binds it after all: the port the window shows free is
+    // released there again, until the core confirms.
+    fake.answerHeld(bind, scrambledAnswer(0, "success"));
+    QVERIFY(finished(std::move(rebinding)));
+    QCOMPARE(fake.received(del).size(), 3);
+    for (const ReceivedRequest &release : fake.received(del))
+        QCOMPARE(release.field(QStringLiteral("port")), port);
+    for (const QList<PortForwardModel> &table : {c->portForwardList()->items(), tableInTheFile()})
+        QVERIFY(!boundIn(table, port));
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
+}
+
+// --- Replies that are not the core's answer ---------------------------------------
+
+void TstCoreBindings::aReplyOfTheDoorFreesNoBinding_data()
+{
+    QTest::addColumn<bool>("isStatic");
+    QTest::addColumn<int>("status");
+    QTest::newRow("single binding, crowded door (503)") << false << 503;
+    QTest::newRow("static binding, crowded door (503)") << true << 503;
+    QTest::newRow("static binding, time-out page (504)") << true << 504;
+}
+
+void TstCoreBindings::aReplyOfTheDoorFreesNoBinding()
+{
+    QFETCH(bool, isStatic);
+    QFETCH(int, status);
+    FakeService &fake = *m_world.fake;
+    const quint16 first = useFreeRange();
+    const QString port = QString::number(first);
+    saveBinding(port, isStatic ? SavedAs::Static : SavedAs::Line);
+    c = m_world.signedIn();
+    c->portForwardList()->reset(local_storage::getPortForwardList());
+    const QString path = isStatic ? QStringLiteral("/api/set_static_port_session") : QStringLiteral("/api/set_port_session");
+    const QString del = QStringLiteral("/api/del_port_session");
+    // What the door says in the core's own words: code and message as a
+    // refusal would carry them, with the HTTP status of the door.
+    const QByteArray body = status == 503 ? QByteArray(R"({"code":503,"msg":"the control API is busy"})")
+                                          : QByteArray(R"({"code":504,"msg":"gateway time-out"})");
+    fake.setReply(path, FakeReply::raw(body, status, "application/json"));
+    fake.setReply(del, FakeReply::envelope(0, QStringLiteral("success")));
+    pointCoreApiAt(fake.port());
+    ToastLog toasts;
+
+    c->setLastPortsSession();
+    // Asked again, and still saved meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(fake.received(path).size() >= 3, 15000);
+    QVERIFY(c->coreBindings()->waitingForCore());
+    for (const QList<PortForwardModel> &table : {c->portForwardList()->items(), tableInTheFile()})
+        QVERIFY(boundIn(table, port));
+    QCOMPARE(fake.received(del).size(), 0);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
+
+    // The core's answer, once it comes, binds it again.
+    fake.setReply(path, isStatic ? FakeReply::envelope(0, QStringLiteral("success")) : scrambledAnswer(0, "success"));
+    QTRY_VERIFY_WITH_TIMEOUT(!c->coreBindings()->waitingForCore(), 15000);
+    for (const QList<PortForwardModel> &table : {c->portForwardList()->items(), tableInTheFile()})
+        QVERIFY(boundIn(table, port));
+    QCOMPARE(fake.received(del).size(), 0);
+}
+
+void TstCoreBindings::aQuietReleaseIsAskedUntilTheCoreConfirms_data()
+{
+    QTest::addColumn<bool>("expired");
+    QTest::newRow("re-binding refused") << false;
+    QTest::newRow("expired static entry") << true;
+}
+
+void TstCoreBindings::aQuietReleaseIsAskedUntilTheCoreConfirms()
+{
+    QFETCH(bool, expired);
+    FakeService &fake = *m_world.fake;
+    const quint16 first = useFreeRange();
+    const QString port = QString::number(first);
+    saveBinding(port, expired ? SavedAs::ExpiredStatic : SavedAs::Line);
+    c = m_world.signedIn();
+    c->portForwardList()->reset(local_storage::getPortForwardList());
+    // The core refuses the binding in its own words, and its door is too
+    // crowded for the releases until told otherwise.
+    fake.setReply(QStringLiteral("/api/set_port_session"), scrambledAnswer(1, "no exit"));
+    const QString del = QStringLiteral("/api/del_port_session");
+    std::atomic<bool> confirm = false;
+    fake.setHandler(del, [&confirm](const ReceivedRequest &) {
+        return confirm ? FakeReply::envelope(0, QStringLiteral("success")) : busyDoor();
+    });
+    pointCoreApiAt(fake.port());
+    ToastLog toasts;
+
+    QCoro::Task<> rebinding = c->setLastPortsSession();
+    // The port stays shown bound while the core may still serve it.
+    QTRY_VERIFY_WITH_TIMEOUT(fake.received(del).size() >= 3, 15000);
+    for (const QList<PortForwardModel> &table : {c->portForwardList()->items(), tableInTheFile()})
+        QVERIFY(boundIn(table, port));
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
+
+    // Once the core confirms, the window shows it free.
+    confirm = true;
+    QVERIFY(finished(std::move(rebinding)));
+    for (const QList<PortForwardModel> &table : {c->portForwardList()->items(), tableInTheFile()})
+        QVERIFY(!boundIn(table, port));
+    QCOMPARE(toasts.count(FeedbackOverlay::Error, kRefusedNamed + port), expired ? 0 : 1);
 }
 
 // --- A core that cannot be reached -----------------------------------------------

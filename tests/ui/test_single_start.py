@@ -10,6 +10,7 @@ next start runs all the same, and a second start after it hands over to it."""
 
 import os
 import hashlib
+import pwd
 import re
 import subprocess
 import sys
@@ -24,9 +25,12 @@ PAGE = b"hello from the first client"
 
 def socket_path(settings_folder):
     """The local socket a client listens on for later starts with that
-    settings folder (named as the client names it)."""
+    settings folder (named as the client names it), in the user's private
+    lock folder."""
     digest = hashlib.sha256(os.path.realpath(settings_folder).encode()).hexdigest()[:24]
-    return os.path.join(os.environ.get("TMPDIR") or "/tmp", "qev-s5-proxy-" + digest)
+    folder = os.environ.get("XDG_RUNTIME_DIR") or os.path.join(os.environ.get("TMPDIR") or "/tmp",
+                                                                 "runtime-" + pwd.getpwuid(os.geteuid()).pw_name)
+    return os.path.join(folder, "qev-s5-proxy-" + digest + ".socket")
 
 
 def fetch_through(port, url):

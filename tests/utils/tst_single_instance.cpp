@@ -1,6 +1,7 @@
 // The single-start guard of a settings folder, in this process: real lock
 // files in the user's runtime folder, real local sockets, and a second start
-// that asks from a thread of its own while this one answers.
+// that asks from a thread of its own while this one answers.  Another user's
+// listeners and files run as nobody, which needs root.
 #include "test_env.h"
 
 #include "utils/single_instance.h"
@@ -12,12 +13,19 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <future>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TstSingleInstance : public QObject
@@ -31,6 +39,11 @@ private slots:
     void aLockWithoutAListenerIsTakenOver();
     void aFrozenClientKeepsTheFolder();
     void aReadOnlyFolderRunsOneClient();
+    void aStartBetweenItsLockAndItsSocketKeepsTheFolder();
+    void anotherUsersSocketIsNotOurs_data();
+    void anotherUsersSocketIsNotOurs();
+    void theLockFolderIsThisUsersAlone_data();
+    void theLockFolderIsThisUsersAlone();
 
 private:
     QString folder(const QString &name) const { return m_dir + QLatin1Char('/') + name; }
@@ -73,11 +86,12 @@ bool writeFile(const QString &path, const QByteArray &contents)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
 }
 
-// The socket file a killed client leaves: bound, nobody listening, so that
-// a connection is refused and a server cannot take the name.
-bool leaveDeadSocket(const QString &name)
+// The socket file a killed client leaves at `socketPath`: bound, nobody
+// listening, so that a connection is refused and a server cannot take the
+// name.
+bool leaveDeadSocket(const QString &socketPath)
 {
-    const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name);
+    const QByteArray path = QFile::encodeName(socketPath);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (size_t(path.size()) >= sizeof(address.sun_path))
@@ -89,6 +103,73 @@ bool leaveDeadSocket(const QString &name)
         ::close(fd);
     return bound && QFile::exists(QFile::decodeName(path));
 }
+// The user every test of another user's files runs them as.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+bool isRoot() { return ::geteuid() == 0; }
+
+bool chownToNobody(const QString &path)
+{
+    return ::lchown(QFile::encodeName(path).constData(), kNobody, kNoGroup) == 0;
+}
+
+// A local socket listening at `path` in a process of its own that runs as
+// nobody: its file is nobody's and so is the peer a connection meets.  It
+// is bound before the process gives up root, so that it can sit in a
+// folder nobody may not enter.  It queues connections and never answers.
+class ListenerOfNobody
+{
+public:
+    explicit ListenerOfNobody(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only system calls from here on: the parent has threads.
+            ::close(ready[0]);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            if (size_t(m_path.size()) >= sizeof(address.sun_path))
+                ::_exit(1);
+            std::copy(m_path.cbegin(), m_path.cend(), address.sun_path);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+                || ::lchown(m_path.constData(), kNobody, kNoGroup) != 0 || ::setgroups(0, nullptr) != 0
+                || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0 || ::getuid() != kNobody
+                || ::listen(fd, 16) != 0)
+                ::_exit(1);
+            const char one = 1;
+            if (::write(ready[1], &one, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        if (m_pid > 0) {
+            pollfd wait{ready[0], POLLIN, 0};
+            char one = 0;
+            m_listening = ::poll(&wait, 1, 10000) == 1 && ::read(ready[0], &one, 1) == 1;
+        }
+        ::close(ready[0]);
+    }
+    ~ListenerOfNobody()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::unlink(m_path.constData());
+    }
+    bool listening() const { return m_listening; }
+
+private:
+    QByteArray m_path;
+    pid_t m_pid = -1;
+    bool m_listening = false;
+};
 } // namespace
 
 void TstSingleInstance::init()
@@ -105,7 +186,7 @@ void TstSingleInstance::cleanup()
     for (const QString &name : {QStringLiteral("settings"), QStringLiteral("other")}) {
         const SingleInstance guard(folder(name));
         QFile::remove(guard.lockPath());
-        QLocalServer::removeServer(SingleInstance::serverName(folder(name)));
+        QLocalServer::removeServer(guard.socketPath());
     }
 }
 
@@ -142,7 +223,7 @@ void TstSingleInstance::aLockWithoutAListenerIsTakenOver()
     QVERIFY(!left.isEmpty());
     QVERIFY(writeFile(first.lockPath(), left));
     if (socketLeft)
-        QVERIFY(leaveDeadSocket(SingleInstance::serverName(settings)));
+        QVERIFY(leaveDeadSocket(first.socketPath()));
 
     QString whyNot;
     QVERIFY2(first.claim(&whyNot), qPrintable(whyNot));
@@ -171,7 +252,7 @@ void TstSingleInstance::aFrozenClientKeepsTheFolder()
     QLockFile held(start.lockPath());
     QVERIFY(held.tryLock(0));
     QLocalServer frozen;
-    QVERIFY(frozen.listen(SingleInstance::serverName(settings)));
+    QVERIFY(frozen.listen(start.socketPath()));
 
     QString whyNot;
     QVERIFY(!start.claim(&whyNot));
@@ -203,6 +284,157 @@ void TstSingleInstance::aReadOnlyFolderRunsOneClient()
     QSignalSpy shown(&first, &SingleInstance::showRequested);
     QVERIFY(askedToShow(second));
     QCOMPARE(shown.count(), 1);
+}
+
+void TstSingleInstance::aStartBetweenItsLockAndItsSocketKeepsTheFolder()
+{
+    // Two starts a moment apart: the first has taken the lock and does not
+    // listen yet when the second looks.
+    const QString settings = folder(QStringLiteral("settings"));
+    SingleInstance first(settings);
+    QVERIFY(first.takeLock());
+    SingleInstance second(settings);
+    QString whyNot;
+    QVERIFY2(!second.claim(&whyNot), "a second client runs with the same settings");
+    QVERIFY(whyNot.contains(settings));
+    QVERIFY(QFile::exists(first.lockPath()));
+    // Once the first listens, it answers the second, which ends.
+    first.listen();
+    QSignalSpy shown(&first, &SingleInstance::showRequested);
+    QVERIFY(askedToShow(second));
+    QCOMPARE(shown.count(), 1);
+    // A third start finds it too.
+    SingleInstance third(settings);
+    QVERIFY(!third.claim());
+}
+
+void TstSingleInstance::anotherUsersSocketIsNotOurs_data()
+{
+    QTest::addColumn<QString>("what"); // listener, file or folder
+    QTest::addColumn<bool>("sharedFolder"); // under the bare name in the temporary folder
+    QTest::newRow("a listener where the socket lives") << "listener" << false;
+    QTest::newRow("a file where the socket lives") << "file" << false;
+    QTest::newRow("a listener under the name in the temporary folder") << "listener" << true;
+    QTest::newRow("a folder under the name in the temporary folder") << "folder" << true;
+}
+
+void TstSingleInstance::anotherUsersSocketIsNotOurs()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, sharedFolder);
+    if (!isRoot())
+        QSKIP("another user's listener and files need root to be made");
+    const QString settings = folder(QStringLiteral("settings"));
+    SingleInstance first(settings);
+    QVERIFY(!first.lockPath().isEmpty());
+    const QString shared = QDir::tempPath() + QLatin1Char('/') + SingleInstance::serverName(settings);
+    const QString path = sharedFolder ? shared : first.socketPath();
+    QVERIFY(QFileInfo(first.socketPath()).absolutePath() == SingleInstance::lockFolder());
+    QVERIFY(first.socketPath() != shared);
+
+    // A client that is gone left its lock, so that the start asks the
+    // socket who runs.
+    const QByteArray left = lockOfThisProcess(first.lockPath());
+    QVERIFY(!left.isEmpty());
+    QVERIFY(writeFile(first.lockPath(), left));
+    std::unique_ptr<ListenerOfNobody> listener;
+    const auto removeShared = qScopeGuard([&shared] {
+        QDir(shared).removeRecursively();
+        QFile::remove(shared);
+    });
+    if (what == u"listener") {
+        listener = std::make_unique<ListenerOfNobody>(path);
+        QVERIFY(listener->listening());
+    } else if (what == u"file") {
+        QVERIFY(writeFile(path, "not a socket"));
+        QVERIFY(chownToNobody(path));
+    } else {
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        QVERIFY(chownToNobody(path + QStringLiteral("/inside")) && chownToNobody(path));
+    }
+    QCOMPARE(QFileInfo(path).ownerId(), kNobody);
+
+    // The start runs, with its own socket in its private folder ...
+    QString whyNot;
+    QVERIFY2(first.claim(&whyNot), qPrintable(whyNot));
+    // ... and a second start finds it there: one client.
+    SingleInstance second(settings);
+    QVERIFY2(!second.claim(&whyNot), "a second client runs with the same settings");
+    QSignalSpy shown(&first, &SingleInstance::showRequested);
+    QVERIFY(askedToShow(second));
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(QFileInfo(first.socketPath()).ownerId(), ::geteuid());
+}
+
+void TstSingleInstance::theLockFolderIsThisUsersAlone_data()
+{
+    QTest::addColumn<bool>("tempFolderOfNobody");
+    // No runtime folder of this user's in either case: the one given is
+    // nobody's, and so is the one Qt would make in its place.
+    QTest::newRow("the private folder in /tmp open to others") << false;
+    QTest::newRow("the private folder in /tmp another user's") << true;
+}
+
+void TstSingleInstance::theLockFolderIsThisUsersAlone()
+{
+    QFETCH(bool, tempFolderOfNobody);
+    if (!isRoot())
+        QSKIP("another user's folders need root to be made");
+    // Short paths: a socket's path holds at most 107 bytes.
+    const QTemporaryDir shortDir(QDir::tempPath() + QStringLiteral("/qev-XXXXXX"));
+    QVERIFY(shortDir.isValid());
+    const QString tmp = shortDir.path() + QStringLiteral("/tmp");
+    const QString runtime = shortDir.path() + QStringLiteral("/runtime");
+    const QString qtRuntime = tmp + QStringLiteral("/runtime-") + qEnvironmentVariable("USER", QStringLiteral("root"));
+    for (const QString &path : {tmp, runtime, qtRuntime})
+        QVERIFY(QDir().mkpath(path));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(chownToNobody(runtime) && chownToNobody(qtRuntime));
+    const QString privateFolder = tmp + QStringLiteral("/qev-s5-proxy-%1").arg(::geteuid());
+    QVERIFY(QDir().mkpath(privateFolder));
+    QVERIFY(QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                     | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                     | QFile::ExeOther | QFile::WriteOther));
+    if (tempFolderOfNobody)
+        QVERIFY(chownToNobody(privateFolder));
+
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TMPDIR", oldTmp);
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        if (oldTmp.isEmpty())
+            qunsetenv("TMPDIR");
+    });
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+
+    const QString settings = folder(QStringLiteral("settings"));
+    SingleInstance first(settings);
+    const QString lockFolder = SingleInstance::lockFolder();
+    QVERIFY(lockFolder != runtime && lockFolder != qtRuntime);
+    if (tempFolderOfNobody) {
+        // No folder of this user's alone: no lock, the socket guards alone.
+        QCOMPARE(lockFolder, QString());
+        QVERIFY(first.lockPath().isEmpty());
+    } else {
+        // This user's folder is closed to others before it is used.
+        QCOMPARE(lockFolder, privateFolder);
+        const QFileInfo info(privateFolder);
+        QCOMPARE(info.ownerId(), ::geteuid());
+        QCOMPARE(int(info.permissions() & 0x0077), 0);
+        QCOMPARE(QFileInfo(first.lockPath()).absolutePath(), privateFolder);
+        QCOMPARE(QFileInfo(first.socketPath()).absolutePath(), privateFolder);
+    }
+    // Either way one client runs.
+    QVERIFY(first.claim());
+    SingleInstance second(settings);
+    QVERIFY(!second.claim());
+    QSignalSpy shown(&first, &SingleInstance::showRequested);
+    QVERIFY(askedToShow(second));
+    QCOMPARE(shown.count(), 1);
+    first.release();
+    QLocalServer::removeServer(first.socketPath());
 }
 
 QEV_TEST_MAIN(TstSingleInstance)

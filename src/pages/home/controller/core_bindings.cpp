@@ -111,11 +111,20 @@ QCoro::Task<CoreBindings::Outcome> bindInCore(QString path, FormParams form, QSt
             overlay.showError(notAnswering());
         co_return Outcome::NoAnswer;
     }
+    // Only the core's own answer to the binding can say no.  A reply of its
+    // door (the admission's 503 of a crowded control API, a refused caller)
+    // or of anything between, and a reply that cannot be read, are no
+    // answer: the binding may well be made when it is asked again.
+    if (call.reply->status != 200) {
+        HttpRequest::logFailure(path, call.reply->status, QStringLiteral("not an answer of the core's"));
+        if (isLoading)
+            overlay.showError(notAnswering());
+        co_return Outcome::NoAnswer;
+    }
     const std::optional<CoreAnswer> answer = coreAnswer(path, *call.reply, scrambledReply);
     if (!answer || answer->code != 0) {
         if (isLoading)
             overlay.showInfo(answer ? Request::failureText(answer->msg) : text("Unknown exception"));
-        // Only an answer that says no is a refusal.
         co_return answer ? Outcome::Refused : Outcome::NoAnswer;
     }
     co_return Outcome::Done;

@@ -17,6 +17,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class HomePageController;
@@ -86,12 +87,18 @@ public:
 
 private:
     // The binding the client gives up of its own (a refused re-binding, a
-    // saved entry it forgets): released in the core first, then, when the
-    // table still holds `saved`, freed in the table (and for a refusal in
-    // the today lists); true then.
-    QCoro::Task<bool> giveUp(PortForwardModel saved, bool refused);
+    // saved entry it forgets) in `session`: released in the core first, then,
+    // when the table still holds `saved`, freed in the table (and for a
+    // refusal in the today lists); true then.  The table shows it free only
+    // once the core has confirmed the release.
+    QCoro::Task<bool> giveUp(PortForwardModel saved, bool refused, quint64 session);
     // Releases `port` in the core without a word; true when it confirmed.
     QCoro::Task<bool> releaseQuietly(QString port);
+    // Releases `port` in the core without a word, asked again after a
+    // growing pause (RetryPacer::pauseMs) until the core confirms, for as
+    // long as `wanted` holds (the caller keeps it until the task ends); true
+    // once it confirmed.
+    QCoro::Task<bool> releaseUntilConfirmed(QString port, const std::function<bool()> &wanted);
     // A port the core no longer serves: free in the port table, out of the
     // invalid list, and unbound in the account's API today list.
     void forget(const QString &port);

@@ -10,7 +10,11 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <QCoroTimer>
+
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 namespace {
 QString text(const char *key) { return TranslationMgr::instance().text(key); }
@@ -104,7 +108,7 @@ QCoro::Task<> CoreBindings::rebind(QList<PortForwardModel> entries, quint64 sess
         if (!stillSaved(entry))
             continue;
         if (expiredStatic(entry, now)) {
-            co_await giveUp(entry, false);
+            co_await giveUp(entry, false, session);
             continue;
         }
         const Outcome outcome = co_await rebindOne(entry);
@@ -113,15 +117,19 @@ QCoro::Task<> CoreBindings::rebind(QList<PortForwardModel> entries, quint64 sess
         // The same once its answer is in.  A binding the core made for a
         // port the user has freed since is released again.
         if (!stillSaved(entry)) {
-            const std::optional<PortForwardModel> shown = tableEntry(entry.port);
-            if (outcome == Outcome::Done && shown && !shown->isBound())
-                co_await releaseQuietly(entry.port);
+            const QString port = entry.port;
+            const std::function<bool()> shownFree = [self, current, port] {
+                const std::optional<PortForwardModel> shown = current() ? self->tableEntry(port) : std::nullopt;
+                return shown && !shown->isBound();
+            };
+            if (outcome == Outcome::Done && shownFree())
+                co_await releaseUntilConfirmed(port, shownFree);
             continue;
         }
         if (outcome == Outcome::NoAnswer) {
             unanswered.append(entry);
         } else if (outcome == Outcome::Refused) {
-            const bool freed = co_await giveUp(entry, true);
+            const bool freed = co_await giveUp(entry, true, session);
             if (freed)
                 refused.append(entry.port);
         }
@@ -145,17 +153,35 @@ QCoro::Task<> CoreBindings::rebind(QList<PortForwardModel> entries, quint64 sess
             text("These saved ports could not be bound again and are free now: %1").arg(refused.join(u", ")));
 }
 
-QCoro::Task<bool> CoreBindings::giveUp(PortForwardModel saved, bool refused)
+QCoro::Task<bool> CoreBindings::giveUp(PortForwardModel saved, bool refused, quint64 session)
 {
     QPointer<CoreBindings> self(this);
     // Released before the table shows it free: a binding the user makes on
-    // it then comes after the release.
-    co_await releaseQuietly(saved.port);
-    if (!self || !stillSaved(saved))
+    // it then comes after the release.  A release the core does not confirm
+    // is asked again; the port stays shown bound meanwhile, since the core
+    // may still serve it.
+    const std::function<bool()> wanted = [self, session, saved] {
+        return self && self->m_c.isLogin() && self->m_c.accountSession() == session && self->stillSaved(saved);
+    };
+    const bool released = co_await releaseUntilConfirmed(saved.port, wanted);
+    if (!released || !self || !stillSaved(saved))
         co_return false;
     if (refused)
         dropRefused(saved.port);
     else
         m_c.portForwardList()->reset(local_storage::freePortForward(saved.port));
     co_return true;
+}
+
+QCoro::Task<bool> CoreBindings::releaseUntilConfirmed(QString port, const std::function<bool()> &wanted)
+{
+    QPointer<CoreBindings> self(this);
+    for (int failures = 1; wanted(); ++failures) {
+        if (co_await releaseQuietly(port))
+            co_return true;
+        if (!self)
+            co_return false;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(RetryPacer::pauseMs(failures)));
+    }
+    co_return false;
 }
