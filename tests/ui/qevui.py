@@ -494,28 +494,31 @@ def _a11y_bus():
     return _a11y_connection
 
 
-def call_accessible(acc, interface, method, arguments, reply_type, timeout=ANSWER_TIMEOUT):
+def call_accessible(acc, interface, method, arguments, reply_type, timeout=ANSWER_TIMEOUT, what=None):
     """Calls `method` of `interface` ("org.a11y.atspi.Text", ...) on `acc`
     straight over the accessibility bus and waits at most `timeout` seconds
     for the answer, so that a client that never answers fails the journey
-    instead of holding it; the answer's values."""
+    instead of holding it; the answer's values.  `what` names the call in
+    the failure (a client that hangs can no longer say what `acc` is)."""
     try:
         reply = _a11y_bus().call_sync(acc.app.bus_name, acc.path, interface, method, arguments,
                                       GLib.VariantType(reply_type), Gio.DBusCallFlags.NO_AUTO_START,
                                       int(timeout * 1000), None)
     except GLib.Error as error:
         if error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
-            raise JourneyError("%s %s%s got no answer within %.1f s" % (describe(acc), method, arguments, timeout))
+            raise JourneyError("%s got no answer within %.1f s" % (what or "%s%s" % (method, arguments), timeout))
         raise
     return reply.unpack()
 
 
-def text_item(acc, method, offset, boundary):
+def text_item(acc, method, offset, boundary, name=""):
     """What the Text interface's GetTextAtOffset, GetTextBeforeOffset or
     GetTextAfterOffset (`method`) answers for `offset` and a boundary named
-    as in TEXT_BOUNDARIES: (text, start, end)."""
+    as in TEXT_BOUNDARIES: (text, start, end).  `name` says whose text it
+    is in a failure."""
     return tuple(call_accessible(acc, "org.a11y.atspi.Text", method,
-                                 GLib.Variant("(iu)", (offset, TEXT_BOUNDARIES[boundary])), "(sii)"))
+                                 GLib.Variant("(iu)", (offset, TEXT_BOUNDARIES[boundary])), "(sii)",
+                                 what="%s(%d, %s) of %s" % (method, offset, boundary, name)))
 
 
 def attribute_run(acc, offset):
@@ -535,11 +538,12 @@ def boundary_faults(acc):
     fails at once."""
     text = acc.queryText().getText(0, -1)
     length = len(text)
+    name = "%s holding %r" % (describe(acc), text)
     faults = []
     for offset in range(length + 2):
         for boundary in TEXT_BOUNDARIES:
             for method in ("GetTextAtOffset", "GetTextBeforeOffset", "GetTextAfterOffset"):
-                item, start, end = text_item(acc, method, offset, boundary)
+                item, start, end = text_item(acc, method, offset, boundary, name)
                 said = "%s(%d, %s) = %r [%d, %d]" % (method, offset, boundary, item, start, end)
                 if start == end and -1 <= start <= length:
                     # No item there (the end of the text, or nothing before the start).

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 
 using qev::test::ToastLog;
 using qev::test::WindowFixture;
@@ -317,6 +318,8 @@ void TstSettingsPage::launchToggleShowsWhatTheSystemReports()
     QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    // The next test finds the folder free, also after a failure here.
+    const auto restore = qScopeGuard([&] { QFile::remove(folder); });
     QQuickItem *toggle = m_app.item(QStringLiteral("settingLaunchToggle"));
     QVERIFY(m_app.click(QStringLiteral("settingLaunchToggle")));
     QVERIFY(!c->settingViewModel()->launchEnabled());
