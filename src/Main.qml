@@ -4,11 +4,12 @@ import QevS5Proxy
 
 // The application frame: the home page, the modal dialogs over it and the
 // feedback overlay above everything.  Escape closes the topmost dialog or
-// popup.
+// popup.  The window bears the product's name, untranslated, as window
+// lists, the task bar and screen readers show it.
 ApplicationWindow {
     id: root
     objectName: "mainWindow"
-    title: ""
+    title: "QEV S5 Proxy"
     visible: false
     color: "transparent"
     width: 1200

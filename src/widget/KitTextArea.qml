@@ -66,8 +66,10 @@ FocusScope {
             selectionColor: Theme.primary
             selectedTextColor: Theme.textOnPrimary
             font.pixelSize: Theme.fontSmall
+            // Its name on the accessibility bus (see TextFieldAccessible).
+            readonly property string accessibleName: area.label !== "" ? area.label : area.placeholderText
             Accessible.role: Accessible.EditableText
-            Accessible.name: area.label !== "" ? area.label : area.placeholderText
+            Accessible.name: accessibleName
             Accessible.multiLine: true
 
             // Keeps the line being written in sight.

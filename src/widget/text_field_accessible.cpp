@@ -3,6 +3,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,26 +26,115 @@ void collectAccessible(QQuickItem *item, QList<QQuickItem *> &found)
     }
 }
 
+// The offsets where the words, sentences or characters (graphemes) of
+// `text` begin and end, in order, from 0 to the text's length.  Between
+// words and sentences only the edges of an item count, so that a run of
+// blanks or marks between two words is one item of its own.
+QList<int> finderEdges(const QString &text, QTextBoundaryFinder::BoundaryType finderType)
+{
+    QList<int> edges{0};
+    const int length = int(text.size());
+    QTextBoundaryFinder finder(finderType, text);
+    constexpr auto itemEdge = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
+    // toNextBoundary() answers -1 once it has passed the end: the walk stops there.
+    for (int at = finder.toNextBoundary(); at > 0 && at < length; at = finder.toNextBoundary()) {
+        if (finderType == QTextBoundaryFinder::Grapheme || (finder.boundaryReasons() & itemEdge))
+            edges.append(at);
+    }
+    if (length > 0)
+        edges.append(length);
+    return edges;
+}
+
+// The item from edges[index] to the next edge, or the empty item at the
+// end when there is none.
+QString itemFrom(const QString &text, const QList<int> &edges, qsizetype index, int *startOffset, int *endOffset)
+{
+    *startOffset = edges.at(index);
+    *endOffset = index + 1 < edges.size() ? edges.at(index + 1) : *startOffset;
+    return text.mid(*startOffset, *endOffset - *startOffset);
+}
+
+// Lines, paragraphs and the whole text are all told by line.
+bool byLine(QAccessible::TextBoundaryType kind)
+{
+    return kind != QAccessible::CharBoundary && kind != QAccessible::WordBoundary
+        && kind != QAccessible::SentenceBoundary;
+}
+
+// The index of the first edge after `offset`.
+qsizetype firstEdgeAfter(const QList<int> &edges, int offset)
+{
+    return std::upper_bound(edges.cbegin(), edges.cend(), offset) - edges.cbegin();
+}
+
+QString noItem(int *startOffset, int *endOffset)
+{
+    *startOffset = -1;
+    *endOffset = -1;
+    return {};
+}
+
 } // namespace
 
-TextFieldAccessible::TextFieldAccessible(QQuickItem *field) : QAccessibleObject(field) {}
+TextFieldAccessible::TextFieldAccessible(QQuickItem *field, bool severalLines)
+    : QAccessibleObject(field), m_severalLines(severalLines)
+{
+}
 
 void TextFieldAccessible::install() { QAccessible::installFactory(&TextFieldAccessible::create); }
 
 QAccessibleInterface *TextFieldAccessible::create(const QString &className, QObject *object)
 {
     // Asked at the template's class, before Qt Quick answers for every item.
-    if (className != QLatin1String("QQuickTextField"))
+    const bool area = className == QLatin1String("QQuickTextArea");
+    if (!area && className != QLatin1String("QQuickTextField"))
         return nullptr;
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item || item->metaObject()->indexOfProperty(kNameProperty) < 0)
         return nullptr;
-    return new TextFieldAccessible(item);
+    return new TextFieldAccessible(item, area);
 }
 
 QQuickItem *TextFieldAccessible::field() const { return static_cast<QQuickItem *>(object()); }
 
-QString TextFieldAccessible::shownText() const { return field()->property("displayText").toString(); }
+QString TextFieldAccessible::shownText() const
+{
+    // An area shows its text as it is; a field may show dots.
+    return field()->property(m_severalLines ? "text" : "displayText").toString();
+}
+
+QList<int> TextFieldAccessible::itemEdges(QAccessible::TextBoundaryType kind) const
+{
+    const QString shown = shownText();
+    switch (kind) {
+    case QAccessible::CharBoundary:
+        return finderEdges(shown, QTextBoundaryFinder::Grapheme);
+    case QAccessible::WordBoundary:
+        return finderEdges(shown, QTextBoundaryFinder::Word);
+    case QAccessible::SentenceBoundary:
+        return finderEdges(shown, QTextBoundaryFinder::Sentence);
+    default:
+        break;
+    }
+    // A field is one line; an area's line begins after a line feed and
+    // where the text wraps onto a lower row.
+    const int length = int(shown.size());
+    QList<int> edges{0};
+    if (m_severalLines && length > 0) {
+        qreal rowTop = characterRect(0).top();
+        for (int offset = 1; offset < length; ++offset) {
+            const qreal top = characterRect(offset).top();
+            if (shown.at(offset - 1) == u'\n' || top > rowTop) {
+                edges.append(offset);
+                rowTop = top;
+            }
+        }
+    }
+    if (length > 0)
+        edges.append(length);
+    return edges;
+}
 
 QWindow *TextFieldAccessible::window() const { return field()->window(); }
 
@@ -129,7 +221,8 @@ QAccessible::State TextFieldAccessible::state() const
     state.editable = !readOnly;
     state.readOnly = readOnly;
     state.selectableText = true;
-    state.passwordEdit = item->property("echoMode").toInt() != kNormalEcho;
+    state.passwordEdit = !m_severalLines && item->property("echoMode").toInt() != kNormalEcho;
+    state.multiLine = m_severalLines;
     return state;
 }
 
@@ -217,11 +310,60 @@ int TextFieldAccessible::offsetAtPoint(const QPoint &point) const
 
 void TextFieldAccessible::scrollToSubstring(int, int) {}
 
-QString TextFieldAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+QString TextFieldAccessible::attributes(int, int *startOffset, int *endOffset) const
 {
-    *startOffset = offset;
-    *endOffset = offset;
+    *startOffset = 0;
+    *endOffset = characterCount();
     return {};
+}
+
+QString TextFieldAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                                          int *endOffset) const
+{
+    const QString shown = shownText();
+    const int length = int(shown.size());
+    if (offset == -1)
+        offset = length;
+    if (shown.isEmpty() || offset < 0 || offset > length)
+        return noItem(startOffset, endOffset);
+    if (offset == length && boundaryType == QAccessible::CharBoundary)
+        return noItem(startOffset, endOffset);
+    const QList<int> edges = itemEdges(boundaryType);
+    // The last edge at or before the offset begins its item; at the end of
+    // the text that is the empty item there, but the end is still on the
+    // last line.
+    qsizetype index = firstEdgeAfter(edges, offset) - 1;
+    if (offset == length && byLine(boundaryType))
+        --index;
+    return itemFrom(shown, edges, index, startOffset, endOffset);
+}
+
+QString TextFieldAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                              int *startOffset, int *endOffset) const
+{
+    const QString shown = shownText();
+    const int length = int(shown.size());
+    if (offset == -1)
+        offset = length;
+    if (shown.isEmpty() || offset <= 0 || offset > length)
+        return noItem(startOffset, endOffset);
+    // The item that ends at the last edge at or before the offset.
+    const QList<int> edges = itemEdges(boundaryType);
+    const qsizetype end = firstEdgeAfter(edges, offset) - 1;
+    return end == 0 ? noItem(startOffset, endOffset) : itemFrom(shown, edges, end - 1, startOffset, endOffset);
+}
+
+QString TextFieldAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                             int *startOffset, int *endOffset) const
+{
+    const QString shown = shownText();
+    const int length = int(shown.size());
+    if (shown.isEmpty() || offset < -1 || offset >= length)
+        return noItem(startOffset, endOffset);
+    // The item that begins at the first edge after the offset; past the
+    // last item, the empty item at the end.
+    const QList<int> edges = itemEdges(boundaryType);
+    return itemFrom(shown, edges, firstEdgeAfter(edges, offset), startOffset, endOffset);
 }
 
 QStringList TextFieldAccessible::actionNames() const

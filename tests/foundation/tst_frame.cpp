@@ -98,7 +98,8 @@ void TstFrame::windowStartsAt1200x720Centred()
     QCOMPARE(window->size(), QSize(1200, 720));
     QCOMPARE(window->minimumSize(), QSize(1200, 720));
     QCOMPARE(window->color(), QColor(Qt::transparent));
-    QCOMPARE(window->title(), QString());
+    // The product's name, in every language, for window lists and screen readers.
+    QCOMPARE(window->title(), QStringLiteral("QEV S5 Proxy"));
     QVERIFY(!(window->flags() & Qt::Tool));
     const QRect available = window->screen()->availableGeometry();
     // Platforms may place the frame rather than the content: allow its width.

@@ -521,6 +521,96 @@ def descendants(root, max_depth=60):
         stack.extend((c, depth + 1) for c in reversed(children) if c is not None)
 
 
+# --- Calls with a time limit of their own ------------------------------------
+
+# The text boundaries of the bus's Text interface, by their AT-SPI numbers.
+TEXT_BOUNDARIES = {"char": 0, "word start": 1, "word end": 2, "sentence start": 3, "sentence end": 4,
+                   "line start": 5, "line end": 6}
+# A second on a quiet machine: an answer that never comes fails at any scale.
+ANSWER_TIMEOUT = scaled(1.0)
+
+_a11y_connection = None
+
+
+def _a11y_bus():
+    global _a11y_connection
+    if _a11y_connection is None:
+        _a11y_connection = Gio.DBusConnection.new_for_address_sync(
+            _bus_address(),
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+    return _a11y_connection
+
+
+def call_accessible(acc, interface, method, arguments, reply_type, timeout=ANSWER_TIMEOUT, what=None):
+    """Calls `method` of `interface` ("org.a11y.atspi.Text", ...) on `acc`
+    straight over the accessibility bus and waits at most `timeout` seconds
+    for the answer, so that a client that never answers fails the journey
+    instead of holding it; the answer's values.  `what` names the call in
+    the failure (a client that hangs can no longer say what `acc` is)."""
+    try:
+        reply = _a11y_bus().call_sync(acc.app.bus_name, acc.path, interface, method, arguments,
+                                      GLib.VariantType(reply_type), Gio.DBusCallFlags.NO_AUTO_START,
+                                      int(timeout * 1000), None)
+    except GLib.Error as error:
+        if error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT):
+            raise JourneyError("%s got no answer within %.1f s" % (what or "%s%s" % (method, arguments), timeout))
+        raise
+    return reply.unpack()
+
+
+def text_item(acc, method, offset, boundary, name=""):
+    """What the Text interface's GetTextAtOffset, GetTextBeforeOffset or
+    GetTextAfterOffset (`method`) answers for `offset` and a boundary named
+    as in TEXT_BOUNDARIES: (text, start, end).  `name` says whose text it
+    is in a failure."""
+    return tuple(call_accessible(acc, "org.a11y.atspi.Text", method,
+                                 GLib.Variant("(iu)", (offset, TEXT_BOUNDARIES[boundary])), "(sii)",
+                                 what="%s(%d, %s) of %s" % (method, offset, boundary, name)))
+
+
+def attribute_run(acc, offset):
+    """The run of text attributes at `offset`: (attributes, start, end)."""
+    return tuple(call_accessible(acc, "org.a11y.atspi.Text", "GetAttributes", GLib.Variant("(i)", (offset,)),
+                                 "(a{ss}ii)"))
+
+
+def boundary_faults(acc):
+    """Asks a text for the character, word, sentence and line at, before and
+    after each of its offsets, the end and one past it included, each answer
+    within ANSWER_TIMEOUT; the answers that do not fit the text (an item
+    that is not the text between its offsets, an item at an offset that
+    does not hold it, one before that ends after it, one after that starts
+    at or before it, a character longer than one), as readable lines.  An
+    empty item with an empty span is "nothing there".  A missing answer
+    fails at once."""
+    text = acc.queryText().getText(0, -1)
+    length = len(text)
+    name = "%s holding %r" % (describe(acc), text)
+    faults = []
+    for offset in range(length + 2):
+        for boundary in TEXT_BOUNDARIES:
+            for method in ("GetTextAtOffset", "GetTextBeforeOffset", "GetTextAfterOffset"):
+                item, start, end = text_item(acc, method, offset, boundary, name)
+                said = "%s(%d, %s) = %r [%d, %d]" % (method, offset, boundary, item, start, end)
+                if start == end and -1 <= start <= length:
+                    # No item there (the end of the text, or nothing before the start).
+                    if item:
+                        faults.append(said + ": text without a span")
+                    continue
+                if not 0 <= start <= end <= length or item != text[start:end]:
+                    faults.append(said + ": not the text between its offsets in %r" % text)
+                elif method == "GetTextAtOffset" and offset < length and not start <= offset < end:
+                    faults.append(said + ": does not hold the offset")
+                elif method == "GetTextBeforeOffset" and end > offset:
+                    faults.append(said + ": not before the offset")
+                elif method == "GetTextAfterOffset" and start <= offset and offset < length:
+                    faults.append(said + ": not after the offset")
+                elif boundary == "char" and end - start > 1:
+                    faults.append(said + ": more than one character")
+    return faults
+
+
 class EventLog:
     """The accessibility events of some kinds ("object:text-changed", ...)
     that one program sends while it is open, as a screen reader hears them:

@@ -363,6 +363,14 @@ void TstPortMenu::keysMoveThroughTheMenus()
     QTRY_VERIFY(!shown("portMenu"));
     QVERIFY(shown("portContextMenu"));
     QCOMPARE(focused(), QStringLiteral("portMenuForwardRow"));
+    // Right opens it as Return does, and Left closes it again, as in a menu.
+    key(Qt::Key_Right);
+    QTRY_VERIFY(shown("portMenu"));
+    QTRY_COMPARE(focused(), QStringLiteral("portMenuItem_40000"));
+    key(Qt::Key_Left);
+    QTRY_VERIFY(!shown("portMenu"));
+    QVERIFY(shown("portContextMenu"));
+    QCOMPARE(focused(), QStringLiteral("portMenuForwardRow"));
     key(Qt::Key_Escape);
     QTRY_VERIFY(!shown("portContextMenu"));
     QVERIFY(!c->ipMenuOpen());

@@ -16,8 +16,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 
 using qev::test::ToastLog;
 using qev::test::WindowFixture;
@@ -65,6 +67,7 @@ private slots:
     void freezeTimeIsStored();
     void defaultBillingThroughItsMenu();
     void launchAtLoginWritesAndRemovesTheEntry();
+    void launchToggleShowsWhatTheSystemReports();
     void everyControlByKeyboard();
     void languageSwitchChangesEveryText();
     void windowImages();
@@ -304,6 +307,38 @@ void TstSettingsPage::launchAtLoginWritesAndRemovesTheEntry()
     m_app.moveTo(WindowFixture::emptyGround());
     QTRY_VERIFY(!c->settingViewModel()->launchHover());
     QCOMPARE(icon->property("name").toString(), QStringLiteral("images/launch_unselect_nor.png"));
+}
+
+void TstSettingsPage::launchToggleShowsWhatTheSystemReports()
+{
+    // A file where the entry's folder belongs: the entry cannot be written,
+    // and the box stays unchecked whether a click, Space or Return asked.
+    const QString folder = QFileInfo(LaunchAtLogin::shared().filePath()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // The next test finds the folder free, also after a failure here.
+    const auto restore = qScopeGuard([&] { QFile::remove(folder); });
+    QQuickItem *toggle = m_app.item(QStringLiteral("settingLaunchToggle"));
+    QVERIFY(m_app.click(QStringLiteral("settingLaunchToggle")));
+    QVERIFY(!c->settingViewModel()->launchEnabled());
+    QCOMPARE(toggle->property("checked").toBool(), false);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        toggle->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_app.window(), key);
+        QVERIFY(!c->settingViewModel()->launchEnabled());
+        QCOMPARE(toggle->property("checked").toBool(), false);
+    }
+    QVERIFY(QFile::remove(folder));
+
+    // Once it can be written, Return turns it on and the box says so.
+    QTest::keyClick(m_app.window(), Qt::Key_Return);
+    QVERIFY(c->settingViewModel()->launchEnabled());
+    QCOMPARE(toggle->property("checked").toBool(), true);
+    QTest::keyClick(m_app.window(), Qt::Key_Space);
+    QVERIFY(!c->settingViewModel()->launchEnabled());
+    QCOMPARE(toggle->property("checked").toBool(), false);
 }
 
 void TstSettingsPage::everyControlByKeyboard()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import QevS5Proxy
 
 // The port context menu of a list row and the port menu it opens, both
@@ -7,7 +8,10 @@ import QevS5Proxy
 // HomePageController.ipMenuOpen both ways and opens at the pointer, kept
 // inside the window; a press outside it dismisses it.  The port menu opens
 // beside the entry, over the context menu; a press outside the port menu
-// closes only the port menu.
+// closes only the port menu.  Both are menus on the accessibility bus, their
+// rows menu items: Up and Down move between the rows, Right (or Return)
+// opens the port menu from the row that leads to it, Left and Escape close
+// the port menu again, and Escape closes the context menu.
 Item {
     id: menus
 
@@ -34,7 +38,7 @@ Item {
     }
     Component.onCompleted: follow()
 
-    Popup {
+    T.Menu {
         id: contextMenu
         objectName: "portContextMenu"
         parent: menus.area
@@ -53,7 +57,8 @@ Item {
         x: menus.inside(HomePageController.ipMenuX, width, menus.areaWidth)
         y: menus.inside(HomePageController.ipMenuY, height, menus.areaHeight)
 
-        background: MenuBox {}
+        // The menu itself is the menu on the bus; its box is only drawn.
+        background: MenuBox { Accessible.ignored: true }
 
         contentItem: Item {
             PortMenuEntryView {
@@ -83,7 +88,7 @@ Item {
         }
     }
 
-    Popup {
+    T.Menu {
         id: portMenu
         objectName: "portMenu"
         parent: menus.area
@@ -106,11 +111,13 @@ Item {
         x: menus.inside(beside.x + beside.width, width, menus.areaWidth)
         y: menus.inside(beside.y - 8, height, menus.areaHeight)
 
-        background: MenuBox {}
+        background: MenuBox { Accessible.ignored: true }
 
         contentItem: ListView {
             id: ports
             objectName: "portMenuList"
+            // The ports are the menu's own items on the bus.
+            Accessible.ignored: true
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: HomePageController.portMenuItems
@@ -131,6 +138,7 @@ Item {
                 alignment: Text.AlignLeft
                 font.pixelSize: Theme.fontSmall
                 dimmed: used
+                Keys.onLeftPressed: portMenu.close()
                 onClicked: {
                     portMenu.close()
                     HomePageController.choosePort(port)

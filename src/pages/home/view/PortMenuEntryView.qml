@@ -37,6 +37,7 @@ Column {
         alignment: Text.AlignLeft
         leadsOn: true
         text: qsTr("Forward Port To Proxy")
+        Keys.onRightPressed: entry.showPorts(entry.renderedRect(), true)
         onClicked: entry.showPorts(entry.renderedRect(), forwardRow.visualFocus)
     }
 

@@ -34,7 +34,11 @@ RowLayout {
         text: qsTr("Automatically launch QevS5Proxy when you turn on your device:")
     }
 
-    T.Button {
+    // A check box on the accessibility bus, checked while launch at login
+    // is on.  A click, Space and Return ask the controller to turn it around
+    // and leave the state to what the system then reports: the box never
+    // flips on its own.
+    T.CheckBox {
         id: toggle
         hoverEnabled: true
         focusPolicy: Qt.StrongFocus
@@ -53,11 +57,15 @@ RowLayout {
         padding: 2
         implicitWidth: 29 + leftPadding + rightPadding
         implicitHeight: 16 + topPadding + bottomPadding
-        onClicked: HomePageController.switchLaunchAtLogin()
-
-        Accessible.role: Accessible.CheckBox
-        Accessible.checkable: true
-        Accessible.checked: launch.settings.launchEnabled
+        indicator: null
+        checked: launch.settings.launchEnabled
+        nextCheckState: function() { return checkState }
+        onClicked: {
+            HomePageController.switchLaunchAtLogin()
+            // Return toggles the box itself (KitControlSupport): it follows
+            // the reported state again.
+            checked = Qt.binding(function() { return launch.settings.launchEnabled })
+        }
 
         contentItem: AppImage {
             objectName: "settingLaunchToggle_icon"
