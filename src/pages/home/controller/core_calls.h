@@ -1,7 +1,8 @@
 #pragma once
 
 // One call of the core's control API as CoreBindings makes it: the form
-// posted with this run's token, and the answer read.
+// handed to the core of this process through the client's own door
+// (S5ProxyPlugin::call), and the answer read.
 #include "http/http_request.h"
 
 #include <QString>
@@ -29,6 +30,8 @@ struct CoreReply
     int transportCode = NetCode::kUnknown;
 };
 
+// `base`, the TCP door's address, is not used: the call never leaves the
+// process.
 QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base);
 // The answer to `path`, given in clear or scrambled; none when it is
 // neither.  An answer other than 0 is said on the console.
