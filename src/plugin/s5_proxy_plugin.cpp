@@ -132,6 +132,12 @@ QFuture<void> S5ProxyPlugin::closeProxy()
     return inTurn([this] { stopNow(); });
 }
 
+bool S5ProxyPlugin::hasDoor() const
+{
+    std::lock_guard lock(m_doorMutex);
+    return m_door != nullptr;
+}
+
 QCoro::Task<S5ProxyPlugin::CallAnswer> S5ProxyPlugin::call(QString path, QByteArray form, int timeoutMs)
 {
     std::shared_ptr<OwnDoor> door;

@@ -76,6 +76,8 @@ public:
     // (the core's work for the call, a port check, stops then).  The
     // caller's thread never waits on the core.
     QCoro::Task<CallAnswer> call(QString path, QByteArray form, int timeoutMs);
+    // Whether a core runs in this process, so that call() reaches it.
+    bool hasDoor() const;
 
     // What the core is started with for `args`, with this run's token.
     static CoreConfig configFor(const StartArgs &args);

@@ -157,10 +157,26 @@ std::optional<CoreAnswer> coreAnswer(const QString &path, const ReplyBody &reply
     return answer;
 }
 
-QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString /*base*/)
+namespace {
+QCoro::Task<CoreReply> awaitCore(QCoro::Task<std::optional<ReplyBody>> call, std::shared_ptr<int> code)
 {
-    // Through the client's own door into the core of this process, never
-    // the TCP port that other programs share.
+    std::optional<ReplyBody> reply = co_await std::move(call);
+    co_return CoreReply{std::move(reply), *code};
+}
+
+// A core that does not run in this process (none started here): its TCP
+// door at `base`, with this run's token.
+QCoro::Task<CoreReply> callOverTcp(QString path, FormParams form, QString base)
+{
+    auto code = std::make_shared<int>(NetCode::kUnknown);
+    return awaitCore(HttpRequest::request(std::move(path), std::move(form), std::move(base), {},
+                                          [code](int failure, const QString &) { *code = failure; },
+                                          {{QByteArray(kClientTokenHeader), S5ProxyPlugin::clientToken()}}),
+                     code);
+}
+
+QCoro::Task<CoreReply> callThroughTheDoor(QString path, FormParams form)
+{
     const S5ProxyPlugin::CallAnswer answer =
         co_await S5ProxyPlugin::instance().call(path, HttpRequest::encodeForm(form), Macro::requestTimeoutMs());
     if (answer.end == S5ProxyPlugin::CallAnswer::End::Answered) {
@@ -175,6 +191,17 @@ QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString /*base*/)
                                                           : HttpError::Failure::Other);
     HttpRequest::logFailure(path, error.code, error.msg);
     co_return CoreReply{std::nullopt, error.code};
+}
+} // namespace
+
+// Not a coroutine: a lambda capturing a coroutine's local breaks with GCC 12.
+QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base)
+{
+    // The core of this process through the client's own door, never the TCP
+    // port that other programs share.
+    if (S5ProxyPlugin::instance().hasDoor())
+        return callThroughTheDoor(std::move(path), std::move(form));
+    return callOverTcp(std::move(path), std::move(form), std::move(base));
 }
 
 } // namespace core_calls

@@ -2,7 +2,8 @@
 
 // One call of the core's control API as CoreBindings makes it: the form
 // handed to the core of this process through the client's own door
-// (S5ProxyPlugin::call), and the answer read.
+// (S5ProxyPlugin::call), or posted with this run's token to a core that
+// runs elsewhere, and the answer read.
 #include "http/http_request.h"
 
 #include <QString>
@@ -30,8 +31,9 @@ struct CoreReply
     int transportCode = NetCode::kUnknown;
 };
 
-// `base`, the TCP door's address, is not used: the call never leaves the
-// process.
+// Through the client's own door when the core runs in this process
+// (S5ProxyPlugin::hasDoor); otherwise to the TCP door at `base` with this
+// run's token.
 QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base);
 // The answer to `path`, given in clear or scrambled; none when it is
 // neither.  An answer other than 0 is said on the console.
