@@ -8,6 +8,7 @@
 #include <QPromise>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QUrl>
 
 #include <QCoroFuture>
 
@@ -74,6 +75,7 @@ bool S5ProxyPlugin::startNow(CoreConfig config)
     m_core = std::move(core);
     std::lock_guard doorLock(m_doorMutex);
     m_door = m_core->door();
+    m_doorPort = m_core->config().apiPort;
     return true;
 }
 
@@ -132,10 +134,10 @@ QFuture<void> S5ProxyPlugin::closeProxy()
     return inTurn([this] { stopNow(); });
 }
 
-bool S5ProxyPlugin::hasDoor() const
+bool S5ProxyPlugin::serves(const QString &base) const
 {
     std::lock_guard lock(m_doorMutex);
-    return m_door != nullptr;
+    return m_door != nullptr && QUrl(base).port() == m_doorPort;
 }
 
 QCoro::Task<S5ProxyPlugin::CallAnswer> S5ProxyPlugin::call(QString path, QByteArray form, int timeoutMs)

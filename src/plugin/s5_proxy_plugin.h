@@ -76,8 +76,9 @@ public:
     // (the core's work for the call, a port check, stops then).  The
     // caller's thread never waits on the core.
     QCoro::Task<CallAnswer> call(QString path, QByteArray form, int timeoutMs);
-    // Whether a core runs in this process, so that call() reaches it.
-    bool hasDoor() const;
+    // Whether the control API at `base` ("http://host:port") is the one of
+    // the core that runs in this process, so that call() reaches it.
+    bool serves(const QString &base) const;
 
     // What the core is started with for `args`, with this run's token.
     static CoreConfig configFor(const StartArgs &args);
@@ -103,6 +104,7 @@ private:
     // that a call never waits for a start or stop.
     mutable std::mutex m_doorMutex;
     std::shared_ptr<OwnDoor> m_door;
+    int m_doorPort = 0; // the control port of the core behind m_door
     // Ends with the start or stop asked for last.
     QFuture<void> m_last = QtFuture::makeReadyFuture();
 };

@@ -164,7 +164,7 @@ QCoro::Task<CoreReply> awaitCore(QCoro::Task<std::optional<ReplyBody>> call, std
     co_return CoreReply{std::move(reply), *code};
 }
 
-// A core that does not run in this process (none started here): its TCP
+// A control API other than the one of the core in this process: its TCP
 // door at `base`, with this run's token.
 QCoro::Task<CoreReply> callOverTcp(QString path, FormParams form, QString base)
 {
@@ -199,7 +199,7 @@ QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base)
 {
     // The core of this process through the client's own door, never the TCP
     // port that other programs share.
-    if (S5ProxyPlugin::instance().hasDoor())
+    if (S5ProxyPlugin::instance().serves(base))
         return callThroughTheDoor(std::move(path), std::move(form));
     return callOverTcp(std::move(path), std::move(form), std::move(base));
 }

@@ -31,9 +31,9 @@ struct CoreReply
     int transportCode = NetCode::kUnknown;
 };
 
-// Through the client's own door when the core runs in this process
-// (S5ProxyPlugin::hasDoor); otherwise to the TCP door at `base` with this
-// run's token.
+// Through the client's own door when `base` is the control API of the core
+// that runs in this process (S5ProxyPlugin::serves); otherwise to the TCP
+// door at `base` with this run's token.
 QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base);
 // The answer to `path`, given in clear or scrambled; none when it is
 // neither.  An answer other than 0 is said on the console.
