@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +105,14 @@ int main(int argc, char *argv[])
     reader->start();
 
     app.exec();
+    // Closing every port takes moments; should the core hang on the way, the
+    // process still ends within a second of the quit (the kernel closes
+    // what is left).
+    std::thread([&exitCode] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        std::fflush(stdout);
+        std::_Exit(exitCode);
+    }).detach();
     core.reset();
     // The reader may still wait on standard input (after a signal); the
     // process ends without it.

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
+
 namespace {
 // The request line is read up to here for its HTTP version.
 constexpr qsizetype kMaxRequestLine = 8 * 1024;
@@ -26,6 +28,17 @@ QString peerKey(const QTcpSocket *socket)
     bool v4 = false;
     const quint32 ip = address.toIPv4Address(&v4);
     return v4 ? QHostAddress(ip).toString() : address.toString();
+}
+
+// Whether the peer has sent bytes that nobody has read yet: in the socket's
+// buffer, or still in the kernel's (the event loop has not come to them).
+bool hasUnreadBytes(QTcpSocket *socket)
+{
+    if (socket->bytesAvailable() > 0)
+        return true;
+    const qintptr fd = socket->socketDescriptor();
+    char byte = 0;
+    return fd >= 0 && ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
 // The tokens of the request's Connection headers, in lower case.
@@ -69,8 +82,18 @@ public:
     const QString &peer() const { return m_peer; }
     std::uint64_t idleSince() const { return m_idleSince; }
     Share share() const { return m_share; }
-    // Waiting for a request or still receiving one: nothing is answered.
-    bool isIdle() const { return m_state == State::Waiting || m_state == State::Receiving; }
+    // Waiting for a request of which nothing has come: the one kind of
+    // connection that may make room for another.  One whose request is
+    // arriving (even unread) is talking, and stays.
+    bool isIdle()
+    {
+        if (m_state != State::Waiting)
+            return false;
+        if (!hasUnreadBytes(m_socket))
+            return true;
+        onData();
+        return false;
+    }
 
     void putOnProbation()
     {
@@ -183,17 +206,24 @@ private:
 namespace {
 using Share = ConnectionWatch::Share;
 
-// The watch of `share` idle longest among those `pick` takes; null when
-// `pick` takes none.
+// The idle watch (ConnectionWatch::isIdle) of `share` that has waited
+// longest among those `pick` takes; null when there is none.  The oldest
+// are asked first, so that one look at the socket mostly decides.
 template <typename Pick>
 ConnectionWatch *idleLongest(const std::vector<ConnectionWatch *> &watches, Share share, Pick pick)
 {
-    ConnectionWatch *oldest = nullptr;
+    std::vector<ConnectionWatch *> candidates;
     for (ConnectionWatch *w : watches) {
-        if (w->share() == share && pick(w) && (!oldest || w->idleSince() < oldest->idleSince()))
-            oldest = w;
+        if (w->share() == share && pick(w))
+            candidates.push_back(w);
     }
-    return oldest;
+    std::sort(candidates.begin(), candidates.end(),
+              [](const ConnectionWatch *a, const ConnectionWatch *b) { return a->idleSince() < b->idleSince(); });
+    for (ConnectionWatch *w : candidates) {
+        if (w->isIdle())
+            return w;
+    }
+    return nullptr;
 }
 
 // The same for secrets of any length, in a time that tells nothing of
@@ -223,21 +253,30 @@ void ControlConnections::admit(QTcpSocket *socket)
     }
     m_watches.push_back(watch);
     // The peer's own connections make room for it first; past the limit of
-    // all, any peer's.  The starter's are never taken.
+    // all, any peer's.  The starter's are never taken, nor any connection
+    // whose request is arriving.
     const bool peerFull = fromPeer >= ControlLimits::kMaxPerPeer;
     if (!peerFull && others < ControlLimits::kMaxConnections)
         return;
-    if (ConnectionWatch *oldest = idleLongest(m_watches, Share::Others, [&](const ConnectionWatch *w) {
-            return w != watch && w->isIdle() && (!peerFull || w->peer() == peer);
+    if (ConnectionWatch *oldest = idleLongest(m_watches, Share::Others, [&](ConnectionWatch *w) {
+            return w != watch && (!peerFull || w->peer() == peer);
         })) {
         oldest->close();
         return;
     }
-    // Every one of them is being answered: the new one may still be the
-    // starter's, which its first request tells.
+    // Every one of them is talking: the new one may still be the starter's,
+    // which its first request tells.  When probation is full of talking
+    // connections too, the new one is refused.
     if (probation >= ControlLimits::kMaxProbation) {
-        if (ConnectionWatch *oldest = idleLongest(m_watches, Share::Probation, [](const ConnectionWatch *) { return true; }))
-            oldest->close();
+        ConnectionWatch *oldest =
+            idleLongest(m_watches, Share::Probation, [watch](const ConnectionWatch *w) { return w != watch; });
+        if (!oldest) {
+            watch->putOnProbation();
+            // Closed once the HTTP server has taken the socket.
+            QTimer::singleShot(0, watch, [watch] { watch->close(); });
+            return;
+        }
+        oldest->close();
     }
     watch->putOnProbation();
 }
@@ -279,7 +318,7 @@ void ControlConnections::clientJoined(ConnectionWatch *watch)
     if (clients <= ControlLimits::kMaxClientConnections)
         return;
     if (ConnectionWatch *oldest = idleLongest(m_watches, Share::Client, [watch](const ConnectionWatch *w) {
-            return w != watch && w->isIdle();
+            return w != watch;
         }))
         oldest->close();
 }
@@ -296,15 +335,43 @@ void ControlConnections::forget(ConnectionWatch *watch)
 
 QTcpSocket *RequestSocketServer::nextPendingConnection()
 {
+    if (m_turnLeft == 0) {
+        if (!m_turnAsked) {
+            m_turnAsked = true;
+            QTimer::singleShot(0, this, [this] { nextTurn(); });
+        }
+        return nullptr;
+    }
     QTcpSocket *socket = QTcpServer::nextPendingConnection();
     if (!socket)
         return nullptr;
+    --m_turnLeft;
     m_connections->admit(socket);
     socket->setReadBufferSize(kReadBuffer);
     BodyLimit::watch(socket, parent());
     *m_current = socket;
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { *m_current = socket; });
+    // A socket that waited for its turn may have read its request already,
+    // before the HTTP server listened: it hears of it once it does.
+    if (socket->bytesAvailable() > 0) {
+        QMetaObject::invokeMethod(
+            socket,
+            [socket] {
+                if (socket->bytesAvailable() > 0)
+                    emit socket->readyRead();
+            },
+            Qt::QueuedConnection);
+    }
     return socket;
+}
+
+void RequestSocketServer::nextTurn()
+{
+    m_turnAsked = false;
+    m_turnLeft = kAcceptsPerTurn;
+    // The HTTP server takes the connections waiting (as when they came);
+    // once fewer wait than the listener holds, it accepts again.
+    QMetaObject::invokeMethod(this, "pendingConnectionAvailable", Qt::DirectConnection);
 }
 
 #include "control_connections.moc"

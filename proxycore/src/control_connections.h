@@ -45,6 +45,9 @@ inline constexpr int kMaxClientConnections = 16;
 // answered 503 and closed.
 inline constexpr int kMaxProbation = 16;
 inline constexpr int kProbationMs = 3'000;
+// How many new connections the kernel holds for each listener until the
+// server takes them.
+inline constexpr int kListenBacklog = 1024;
 
 } // namespace ControlLimits
 
@@ -102,9 +105,19 @@ public:
         : QTcpServer(parent), m_current(current), m_connections(connections)
     {
     }
+    // Null once this turn of the event loop has taken its share of new
+    // connections (kAcceptsPerTurn); the rest wait and are taken on the
+    // next turn.  Qt's listener accepts as long as connections come, so a
+    // flood faster than the server takes them would otherwise hold the
+    // control thread and starve every connection already talking.
     QTcpSocket *nextPendingConnection() override;
 
 private:
+    static constexpr int kAcceptsPerTurn = 16;
+    void nextTurn();
+
     QPointer<QTcpSocket> *m_current;
     ControlConnections *m_connections;
+    int m_turnLeft = kAcceptsPerTurn;
+    bool m_turnAsked = false;
 };

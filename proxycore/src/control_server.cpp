@@ -56,23 +56,20 @@ ControlServer::ControlServer(const CoreConfig &config, RelayEngine &engine)
         };
     };
     // The client's own endpoints: POST from this machine.
-    auto local = [this, now](QHttpServerResponse (ControlServer::*handler)(const QHttpServerRequest &)) {
-        return now(Methods::PostOnly, [this, handler](const QHttpServerRequest &request) {
-            return fromOwnMachine(request) ? (this->*handler)(request) : HttpReply::forbidden();
-        });
-    };
-    m_http.route("/api/set_port_session", local(&ControlServer::setPortSession));
-    m_http.route("/api/set_static_port_session", local(&ControlServer::setStaticPortSession));
-    m_http.route("/api/batch_set_port_session", local(&ControlServer::batchSetPortSession));
-    m_http.route("/api/del_port_session", local(&ControlServer::delPortSession));
-    m_http.route("/api/freed_proxy_port", local(&ControlServer::freedProxyPort));
+    for (const auto &[path, handler] : ownEndpoints()) {
+        m_http.route(path, now(Methods::PostOnly, [this, handler = handler](const QHttpServerRequest &request) {
+                         return fromOwnMachine(request) ? (this->*handler)(FormFields::of(request)) : HttpReply::forbidden();
+                     }));
+    }
     m_http.route("/api/check_port_status",
                  later(Methods::PostOnly, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
                      if (!fromOwnMachine(request)) {
                          HttpReply::send(responder, HttpReply::forbidden());
                          return;
                      }
-                     checkPortStatus(request, std::move(responder));
+                     const LateReply answer(std::move(responder), m_requestSocket);
+                     checkPortStatus(FormFields::of(request), m_requestSocket.data(),
+                                     [answer](const QHttpServerResponse &response) { answer.send(response); });
                  }));
     m_http.route("/api/batch_get_ip",
                  later(Methods::Any, [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
@@ -94,6 +91,50 @@ ControlServer::ControlServer(const CoreConfig &config, RelayEngine &engine)
 
 ControlServer::~ControlServer() = default;
 
+const std::unordered_map<QString, ControlServer::Handler> &ControlServer::ownEndpoints()
+{
+    static const std::unordered_map<QString, Handler> endpoints{
+        {QStringLiteral("/api/set_port_session"), &ControlServer::setPortSession},
+        {QStringLiteral("/api/set_static_port_session"), &ControlServer::setStaticPortSession},
+        {QStringLiteral("/api/batch_set_port_session"), &ControlServer::batchSetPortSession},
+        {QStringLiteral("/api/del_port_session"), &ControlServer::delPortSession},
+        {QStringLiteral("/api/freed_proxy_port"), &ControlServer::freedProxyPort},
+    };
+    return endpoints;
+}
+
+void ControlServer::serveOwn(std::uint64_t id, const QString &path, const QByteArray &form, OwnDoor::Done done)
+{
+    auto reply = [done = std::move(done)](const QHttpServerResponse &response) {
+        done(int(response.statusCode()), response.data());
+    };
+    const FormFields fields = FormFields::parse(form);
+    if (path == u"/api/check_port_status") {
+        auto *asker = new QObject(this);
+        m_ownCalls[id] = asker;
+        checkPortStatus(fields, asker, [this, id, asker, reply](const QHttpServerResponse &response) {
+            m_ownCalls.erase(id);
+            asker->deleteLater();
+            reply(response);
+        });
+        return;
+    }
+    if (const auto endpoint = ownEndpoints().find(path); endpoint != ownEndpoints().end())
+        reply((this->*endpoint->second)(fields));
+    else
+        reply(QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound));
+}
+
+void ControlServer::cancelOwn(std::uint64_t id)
+{
+    const auto call = m_ownCalls.find(id);
+    if (call == m_ownCalls.end())
+        return;
+    QObject *asker = call->second;
+    m_ownCalls.erase(call);
+    delete asker;
+}
+
 std::optional<QHttpServerResponse> ControlServer::admit(const QHttpServerRequest &request, RequestGuard::Methods methods)
 {
     BodyLimit::requestHandled(m_requestSocket);
@@ -112,6 +153,9 @@ bool ControlServer::listen(QString *error)
         // on this thread while the client's thread runs one.
         auto *server = new RequestSocketServer(&m_requestSocket, &m_connections, &m_http);
         server->setProxy(QNetworkProxy::NoProxy);
+        // Connections wait in the kernel's queue while the server takes its
+        // share each turn (RequestSocketServer), rather than being turned away.
+        server->setListenBacklogSize(ControlLimits::kListenBacklog);
         if (server->listen(address, quint16(m_config.apiPort))) {
             m_http.bind(server);
         } else {
@@ -127,9 +171,8 @@ bool ControlServer::listen(QString *error)
     return true;
 }
 
-QHttpServerResponse ControlServer::setPortSession(const QHttpServerRequest &request)
+QHttpServerResponse ControlServer::setPortSession(const FormFields &form)
 {
-    const FormFields form = FormFields::of(request);
     ordered_json result;
     const auto server = ServerAddress::parse(form.value(QStringLiteral("server")));
     if (!server) {
@@ -144,9 +187,8 @@ QHttpServerResponse ControlServer::setPortSession(const QHttpServerRequest &requ
     return HttpReply::text(CryptoUtils::tavrinEncrypto(QString::fromUtf8(HttpReply::jsonBytes(result))).toLatin1());
 }
 
-QHttpServerResponse ControlServer::setStaticPortSession(const QHttpServerRequest &request)
+QHttpServerResponse ControlServer::setStaticPortSession(const FormFields &form)
 {
-    const FormFields form = FormFields::of(request);
     // A static exit is reached at its IP on the static exit port, unless
     // the IP carries a port of its own.
     const auto server = ServerAddress::parse(form.value(QStringLiteral("ip")), quint16(m_config.staticExitPort));
@@ -156,9 +198,8 @@ QHttpServerResponse ControlServer::setStaticPortSession(const QHttpServerRequest
     return HttpReply::json(error.isEmpty() ? envelope(0, kSuccess) : envelope(1, error));
 }
 
-QHttpServerResponse ControlServer::batchSetPortSession(const QHttpServerRequest &request)
+QHttpServerResponse ControlServer::batchSetPortSession(const FormFields &form)
 {
-    const FormFields form = FormFields::of(request);
     const ordered_json records = ordered_json::parse(form.value(QStringLiteral("data")).toStdString(), nullptr, false);
     if (records.is_discarded() || !records.is_array())
         return HttpReply::json(envelope(2, QStringLiteral("data must be a JSON list")));
@@ -183,37 +224,34 @@ QHttpServerResponse ControlServer::batchSetPortSession(const QHttpServerRequest 
     return HttpReply::json(envelope(0, kSuccess, bound));
 }
 
-QHttpServerResponse ControlServer::delPortSession(const QHttpServerRequest &request)
+QHttpServerResponse ControlServer::delPortSession(const FormFields &form)
 {
-    const qint64 port = FormFields::of(request).integer(QStringLiteral("port"), -1);
+    const qint64 port = form.integer(QStringLiteral("port"), -1);
     if (port < 1 || port > 65535)
         return HttpReply::json(envelope(1, QStringLiteral("bad port")));
     m_binder.release(quint16(port));
     return HttpReply::json(envelope(0, kSuccess));
 }
 
-QHttpServerResponse ControlServer::freedProxyPort(const QHttpServerRequest &)
+QHttpServerResponse ControlServer::freedProxyPort(const FormFields &)
 {
     m_binder.releaseAll();
     return HttpReply::json(envelope(0, kSuccess));
 }
 
-void ControlServer::checkPortStatus(const QHttpServerRequest &request, QHttpServerResponder &&responder)
+void ControlServer::checkPortStatus(const FormFields &form, QObject *asker, Answer answer)
 {
-    const FormFields form = FormFields::of(request);
     const qint64 port = form.integer(QStringLiteral("port"), -1);
     const QUrl url(form.value(QStringLiteral("check_url")), QUrl::StrictMode);
-    const LateReply answer(std::move(responder), m_requestSocket);
     if (!url.isValid() || url.host().isEmpty()
         || (url.scheme() != u"http" && url.scheme() != u"https")) {
-        answer.send(HttpReply::json(envelope(2, QStringLiteral("check_url must be an http or https address"))));
+        answer(HttpReply::json(envelope(2, QStringLiteral("check_url must be an http or https address"))));
         return;
     }
     if (port < 1 || port > 65535 || !m_binder.isBound(quint16(port))) {
-        answer.send(HttpReply::json(envelope(1, QStringLiteral("port is not bound"))));
+        answer(HttpReply::json(envelope(1, QStringLiteral("port is not bound"))));
         return;
     }
-    m_check->run(quint16(port), url, m_requestSocket.data(), [answer](const ordered_json &result) {
-        answer.send(HttpReply::json(result));
-    });
+    m_check->run(quint16(port), url, asker,
+                 [answer = std::move(answer)](const ordered_json &result) { answer(HttpReply::json(result)); });
 }

@@ -2,6 +2,7 @@
 
 #include "control_connections.h"
 #include "core_config.h"
+#include "own_door.h"
 #include "port_binder.h"
 #include "request_guard.h"
 
@@ -10,9 +11,13 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 
 class Extraction;
+class FormFields;
 class PortCheck;
 class RelayEngine;
 
@@ -39,16 +44,29 @@ public:
     // The ports outside the range that the starter binds again.
     void keepPorts(const QList<quint16> &ports) { m_binder.keep(ports); }
 
+    // A call of the starter through its own door (OwnDoor): the endpoint
+    // of this machine at `path` with the form `form`, answered by `done`
+    // with the status and body the TCP door would give.
+    void serveOwn(std::uint64_t id, const QString &path, const QByteArray &form, OwnDoor::Done done);
+    // The starter gave up call `id`: its work stops now.
+    void cancelOwn(std::uint64_t id);
+
 private:
     // The refusal that comes before an endpoint, none when it may run.
     std::optional<QHttpServerResponse> admit(const QHttpServerRequest &request, RequestGuard::Methods methods);
 
-    QHttpServerResponse setPortSession(const QHttpServerRequest &request);
-    QHttpServerResponse setStaticPortSession(const QHttpServerRequest &request);
-    QHttpServerResponse batchSetPortSession(const QHttpServerRequest &request);
-    QHttpServerResponse delPortSession(const QHttpServerRequest &request);
-    QHttpServerResponse freedProxyPort(const QHttpServerRequest &request);
-    void checkPortStatus(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    using Answer = std::function<void(const QHttpServerResponse &)>;
+    using Handler = QHttpServerResponse (ControlServer::*)(const FormFields &);
+    // The endpoints of this machine that answer at once.
+    static const std::unordered_map<QString, Handler> &ownEndpoints();
+
+    QHttpServerResponse setPortSession(const FormFields &form);
+    QHttpServerResponse setStaticPortSession(const FormFields &form);
+    QHttpServerResponse batchSetPortSession(const FormFields &form);
+    QHttpServerResponse delPortSession(const FormFields &form);
+    QHttpServerResponse freedProxyPort(const FormFields &form);
+    // Answers once the check has ended; stops at once when `asker` goes.
+    void checkPortStatus(const FormFields &form, QObject *asker, Answer answer);
 
     const CoreConfig &m_config; // the core's, which outlives the server
     PortBinder m_binder;
@@ -58,4 +76,7 @@ private:
     QPointer<QTcpSocket> m_requestSocket; // the socket of the request being handled
     std::unique_ptr<Extraction> m_extraction;
     std::unique_ptr<PortCheck> m_check;
+    // The starter's checks through its own door, by call: what each one's
+    // asker is (it goes when the starter gives up).
+    std::unordered_map<std::uint64_t, QObject *> m_ownCalls;
 };

@@ -14,31 +14,52 @@ void LateReply::send(const QHttpServerResponse &response) const
 namespace AskedReply {
 
 namespace {
-// Set on a reply aborted for its limit, with the limit in seconds.
+// Set on a reply aborted for its time limit, with the limit in seconds, or
+// for its size, with the size.
 constexpr char kLimitProperty[] = "qevLimitSec";
+constexpr char kSizeProperty[] = "qevLimitBytes";
+
+// Aborts a reply that is still under way.  A reply that already has its
+// error is ending on its own (its finished() is on the way): aborting it
+// again would report a second error.
+void stop(QNetworkReply *reply, const char *why = nullptr, qint64 value = 0)
+{
+    if (reply->isFinished() || reply->error() != QNetworkReply::NoError)
+        return;
+    if (why)
+        reply->setProperty(why, value);
+    reply->abort();
+}
 } // namespace
 
-void bound(QNetworkReply *reply, std::chrono::milliseconds limit, QTcpSocket *asker)
+void bound(QNetworkReply *reply, std::chrono::milliseconds limit, qint64 maxBytes, QTcpSocket *asker)
 {
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, reply, [reply, limit] {
-        reply->setProperty(kLimitProperty, qint64(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
-        reply->abort();
+        stop(reply, kLimitProperty, qint64(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
     });
     timer->start(limit);
+    // Qt holds no more of the body than the limit and a little.
+    reply->setReadBufferSize(maxBytes + 1);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
+        if (received > maxBytes || total > maxBytes)
+            stop(reply, kSizeProperty, maxBytes);
+    });
     if (!asker || asker->state() != QAbstractSocket::ConnectedState) {
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(reply, [reply] { stop(reply); }, Qt::QueuedConnection);
         return;
     }
-    QObject::connect(asker, &QAbstractSocket::disconnected, reply, &QNetworkReply::abort);
-    QObject::connect(asker, &QObject::destroyed, reply, &QNetworkReply::abort);
+    QObject::connect(asker, &QAbstractSocket::disconnected, reply, [reply] { stop(reply); });
+    QObject::connect(asker, &QObject::destroyed, reply, [reply] { stop(reply); });
 }
 
 QString failure(const QNetworkReply *reply)
 {
     if (const QVariant limit = reply->property(kLimitProperty); limit.isValid())
         return QStringLiteral("no answer within %1 s").arg(limit.toLongLong());
+    if (const QVariant size = reply->property(kSizeProperty); size.isValid())
+        return QStringLiteral("the answer passes %1 bytes").arg(size.toLongLong());
     // An abort cuts the body short even when the head came.
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
         || reply->error() == QNetworkReply::OperationCanceledError)

@@ -30,17 +30,17 @@ private:
     QPointer<QTcpSocket> m_socket;
 };
 
-// The core's own request that a late answer waits for (the resource API,
-// the port check's fetch).  It is aborted once `limit` has passed since it
-// began, however the server trickles, and at once when the asker's
+// The core's own request that a late answer waits for (the resource API).
+// It is aborted once `limit` has passed since it began, however the server
+// trickles, once its body passes `maxBytes`, and at once when the asker's
 // connection goes away (or is already gone), so that it never outlives the
 // one who asked.  Call it after connecting to the reply's finished().
 namespace AskedReply {
 
-void bound(QNetworkReply *reply, std::chrono::milliseconds limit, QTcpSocket *asker);
+void bound(QNetworkReply *reply, std::chrono::milliseconds limit, qint64 maxBytes, QTcpSocket *asker);
 // Why a finished reply brought no whole answer: "no answer within N s"
-// after the limit, else the network's reason; empty when an HTTP reply came
-// whole (any status).
+// after the limit, "the answer passes N bytes" past its size, else the
+// network's reason; empty when an HTTP reply came whole (any status).
 QString failure(const QNetworkReply *reply);
 
 } // namespace AskedReply

@@ -84,7 +84,8 @@ void LineSource::fetch(const Query &query, QTcpSocket *asker, Done done)
                                       {QStringLiteral("num"), QString::number(query.num)}});
     // One manager per request, gone with it: a request that ends early
     // (its asker left) takes its connection along, and one slow request
-    // never queues the others behind the manager's few connections.
+    // never queues the others behind the manager's few connections.  What
+    // each one reads is bounded (kMaxReplyBytes).
     auto *manager = new QNetworkAccessManager(&m_context);
     // Straight to the service: the system's proxy lookup (libproxy) is not
     // safe to run on this thread while the client's thread runs one.
@@ -122,5 +123,5 @@ void LineSource::fetch(const Query &query, QTcpSocket *asker, Done done)
         }
         done(std::move(lines), {});
     });
-    AskedReply::bound(reply, m_config.requestTimeout, asker);
+    AskedReply::bound(reply, m_config.requestTimeout, kMaxReplyBytes, asker);
 }

@@ -33,6 +33,10 @@ public:
     };
     using Done = std::function<void(std::vector<ProxyLine> lines, QString error)>;
 
+    // The most of the resource API's reply that is read: far more than
+    // the lines of the largest range.
+    static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+
     explicit LineSource(const CoreConfig &config);
 
     // `error` is empty on success.  The request ends within the request

@@ -1,31 +1,247 @@
 #include "port_check.h"
 
 #include "http_reply.h"
-#include "late_reply.h"
 
-#include <QNetworkAccessManager>
+#include <QAbstractSocket>
 #include <QNetworkProxy>
-#include <QNetworkReply>
+#include <QSslSocket>
+#include <QTimer>
 
-void PortCheck::run(quint16 port, const QUrl &url, QTcpSocket *asker,
-                    std::function<void(const nlohmann::ordered_json &)> done)
+#include <optional>
+
+namespace {
+using nlohmann::ordered_json;
+
+// An HTTP/1.1 answer as far as it has come: the head, then the body by
+// Content-Length, in chunks, or up to the end of the connection.
+class AnswerReader
 {
-    // One manager per check: the proxy belongs to the manager, and each
-    // check goes through its own port.
-    auto *manager = new QNetworkAccessManager(&m_context);
-    manager->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), port));
-    QNetworkReply *reply = manager->get(QNetworkRequest(url));
-    QObject::connect(reply, &QNetworkReply::finished, &m_context, [reply, manager, done = std::move(done)] {
-        manager->deleteLater();
-        if (const QString failure = AskedReply::failure(reply); !failure.isEmpty()) {
-            done(HttpReply::envelope(1, failure));
+public:
+    enum class Progress { More, Whole, Bad };
+
+    // Everything read so far (at most the head and body limits).
+    Progress read(const QByteArray &bytes, bool ended)
+    {
+        const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return ended || bytes.size() >= PortCheck::kMaxHeadBytes ? Progress::Bad : Progress::More;
+        if (headEnd > PortCheck::kMaxHeadBytes || (!m_status && !readHead(bytes.left(headEnd))))
+            return Progress::Bad;
+        const QByteArray rest = bytes.mid(headEnd + 4);
+        if (m_chunked)
+            return readChunks(rest, ended);
+        if (m_length) {
+            m_body = rest.left(*m_length);
+            return rest.size() >= *m_length ? Progress::Whole : ended ? Progress::Bad : Progress::More;
+        }
+        m_body = rest;
+        return ended ? Progress::Whole : Progress::More;
+    }
+    bool hasHead() const { return m_status.has_value(); }
+    const QByteArray &body() const { return m_body; }
+
+private:
+    bool readHead(const QByteArray &head)
+    {
+        const QList<QByteArray> lines = head.split('\n');
+        const QList<QByteArray> status = lines.first().trimmed().split(' ');
+        bool ok = false;
+        if (status.size() < 2 || !status.first().startsWith("HTTP/1."))
+            return false;
+        const int code = status.at(1).toInt(&ok);
+        if (!ok || code < 100 || code > 999)
+            return false;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines.at(i).indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = lines.at(i).left(colon).trimmed().toLower();
+            const QByteArray value = lines.at(i).mid(colon + 1).trimmed();
+            if (name == "transfer-encoding" && value.toLower().contains("chunked"))
+                m_chunked = true;
+            else if (name == "content-length") {
+                const qint64 length = value.toLongLong(&ok);
+                if (!ok || length < 0)
+                    return false;
+                m_length = length;
+            }
+        }
+        m_status = code;
+        return true;
+    }
+
+    Progress readChunks(const QByteArray &rest, bool ended)
+    {
+        m_body.clear();
+        qsizetype at = 0;
+        for (;;) {
+            const qsizetype lineEnd = rest.indexOf("\r\n", at);
+            if (lineEnd < 0)
+                return ended ? Progress::Bad : Progress::More;
+            bool ok = false;
+            const qint64 size = rest.mid(at, lineEnd - at).split(';').first().trimmed().toLongLong(&ok, 16);
+            if (!ok || size < 0)
+                return Progress::Bad;
+            if (size == 0)
+                return Progress::Whole;
+            at = lineEnd + 2;
+            m_body += rest.mid(at, size);
+            if (rest.size() < at + size + 2)
+                return ended ? Progress::Bad : Progress::More;
+            at += size + 2;
+        }
+    }
+
+    std::optional<int> m_status;
+    std::optional<qint64> m_length;
+    bool m_chunked = false;
+    QByteArray m_body;
+};
+
+// The path and query of `url` as the request line carries them.
+QByteArray requestTarget(const QUrl &url)
+{
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    return target;
+}
+
+// The Host header: the name (an IPv6 address in brackets) and a port that
+// is not the scheme's own.
+QByteArray hostHeader(const QUrl &url, bool tls)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() != -1 && url.port() != (tls ? 443 : 80))
+        host += ':' + QByteArray::number(url.port());
+    return host;
+}
+
+// One check: its socket, its time limit and what it has read.
+class CheckFetch : public QObject
+{
+public:
+    using Done = std::function<void(const ordered_json &)>;
+
+    CheckFetch(quint16 port, const QUrl &url, std::chrono::milliseconds limit, QObject *asker, Done done,
+               QObject *parent)
+        : QObject(parent), m_done(std::move(done)), m_limitSec(std::chrono::duration_cast<std::chrono::seconds>(limit).count())
+    {
+        const bool tls = url.scheme() == u"https";
+        m_socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
+        m_socket->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), port));
+        // Qt buffers no more than the check reads.
+        m_socket->setReadBufferSize(kMaxRead);
+        m_request = "GET " + requestTarget(url) + " HTTP/1.1\r\nHost: " + hostHeader(url, tls)
+                    + "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+        connect(m_socket, &QAbstractSocket::errorOccurred, this, [this] { onEnded(); });
+        connect(m_socket, &QIODevice::readyRead, this, [this] { onData(); });
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this,
+                [this] { finish(HttpReply::envelope(1, QStringLiteral("no answer within %1 s").arg(m_limitSec))); });
+        m_timer.start(limit);
+        // The one who asked is gone: nothing to answer.
+        if (!asker) {
+            QMetaObject::invokeMethod(this, [this] { stop(); }, Qt::QueuedConnection);
             return;
         }
-        const QByteArray body = reply->readAll();
-        auto data = nlohmann::ordered_json::parse(body.toStdString(), nullptr, false);
+        connect(asker, &QObject::destroyed, this, [this] { stop(); });
+        if (auto *socket = qobject_cast<QAbstractSocket *>(asker)) {
+            connect(socket, &QAbstractSocket::disconnected, this, [this] { stop(); });
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+                QMetaObject::invokeMethod(this, [this] { stop(); }, Qt::QueuedConnection);
+                return;
+            }
+        }
+        const quint16 targetPort = quint16(url.port(tls ? 443 : 80));
+        if (tls) {
+            auto *ssl = static_cast<QSslSocket *>(m_socket);
+            connect(ssl, &QSslSocket::encrypted, this, [this] { m_socket->write(m_request); });
+            ssl->connectToHostEncrypted(url.host(), targetPort);
+        } else {
+            connect(m_socket, &QAbstractSocket::connected, this, [this] { m_socket->write(m_request); });
+            m_socket->connectToHost(url.host(), targetPort);
+        }
+    }
+
+private:
+    static constexpr qsizetype kMaxRead = PortCheck::kMaxHeadBytes + PortCheck::kMaxBodyBytes;
+
+    void onData()
+    {
+        m_read += m_socket->read(kMaxRead - m_read.size());
+        decide(false);
+    }
+    // The connection ended, or failed: a whole answer counts, anything
+    // else is the socket's reason.
+    void onEnded()
+    {
+        if (!m_done)
+            return;
+        m_read += m_socket->read(kMaxRead - m_read.size());
+        if (!decide(true))
+            finish(HttpReply::envelope(1, m_socket->errorString()));
+    }
+
+    // True once answered.
+    bool decide(bool ended)
+    {
+        const bool full = m_read.size() >= kMaxRead;
+        switch (m_reader.read(m_read, ended || full)) {
+        case AnswerReader::Progress::More:
+            return false;
+        case AnswerReader::Progress::Whole:
+            break;
+        case AnswerReader::Progress::Bad:
+            // The limit cuts a body short: the head came, so the port works.
+            if (!(full && m_reader.hasHead())) {
+                finish(HttpReply::envelope(1, QStringLiteral("the target's answer is no HTTP answer")));
+                return true;
+            }
+        }
+        const QByteArray body = m_reader.body().left(PortCheck::kMaxBodyBytes);
+        auto data = ordered_json::parse(body.toStdString(), nullptr, false);
         if (data.is_discarded())
             data = QString::fromUtf8(body).toStdString();
-        done(HttpReply::envelope(0, QStringLiteral("success"), data));
-    });
-    AskedReply::bound(reply, m_config.requestTimeout, asker);
+        finish(HttpReply::envelope(0, QStringLiteral("success"), data));
+        return true;
+    }
+
+    void finish(const ordered_json &result)
+    {
+        if (Done done = std::exchange(m_done, nullptr))
+            done(result);
+        stop();
+    }
+    // Ends the transfer now and lets go of everything.
+    void stop()
+    {
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        m_done = nullptr;
+        m_timer.stop();
+        m_socket->disconnect(this);
+        m_socket->abort();
+        deleteLater();
+    }
+
+    Done m_done;
+    bool m_stopped = false;
+    const qint64 m_limitSec;
+    QAbstractSocket *m_socket = nullptr;
+    QByteArray m_request;
+    QByteArray m_read;
+    AnswerReader m_reader;
+    QTimer m_timer;
+};
+} // namespace
+
+void PortCheck::run(quint16 port, const QUrl &url, QObject *asker, std::function<void(const ordered_json &)> done)
+{
+    new CheckFetch(port, url, m_config.requestTimeout, asker, std::move(done), &m_context);
 }

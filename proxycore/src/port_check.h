@@ -3,26 +3,31 @@
 #include "core_config.h"
 
 #include <QObject>
-#include <QTcpSocket>
 #include <QUrl>
 
 #include <functional>
 #include <nlohmann/json.hpp>
 
 // Fetches an address through a bound local port, the way a program on this
-// machine would, to show that the port works.
+// machine would, to show that the port works.  Each check is one socket on
+// the control thread (SOCKS5 to the port, then HTTP, or TLS for https): no
+// thread of its own, and at most PortCheck::kMaxHeadBytes of head and
+// kMaxBodyBytes of body are read, whatever the target sends.
 class PortCheck
 {
 public:
+    // What a check reads of the target's answer; the rest is never read.
+    static constexpr qsizetype kMaxHeadBytes = 16 * 1024;
+    static constexpr qsizetype kMaxBodyBytes = 64 * 1024;
+
     explicit PortCheck(const CoreConfig &config) : m_config(config) {}
 
-    // Calls `done` with the reply envelope: code 0 with what came back
-    // through the exit (JSON when the body is JSON, else its text), or a
-    // code other than 0 with the reason.  The fetch ends within the
-    // request time-out, and at once when `asker` (the connection that asked
-    // for the check) goes away.
-    void run(quint16 port, const QUrl &url, QTcpSocket *asker,
-             std::function<void(const nlohmann::ordered_json &)> done);
+    // Calls `done` with the reply envelope: code 0 once an HTTP answer came
+    // through the exit (any status; `data` is its body as JSON when it is
+    // JSON, else as text, cut at kMaxBodyBytes), or a code other than 0
+    // with the reason.  The check ends within the request time-out, and at
+    // once, without `done`, when `asker` (the one who asked) goes away.
+    void run(quint16 port, const QUrl &url, QObject *asker, std::function<void(const nlohmann::ordered_json &)> done);
 
 private:
     const CoreConfig &m_config;

@@ -56,6 +56,7 @@ bool ProxyCore::start(QString *error)
         stop();
         return false;
     }
+    m_door->open(m_server);
     qCInfo(lcCore) << "started: ports" << m_config.startPort << "to" << m_config.endPort() << "on"
                    << m_config.serveAddress();
     return true;
@@ -104,6 +105,7 @@ void ProxyCore::stop()
     if (!isRunning())
         return;
     if (m_server) {
+        m_door->open(nullptr);
         QMetaObject::invokeMethod(
             m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
         m_server = nullptr;

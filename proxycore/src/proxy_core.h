@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_config.h"
+#include "own_door.h"
 
 #include <QString>
 #include <QThread>
@@ -36,6 +37,10 @@ public:
 
     // Read it while no reconfigure runs: the control thread changes it.
     const CoreConfig &config() const { return m_config; }
+    // The starter's own way into the control API (OwnDoor), open while the
+    // core runs; the same door stays for the core's life, so a caller may
+    // keep it past a stop (its calls are then answered with status 0).
+    std::shared_ptr<OwnDoor> door() const { return m_door; }
     // The relay, for callers that inspect it (tests, the bench).
     RelayEngine *engine() const { return m_engine.get(); }
 
@@ -48,4 +53,5 @@ private:
     std::unique_ptr<RelayEngine> m_engine;
     QThread m_thread;
     ControlServer *m_server = nullptr;
+    std::shared_ptr<OwnDoor> m_door = std::make_shared<OwnDoor>();
 };

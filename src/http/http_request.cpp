@@ -73,6 +73,10 @@ QCoro::Task<std::optional<ReplyBody>> HttpRequest::request(QString path, FormPar
     idle.setSingleShot(true);
     idle.setInterval(Macro::requestTimeoutMs());
     QObject::connect(&idle, &QTimer::timeout, reply, [&timedOut, &sending, &sendTimedOut, reply] {
+        // A reply that has its error already is ending on its own; aborting
+        // it too would report a second error.
+        if (reply->error() != QNetworkReply::NoError)
+            return;
         timedOut = true;
         sendTimedOut = sending;
         reply->abort();

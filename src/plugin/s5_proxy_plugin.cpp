@@ -2,11 +2,17 @@
 
 #include "common/macro.h"
 #include "my_app.h"
+#include "own_door.h"
 #include "proxy_core.h"
 
 #include <QPromise>
 #include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
 
+#include <QCoroFuture>
+
+#include <atomic>
 #include <utility>
 
 S5ProxyPlugin &S5ProxyPlugin::instance()
@@ -57,12 +63,19 @@ CoreConfig S5ProxyPlugin::configFor(const StartArgs &args)
 bool S5ProxyPlugin::startNow(CoreConfig config)
 {
     std::lock_guard lock(m_mutex);
+    {
+        std::lock_guard doorLock(m_doorMutex);
+        m_door.reset();
+    }
     m_core.reset();
     ProxyCore::raiseFileLimit();
     auto core = std::make_unique<ProxyCore>(std::move(config));
     if (!core->start(nullptr))
         return false;
     m_core = std::move(core);
+    std::lock_guard doorLock(m_doorMutex);
+    m_door = m_core->door();
+    m_doorPort = m_core->config().apiPort;
     return true;
 }
 
@@ -75,6 +88,10 @@ bool S5ProxyPlugin::updateNow(const CoreConfig &config)
 void S5ProxyPlugin::stopNow()
 {
     std::lock_guard lock(m_mutex);
+    {
+        std::lock_guard doorLock(m_doorMutex);
+        m_door.reset();
+    }
     m_core.reset();
 }
 
@@ -115,4 +132,49 @@ QFuture<bool> S5ProxyPlugin::updateProxy(const StartArgs &args)
 QFuture<void> S5ProxyPlugin::closeProxy()
 {
     return inTurn([this] { stopNow(); });
+}
+
+bool S5ProxyPlugin::serves(const QString &base) const
+{
+    std::lock_guard lock(m_doorMutex);
+    return m_door != nullptr && QUrl(base).port() == m_doorPort;
+}
+
+QCoro::Task<S5ProxyPlugin::CallAnswer> S5ProxyPlugin::call(QString path, QByteArray form, int timeoutMs)
+{
+    std::shared_ptr<OwnDoor> door;
+    {
+        std::lock_guard lock(m_doorMutex);
+        door = m_door;
+    }
+    if (!door)
+        co_return CallAnswer{};
+    // The core's answer and the time-out race for the one result.
+    struct Race
+    {
+        QPromise<CallAnswer> promise;
+        std::atomic<bool> decided = false;
+        void decide(CallAnswer answer)
+        {
+            if (decided.exchange(true))
+                return;
+            promise.addResult(std::move(answer));
+            promise.finish();
+        }
+    };
+    auto race = std::make_shared<Race>();
+    race->promise.start();
+    QFuture<CallAnswer> answered = race->promise.future();
+    const std::uint64_t id = door->call(path, form, [race](int status, QByteArray body) {
+        race->decide(status == 0 ? CallAnswer{} : CallAnswer{CallAnswer::End::Answered, status, std::move(body)});
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [race, door, id] {
+        race->decide(CallAnswer{CallAnswer::End::TimedOut, 0, {}});
+        door->cancel(id);
+    });
+    limit.start(timeoutMs);
+    CallAnswer answer = co_await answered;
+    co_return answer;
 }

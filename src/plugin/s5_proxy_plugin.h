@@ -7,9 +7,12 @@
 
 #include <QFuture>
 
+#include <QCoroTask>
+
 #include <memory>
 #include <mutex>
 
+class OwnDoor;
 class ProxyCore;
 
 // Starts and stops the local proxy core, which runs in this process on
@@ -57,6 +60,26 @@ public:
     QFuture<void> closeProxy();
     bool isRunning() const;
 
+    // An answer of the core to a call of its control API.
+    struct CallAnswer
+    {
+        enum class End { Answered, NoCore, TimedOut };
+        End end = End::NoCore;
+        int status = 0; // the HTTP status the TCP door would give
+        QByteArray body;
+    };
+    // Calls the running core's control API at `path` with the form body
+    // `form` (an endpoint of this machine) through the client's own door,
+    // inside this process: no socket, so no crowd on the TCP port keeps the
+    // client out.  Ends with the answer, NoCore when no core runs (or it
+    // stops first), or TimedOut after `timeoutMs` on the caller's timer
+    // (the core's work for the call, a port check, stops then).  The
+    // caller's thread never waits on the core.
+    QCoro::Task<CallAnswer> call(QString path, QByteArray form, int timeoutMs);
+    // Whether the control API at `base` ("http://host:port") is the one of
+    // the core that runs in this process, so that call() reaches it.
+    bool serves(const QString &base) const;
+
     // What the core is started with for `args`, with this run's token.
     static CoreConfig configFor(const StartArgs &args);
     // This run's token (hex of 32 random bytes, drawn once per run): the
@@ -77,6 +100,11 @@ private:
 
     mutable std::mutex m_mutex;
     std::unique_ptr<ProxyCore> m_core;
+    // The running core's door; its own lock, held for moments only, so
+    // that a call never waits for a start or stop.
+    mutable std::mutex m_doorMutex;
+    std::shared_ptr<OwnDoor> m_door;
+    int m_doorPort = 0; // the control port of the core behind m_door
     // Ends with the start or stop asked for last.
     QFuture<void> m_last = QtFuture::makeReadyFuture();
 };

@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
+#include <memory>
+
 namespace coretest {
 
 namespace {
@@ -191,6 +194,23 @@ std::unique_ptr<ProxyCore> startCore(const CoreConfig &config)
         return nullptr;
     }
     return core;
+}
+
+QPair<int, QByteArray> doorCall(ProxyCore &core, const QString &path, const QByteArray &form)
+{
+    struct Answer
+    {
+        std::atomic<bool> came = false;
+        QPair<int, QByteArray> reply;
+    };
+    auto answer = std::make_shared<Answer>();
+    core.door()->call(path, form, [answer](int status, QByteArray body) {
+        answer->reply = {status, std::move(body)};
+        answer->came = true;
+    });
+    if (!QTest::qWaitFor([&] { return answer->came.load(); }, 30000))
+        return {-1, {}};
+    return answer->reply;
 }
 
 } // namespace coretest

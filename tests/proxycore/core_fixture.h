@@ -105,5 +105,8 @@ struct LinePeers
 
 // A started core, or null after a failed test check.
 std::unique_ptr<ProxyCore> startCore(const CoreConfig &config);
+// A call through the core's own door (ProxyCore::door), once answered: the
+// status and the body; status -1 when no answer came within 30 s.
+QPair<int, QByteArray> doorCall(ProxyCore &core, const QString &path, const QByteArray &form);
 
 } // namespace coretest

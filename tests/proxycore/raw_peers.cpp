@@ -174,6 +174,84 @@ SlowTarget::~SlowTarget()
             ::close(fd);
 }
 
+EndlessTarget::EndlessTarget(Mode mode)
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (::bind(m_listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::listen(m_listener, 64) != 0
+        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return;
+    m_port = ntohs(address.sin_port);
+    m_acceptor = std::thread([this, mode] {
+        for (;;) {
+            const int fd = ::accept(m_listener, nullptr, nullptr);
+            if (fd < 0 || m_stopping)
+                break;
+            ++m_accepted;
+            std::lock_guard lock(m_mutex);
+            m_clients.push_back(fd);
+            m_threads.emplace_back([this, fd, mode] { serve(fd, mode); });
+        }
+    });
+}
+
+EndlessTarget::~EndlessTarget()
+{
+    m_stopping = true;
+    if (m_listener >= 0)
+        ::shutdown(m_listener, SHUT_RDWR);
+    if (m_acceptor.joinable())
+        m_acceptor.join();
+    std::lock_guard lock(m_mutex);
+    for (const int fd : m_clients)
+        ::shutdown(fd, SHUT_RDWR);
+    for (std::thread &thread : m_threads)
+        thread.join();
+    for (const int fd : m_clients)
+        ::close(fd);
+    if (m_listener >= 0)
+        ::close(m_listener);
+}
+
+void EndlessTarget::serve(int fd, Mode mode)
+{
+    // The request's head first, as a server reads it.
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            ++m_ended;
+            return;
+        }
+        request.append(buffer, std::size_t(n));
+    }
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+    if (mode == Announced)
+        head += "Content-Length: 1099511627776\r\n\r\n";
+    else if (mode == Chunked)
+        head += "Transfer-Encoding: chunked\r\n\r\n";
+    else if (mode == Unbounded)
+        head += "\r\n";
+    std::string block;
+    if (mode == EndlessHead) {
+        for (int i = 0; block.size() < 60000; ++i)
+            block += "X-Pad-" + std::to_string(i) + ": " + std::string(100, 'p') + "\r\n";
+    } else {
+        const std::string data(60000, 'b');
+        block = mode == Chunked ? "ea60\r\n" + data + "\r\n" : data;
+    }
+    bool ok = sendAll(fd, head.data(), head.size());
+    while (ok && !m_stopping) {
+        ok = sendAll(fd, block.data(), block.size());
+        if (ok)
+            m_sent += qint64(block.size());
+    }
+    ++m_ended;
+}
+
 void SlowTarget::serve(Mode mode, int lateMs)
 {
     using Clock = std::chrono::steady_clock;

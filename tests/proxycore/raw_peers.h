@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,38 @@ private:
     std::atomic<int> m_accepted{0};
     std::atomic<int> m_open{0};
     std::thread m_thread;
+};
+
+// An HTTP server that answers every request with an answer that never
+// ends, sent as fast as the peer takes it: a 200 that announces a body of a
+// TiB (Announced), one in endless chunks (Chunked), one without a length
+// that ends only with the connection (Unbounded), or a head of endless
+// header lines (EndlessHead).  It stops sending when the peer closes.
+class EndlessTarget
+{
+public:
+    enum Mode { Announced, Chunked, Unbounded, EndlessHead };
+    explicit EndlessTarget(Mode mode);
+    ~EndlessTarget();
+    quint16 port() const { return m_port; }
+    // Connections accepted, those whose peer has gone, and the bytes sent.
+    int accepted() const { return m_accepted; }
+    int ended() const { return m_ended; }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void serve(int fd, Mode mode);
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_accepted{0};
+    std::atomic<int> m_ended{0};
+    std::atomic<qint64> m_sent{0};
+    std::mutex m_mutex;
+    std::vector<int> m_clients;
+    std::vector<std::thread> m_threads;
+    std::thread m_acceptor;
 };
 
 // The descriptors this process holds now.

@@ -1,10 +1,12 @@
 // The control API under crowds of other programs: slow port checks, idle
-// connections and a full house from several addresses never keep the
-// client (the starter, with its token) out, every crowd connection ends
-// within its bound, slow work ends in its time and with its asker, and
-// the limits hold exactly.
+// connections, a full house from several addresses and a flood of new
+// connections never keep the client (the starter, with its token) out, nor
+// a program whose request is on its way; only the whole token takes the
+// client's share; every crowd connection ends within its bound, slow work
+// ends in its time and with its asker, and the limits hold exactly.
 #include "control_connections.h"
 #include "core_fixture.h"
+#include "form_fields.h"
 #include "raw_peers.h"
 #include "test_env.h"
 #include "utils/crypto_utils.h"
@@ -20,6 +22,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <deque>
+#include <thread>
 #include <vector>
 
 using namespace coretest;
@@ -86,6 +91,76 @@ int openAfter(const std::vector<int> &fds, qint64 deadlineMs, const QElapsedTime
     }
     return int(open.size());
 }
+// New connections opened without pause, from each source (a loopback
+// address) at its rate a second, each held open until a few hundred newer
+// ones of its source have come, sending nothing.
+class Flood
+{
+public:
+    Flood(const QList<QPair<quint32, int>> &sources, quint16 port)
+    {
+        for (const auto &[source, rate] : sources)
+            m_threads.emplace_back([this, source = source, rate = rate, port] { run(source, rate, port); });
+    }
+    ~Flood()
+    {
+        m_stop = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+    int opened() const { return m_opened; }
+
+private:
+    void run(quint32 source, int rate, quint16 port)
+    {
+        std::deque<int> held;
+        QElapsedTimer since;
+        since.start();
+        qint64 made = 0;
+        while (!m_stop) {
+            // As many as the rate asks for by now; then a moment's pause.
+            for (const qint64 due = since.elapsed() * rate / 1000; made < due && !m_stop; ++made) {
+                const int fd = rawpeer::startConnection(source, port);
+                if (fd >= 0) {
+                    held.push_back(fd);
+                    ++m_opened;
+                }
+                if (held.size() > 300 || (fd < 0 && !held.empty())) {
+                    ::close(held.front());
+                    held.pop_front();
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (const int fd : held)
+            ::close(fd);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_opened{0};
+    std::vector<std::thread> m_threads;
+};
+
+// Counts the console lines that tell of a network reply reporting its
+// error twice.
+class DoubleErrorLines
+{
+public:
+    DoubleErrorLines() { s_previous = qInstallMessageHandler(note); }
+    ~DoubleErrorLines() { qInstallMessageHandler(s_previous); }
+    static int count() { return s_count; }
+
+private:
+    static void note(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+    {
+        if (msg.contains(QLatin1String("must only be called once")))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, msg);
+    }
+    static inline std::atomic<int> s_count{0};
+    static inline QtMessageHandler s_previous = nullptr;
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Crowd)
@@ -106,6 +181,9 @@ private slots:
     void anAnswerMayTakeLongerThanARequest();
     void theLimitsHoldExactly_data();
     void theLimitsHoldExactly();
+    void onlyTheWholeTokenTakesTheClientsShare_data();
+    void onlyTheWholeTokenTakesTheClientsShare();
+    void callsPassAFloodOfNewConnections();
 
 private:
     void startCore(int requestTimeoutSec, quint16 resourceApiPort = 0);
@@ -126,6 +204,11 @@ private:
         const HttpResult reply = clientCall(QStringLiteral("/api/set_port_session"),
                                             {QStringLiteral("port=%1").arg(port), QStringLiteral("server=") + m_exit->server()});
         return envelopeOf(reply, true).value("code", -1) == 0;
+    }
+
+    QPair<int, QByteArray> doorCall(const QString &path, const QByteArray &form) const
+    {
+        return coretest::doorCall(*m_core, path, form);
     }
 
     std::unique_ptr<Microsocks> m_exit;
@@ -424,6 +507,104 @@ void TstCoreControlCrowds::theLimitsHoldExactly()
     QTest::qWait(300);
     for (std::size_t i = 1; i < fds.size(); ++i)
         QVERIFY2(!rawpeer::drainClosed(fds[i]), qPrintable(QStringLiteral("connection %1 closed").arg(i)));
+}
+
+void TstCoreControlCrowds::onlyTheWholeTokenTakesTheClientsShare_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("status");
+    const QByteArray name = QByteArray(kClientTokenHeader);
+    QTest::newRow("the token") << name + ": " + kToken << 200;
+    QTest::newRow("a prefix of it") << name + ": " + kToken.left(6) << 503;
+    QTest::newRow("its first byte") << name + ": " + kToken.left(1) << 503;
+    QTest::newRow("the token and one byte more") << name + ": " + kToken + "0" << 503;
+    QTest::newRow("an empty token") << name + ";" << 503;
+    QTest::newRow("the token's length of another text") << name + ": " + QByteArray(kToken.size(), 'x') << 503;
+}
+
+void TstCoreControlCrowds::onlyTheWholeTokenTakesTheClientsShare()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(int, status);
+    startCore(30);
+    rawpeer::SlowTarget silent(qev::test::freePort(), rawpeer::SlowTarget::Silent);
+    QVERIFY(silent.port());
+    QVERIFY(bindToExit(m_config.startPort));
+    // The client's address holds all it may, every connection being
+    // answered: a new one from there waits on probation, where only the
+    // client's token lets its request through.
+    std::vector<int> fds;
+    auto closeCrowd = qScopeGuard([&fds] { closeAll(fds); });
+    const QByteArray request = slowRequest(false, silent.port());
+    for (int i = 0; i < ControlLimits::kMaxPerPeer; ++i) {
+        fds.push_back(rawpeer::startConnection(kLoopback1 + 1, quint16(m_config.apiPort)));
+        QVERIFY(fds.back() >= 0);
+    }
+    QVERIFY(rawpeer::waitConnected(fds, 10000));
+    for (const int fd : fds)
+        QCOMPARE(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), ssize_t(request.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(silent.accepted(), ControlLimits::kMaxPerPeer, 30000);
+
+    const HttpResult reply = curl({QStringLiteral("--interface"), kClientAddress, QStringLiteral("-H"), QString::fromLatin1(header),
+                                   QStringLiteral("--data-urlencode"), QStringLiteral("port=%1").arg(m_config.startPort + 1),
+                                   clientApi(QStringLiteral("/api/del_port_session"))});
+    QCOMPARE(reply.status, status);
+    QCOMPARE(envelopeOf(reply, false).value("code", -1), status == 200 ? 0 : 503);
+}
+
+void TstCoreControlCrowds::callsPassAFloodOfNewConnections()
+{
+    DoubleErrorLines doubleErrors;
+    startCore(30);
+    const int clientPort = m_config.startPort;
+    // A program has begun its request (half of it sent) from an address
+    // the flood will come from too.
+    const QByteArray body = "port=" + QByteArray::number(clientPort + 1);
+    const QByteArray request = "POST /api/del_port_session HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_config.apiPort)
+                               + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                               + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const int program = rawpeer::startConnection(kLoopback1 + 2, quint16(m_config.apiPort));
+    auto closeProgram = qScopeGuard([program] { ::close(program); });
+    QVERIFY(rawpeer::waitConnected({program}, 5000));
+    const qsizetype half = request.size() / 2;
+    QVERIFY(rawpeer::sendAll(program, request.constData(), std::size_t(half)));
+
+    // New connections without pause, from the client's own address and two
+    // others, during every call below (the rates that once pushed the
+    // client's requests out, and more than the core can take).
+    Flood flood({{kLoopback1 + 1, 3900}, {kLoopback1 + 2, 2000}, {kLoopback1 + 3, 2000}}, quint16(m_config.apiPort));
+    QTRY_VERIFY_WITH_TIMEOUT(flood.opened() > 3000, 30000);
+
+    // The client's own door: bindings, checks and releases are answered.
+    for (int round = 0; round < 3; ++round) {
+        QPair<int, QByteArray> answer = doorCall(
+            QStringLiteral("/api/set_port_session"),
+            FormFields::encode({{QStringLiteral("port"), QString::number(clientPort)}, {QStringLiteral("server"), m_exit->server()}}));
+        QCOMPARE(answer.first, 200);
+        QCOMPARE(envelopeOf({answer.first, answer.second}, true).value("code", -1), 0);
+        answer = doorCall(QStringLiteral("/api/check_port_status"),
+                          FormFields::encode({{QStringLiteral("check_url"), m_target->url(QStringLiteral("/hello"))},
+                                              {QStringLiteral("port"), QString::number(clientPort)}}));
+        QCOMPARE(envelopeOf({answer.first, answer.second}, false).value("data", std::string()), "hello from target");
+        answer = doorCall(QStringLiteral("/api/del_port_session"),
+                          FormFields::encode({{QStringLiteral("port"), QString::number(clientPort)}}));
+        QCOMPARE(envelopeOf({answer.first, answer.second}, false).value("code", -1), 0);
+    }
+    // A starter with the token over TCP, on its address's listener: the
+    // flood on the other listener does not hold the control thread.
+    QVERIFY(bindToExit(clientPort));
+    const ordered_json released =
+        envelopeOf(clientCall(QStringLiteral("/api/del_port_session"), {QStringLiteral("port=%1").arg(clientPort)}), false);
+    QCOMPARE(released.value("code", -1), 0);
+
+    // The program's connection was talking all along: it stayed, and the
+    // rest of its request is answered.
+    QVERIFY(rawpeer::sendAll(program, request.constData() + half, std::size_t(request.size() - half)));
+    QByteArray reply;
+    QTRY_VERIFY_WITH_TIMEOUT(rawpeer::drainClosed(program, &reply) || reply.contains("\"code\":0"), 20000);
+    QVERIFY2(reply.startsWith("HTTP/1.1 200") && reply.contains("\"code\":0"), reply.constData());
+    QVERIFY(flood.opened() > 3000);
+    QCOMPARE(DoubleErrorLines::count(), 0);
 }
 
 QEV_TEST_MAIN(TstCoreControlCrowds)

@@ -2,6 +2,7 @@
 // input, curl for the control API and the relay.
 #include "core_fixture.h"
 #include "header_cases.h"
+#include "raw_peers.h"
 #include "test_env.h"
 
 #include <QProcess>
@@ -9,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 using namespace coretest;
 
@@ -18,6 +21,7 @@ class TstCoreExecutable : public QObject
 
 private slots:
     void servesUntilStandardInputCloses();
+    void stopsOnSigterm_data();
     void stopsOnSigterm();
     void refusesABadStartObject();
     void refusesHeaderValuesThatEndTheirLine_data();
@@ -77,17 +81,51 @@ void TstCoreExecutable::servesUntilStandardInputCloses()
     QVERIFY(!log.contains(c.password.toUtf8()));
 }
 
+void TstCoreExecutable::stopsOnSigterm_data()
+{
+    QTest::addColumn<bool>("checking");
+    QTest::newRow("idle") << false;
+    QTest::newRow("while checks read endless answers") << true;
+}
+
 void TstCoreExecutable::stopsOnSigterm()
 {
+    QFETCH(bool, checking);
     const CoreConfig c = config(1);
+    Microsocks exit(c.username, c.password);
+    rawpeer::EndlessTarget endless(rawpeer::EndlessTarget::Unbounded);
+    QVERIFY(endless.port());
     QProcess core;
     QVERIFY(start(core, c));
     QVERIFY(accepts(quint16(c.apiPort)));
+    std::vector<std::unique_ptr<QProcess>> checks;
+    if (checking) {
+        const ProcessResult bound = run(QStringLiteral("curl"),
+                                        {QStringLiteral("-sS"), QStringLiteral("-d"),
+                                         QStringLiteral("port=%1&ip=%2").arg(c.startPort).arg(exit.server()),
+                                         QStringLiteral("http://127.0.0.1:%1/api/set_static_port_session").arg(c.apiPort)});
+        QCOMPARE(bound.out, QByteArrayLiteral("{\"code\":0,\"msg\":\"success\"}"));
+        // Checks asked again and again, so that some are under way when
+        // the signal comes.
+        for (int i = 0; i < 4; ++i) {
+            auto &check = checks.emplace_back(std::make_unique<QProcess>());
+            check->start(QStringLiteral("sh"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("while :; do curl -s -d 'port=%1&check_url=http://127.0.0.1:%2/' "
+                                         "http://127.0.0.1:%3/api/check_port_status >/dev/null || exit 0; done")
+                              .arg(c.startPort)
+                              .arg(endless.port())
+                              .arg(c.apiPort)});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(endless.accepted() >= 8, 20000);
+    }
     ::kill(pid_t(core.processId()), SIGTERM);
     QVERIFY(core.waitForFinished(qev::test::scaled(10000)));
     QCOMPARE(core.exitStatus(), QProcess::NormalExit);
     QVERIFY2(core.exitCode() == 0, core.readAllStandardError().constData());
     QVERIFY(!accepts(quint16(c.apiPort)));
+    for (auto &check : checks)
+        QVERIFY(check->waitForFinished(10000));
 }
 
 void TstCoreExecutable::refusesABadStartObject()

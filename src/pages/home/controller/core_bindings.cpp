@@ -1,5 +1,5 @@
-// The client's calls of the core's control API, each with this run's token,
-// and its single, static and batch bindings.
+// The client's calls of the core's control API, through its own door, and
+// its single, static and batch bindings.
 #include "pages/home/controller/core_bindings.h"
 #include "pages/home/controller/core_calls.h"
 
@@ -7,6 +7,7 @@
 #include "common/macro.h"
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/home_controller.h"
+#include "http/reply_envelope.h"
 #include "plugin/s5_proxy_plugin.h"
 #include "utils/crypto_utils.h"
 #include "utils/feedback_overlay.h"
@@ -171,16 +172,45 @@ QCoro::Task<CoreReply> awaitCore(QCoro::Task<std::optional<ReplyBody>> call, std
     std::optional<ReplyBody> reply = co_await std::move(call);
     co_return CoreReply{std::move(reply), *code};
 }
+
+// A control API other than the one of the core in this process: its TCP
+// door at `base`, with this run's token.
+QCoro::Task<CoreReply> callOverTcp(QString path, FormParams form, QString base)
+{
+    auto code = std::make_shared<int>(NetCode::kUnknown);
+    return awaitCore(HttpRequest::request(std::move(path), std::move(form), std::move(base), {},
+                                          [code](int failure, const QString &) { *code = failure; },
+                                          {{QByteArray(kClientTokenHeader), S5ProxyPlugin::clientToken()}}),
+                     code);
+}
+
+QCoro::Task<CoreReply> callThroughTheDoor(QString path, FormParams form)
+{
+    const S5ProxyPlugin::CallAnswer answer =
+        co_await S5ProxyPlugin::instance().call(path, HttpRequest::encodeForm(form), Macro::requestTimeoutMs());
+    if (answer.end == S5ProxyPlugin::CallAnswer::End::Answered) {
+        ReplyBody body;
+        body.status = answer.status;
+        body.raw = answer.body;
+        body.json = reply_envelope::decode(body.raw);
+        co_return CoreReply{std::move(body), NetCode::kUnknown};
+    }
+    const NetError error = HttpError::handleException(answer.end == S5ProxyPlugin::CallAnswer::End::TimedOut
+                                                          ? HttpError::Failure::TimedOut
+                                                          : HttpError::Failure::Other);
+    HttpRequest::logFailure(path, error.code, error.msg);
+    co_return CoreReply{std::nullopt, error.code};
+}
 } // namespace
 
 // Not a coroutine: a lambda capturing a coroutine's local breaks with GCC 12.
 QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base)
 {
-    auto code = std::make_shared<int>(NetCode::kUnknown);
-    return awaitCore(HttpRequest::request(std::move(path), std::move(form), std::move(base), {},
-                                          [code](int failure, const QString &) { *code = failure; },
-                                          CoreBindings::tokenHeaders()),
-                     code);
+    // The core of this process through the client's own door, never the TCP
+    // port that other programs share.
+    if (S5ProxyPlugin::instance().serves(base))
+        return callThroughTheDoor(std::move(path), std::move(form));
+    return callOverTcp(std::move(path), std::move(form), std::move(base));
 }
 
 } // namespace core_calls
@@ -189,11 +219,6 @@ CoreBindings::CoreBindings(HomePageController &controller) : QObject(&controller
 {
     m_rebindTimer.setSingleShot(true);
     connect(&m_rebindTimer, &QTimer::timeout, this, [this] { rebindSaved(); });
-}
-
-HttpRequest::Headers CoreBindings::tokenHeaders()
-{
-    return {{QByteArray(kClientTokenHeader), S5ProxyPlugin::clientToken()}};
 }
 
 // --- Single and static bindings ------------------------------------------------

@@ -82,8 +82,6 @@ public:
     // again when the saved ports are bound again (ports below the settings'
     // first allowed port are never the client's).
     static QList<quint16> keptPorts(const QList<PortForwardModel> &table, int first, int count);
-    // The header that carries this run's token.
-    static HttpRequest::Headers tokenHeaders();
 
 private:
     // The binding the client gives up of its own (a refused re-binding, a

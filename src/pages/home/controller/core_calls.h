@@ -1,7 +1,9 @@
 #pragma once
 
 // One call of the core's control API as CoreBindings makes it: the form
-// posted with this run's token, and the answer read.
+// handed to the core of this process through the client's own door
+// (S5ProxyPlugin::call), or posted with this run's token to a core that
+// runs elsewhere, and the answer read.
 #include "http/http_request.h"
 
 #include <QString>
@@ -29,6 +31,9 @@ struct CoreReply
     int transportCode = NetCode::kUnknown;
 };
 
+// Through the client's own door when `base` is the control API of the core
+// that runs in this process (S5ProxyPlugin::serves); otherwise to the TCP
+// door at `base` with this run's token.
 QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base);
 // The answer to `path`, given in clear or scrambled; none when it is
 // neither.  An answer other than 0 is said on the console.
