@@ -889,7 +889,15 @@ void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now)
     storeApiTodayList(apiTodayKey(), list);
 }
 
-std::optional<QList<TodayListModel>> getApiHistoryList() { return storedList<TodayListModel>(key(kApiHistoryList)); }
+std::optional<QList<TodayListModel>> getApiHistoryList()
+{
+    const HeldList<TodayListModel> &entry = held<TodayListModel>(key(kApiHistoryList));
+    if (!entry.present)
+        return std::nullopt;
+    // A copy of its own: a list shared with the caller's would be copied
+    // whole by the next report instead.
+    return QList<TodayListModel>(entry.items.cbegin(), entry.items.cend());
+}
 
 void addApiHistoryList(const QList<TodayListModel> &list)
 {
