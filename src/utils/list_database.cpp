@@ -424,6 +424,10 @@ ListDatabase::ListDatabase(const QString &path, QObject *parent) : QObject(paren
     open();
     m_writer = new Writer(this, m_path);
     m_writer->moveToThread(&m_thread);
+    // The last attempt runs as the writer's thread ends, on that thread: a
+    // call posted to it would be dropped once the application object is
+    // going away, and the writer's timer must stop where it runs.
+    connect(&m_thread, &QThread::finished, m_writer, [writer = m_writer] { writer->finish(); }, Qt::DirectConnection);
     m_thread.setObjectName(QStringLiteral("list writer"));
     m_thread.start();
 }
@@ -431,7 +435,6 @@ ListDatabase::ListDatabase(const QString &path, QObject *parent) : QObject(paren
 ListDatabase::~ListDatabase()
 {
     m_closing = true;
-    QMetaObject::invokeMethod(m_writer, [writer = m_writer] { writer->finish(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
     delete m_writer;
