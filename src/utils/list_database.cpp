@@ -263,6 +263,12 @@ public:
         }
     }
 
+    void closeConnection()
+    {
+        if (!m_connection.isEmpty())
+            QSqlDatabase::database(m_connection, false).close();
+    }
+
     void drain()
     {
         QList<Change> taken;
@@ -304,6 +310,9 @@ public:
         const int code = ok ? 0 : sqliteCode(error);
         const QString why = ok ? QString() : error.text();
         if (!ok) {
+            // A connection opened while its folder was read-only stays
+            // read-only: the next try opens afresh.
+            closeConnection();
             if (!m_retry) {
                 m_retry = std::make_unique<QTimer>();
                 m_retry->setSingleShot(true);
@@ -449,7 +458,7 @@ ListDatabase::~ListDatabase()
     QSqlDatabase::removeDatabase(m_reader);
 }
 
-QSqlDatabase ListDatabase::reader() const { return QSqlDatabase::database(m_reader, false); }
+QSqlDatabase ListDatabase::reader() const { return QSqlDatabase::database(m_reader); }
 
 void ListDatabase::open()
 {
@@ -693,6 +702,12 @@ QString ListDatabase::damagedCopyPattern(const QString &path)
 }
 
 bool ListDatabase::waitWritten() { return m_writer->waitWritten(); }
+
+void ListDatabase::closeConnections()
+{
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer] { writer->closeConnection(); }, Qt::BlockingQueuedConnection);
+    QSqlDatabase::database(m_reader, false).close();
+}
 
 void ListDatabase::holdWriterInTransaction(std::function<void()> hold) { m_writer->setHold(std::move(hold)); }
 

@@ -97,6 +97,10 @@ public:
     // writer fails (tests, benchmarks, the end of the program); true when
     // written.
     bool waitWritten();
+    // Closes both connections, leaving no file of the database open (tests:
+    // a file system is made read-only only then); each opens again at its
+    // next use.
+    void closeConnections();
     // Transactions committed since it opened.
     quint64 committed() const { return m_committed.load(); }
     // Whether the last write failed.

@@ -688,6 +688,14 @@ void clearStoredLists()
     db.write({ListDatabase::clearAll()});
 }
 
+bool closeConnections()
+{
+    const bool written = writeListsNow();
+    if (ListDatabase::isOpen())
+        ListDatabase::instance().closeConnections();
+    return written;
+}
+
 void closeDatabase()
 {
     if (!ListDatabase::isOpen())

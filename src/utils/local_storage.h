@@ -95,6 +95,9 @@ void clearStoredLists();
 // Writes what is waiting and closes the database, as the end of a run does;
 // the next use opens it anew, as the next start does.
 void closeDatabase();
+// Writes what is waiting and closes the database's connections, keeping
+// every list in memory; they open again at the next read or write (tests).
+bool closeConnections();
 
 // --- Port table ---------------------------------------------------------
 // The port range is read from BeginPort and PortNum, "30000" and "50" when

@@ -1013,9 +1013,12 @@ void TstControllerPorts::unsavableSettingsAreSaidOnceAndSavedLater()
     QVERIFY(boundInTheFile(port(0)));
 
     // Linux refuses to make a file system read-only while a file on it is
-    // open for writing, as the list database is.
-    if (!full && !mount.remount(QStringLiteral("ro")))
-        QSKIP("the settings file system cannot be made read-only while the list database is open on it");
+    // open for writing: the list database's connections close at this quiet
+    // moment (the lists stay in memory) and open again at the next change.
+    if (!full) {
+        QVERIFY(local_storage::closeConnections());
+        QVERIFY(mount.remount(QStringLiteral("ro")));
+    }
     QVERIFY(!full || mount.fill());
     ToastLog toasts;
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QRegularExpression::escape(toast)));
