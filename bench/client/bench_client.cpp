@@ -1,12 +1,15 @@
-// The ISP matching over a large ASN list, decoding a large line list, and
-// storing a UDP report of the proxy core on top of a long API history.
+// The ISP matching over a large ASN list, decoding a large line list,
+// storing a UDP report of the proxy core on top of a long API history, and
+// freeing a port beside it.
 #include "line_list_reply.h"
 
 #include "common/app_settings.h"
 #include "common/config.h"
+#include "common/list_model.h"
 #include "http/reply_envelope.h"
 #include "pages/home/model/line_model.h"
 #include "pages/home/model/today_list_model.h"
+#include "utils/event_bus.h"
 #include "utils/local_storage.h"
 #include "utils/public_methods.h"
 #include "utils/socket_udp_utils.h"
@@ -19,6 +22,12 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#if __has_include("utils/list_database.h")
+#define QEV_LIST_DATABASE 1
+#else
+#define QEV_LIST_DATABASE 0
+#endif
 
 using Json = nlohmann::ordered_json;
 
@@ -97,64 +106,149 @@ QByteArray report(int records)
     return QByteArray::fromStdString(Json{{"code", 0}, {"data", data}}.dump());
 }
 
-// A 100-record report stored on top of 5,000 API history entries: the
-// listener's work (history, API today list, the write to the preference
-// file) and the controller's reload of the history, all on the UI thread.
-void udpReportOnLargeHistory(benchmark::State &state)
+// The history's entries: `count` of them, as reports left them.
+QList<TodayListModel> storedHistory(int count)
 {
     QList<TodayListModel> history;
-    for (int i = 0; i < 5000; ++i) {
+    history.reserve(count);
+    for (int i = 0; i < count; ++i) {
         TodayListModel entry = reportedLine(100000 + i, 40000 + i % 100);
         entry.status = QStringLiteral("Online");
         entry.ping = QStringLiteral("42");
         entry.usable = true;
         history.append(entry);
     }
-    const QByteArray datagram = report(100);
-    for (auto _ : state) {
-        state.PauseTiming();
-        local_storage::updateApiHistoryList(history);
-        local_storage::updateAPITodayList({});
-        QCoreApplication::sendPostedEvents();
-        // No write of the file is under way when the report comes.
-        config::writeSettingsNow();
-        state.ResumeTiming();
+    return history;
+}
 
+// Waits until every stored change is on disk: the list database's writer
+// (this tree), or the preference file's write a moment after the change
+// (a tree that keeps the lists in the preference file).  The same source
+// builds in both, so that one run of each compares them.
+void writeAll()
+{
+#if QEV_LIST_DATABASE
+    local_storage::writeListsNow();
+    config::writeSettingsNow();
+#else
+    QEventLoop wait;
+    QTimer::singleShot(AppSettings::kWriteDelayMs + 50, &wait, &QEventLoop::quit);
+    wait.exec();
+    config::writeSettingsNow();
+#endif
+}
+
+// What the window holds of the history: the controller's list model, which
+// takes a report's entries as new rows (or, in a tree without the
+// database, reloads the whole list, as its controller does).
+struct ShownHistory
+{
+    QObject context;
+    GadgetListModel<TodayListModel> model;
+    ShownHistory()
+    {
+        eventBus().clear();
+        eventBus().on<ApiHistoryListEvent>(&context, [this](const ApiHistoryListEvent &event) {
+#if QEV_LIST_DATABASE
+            model.insertAll(0, event.added);
+#else
+            Q_UNUSED(event);
+            model.reset(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()));
+#endif
+        });
+    }
+};
+
+void storeHistory(int stored)
+{
+    local_storage::updateApiHistoryList(storedHistory(stored));
+    local_storage::updateAPITodayList({});
+    writeAll();
+}
+
+// A 100-record report on top of a history of N entries, on the window's
+// thread: the listener's work (API history, API today list, the change
+// handed to the writer) and the event's delivery to the window's list.
+void reportOnTheWindow(benchmark::State &state)
+{
+    const int stored = int(state.range(0));
+    storeHistory(stored);
+    ShownHistory shown;
+    shown.model.reset(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()));
+    const QByteArray datagram = report(100);
+    int round = 0;
+    for (auto _ : state) {
         SocketUDPUtils::instance().handleReport(datagram);
         // The event's delivery runs on the next turn of the event loop.
         QCoreApplication::sendPostedEvents();
-        benchmark::DoNotOptimize(local_storage::getApiHistoryList());
-
-        // The preference file is written a moment later, off this thread.
         state.PauseTiming();
-        QEventLoop wait;
-        QTimer::singleShot(AppSettings::kWriteDelayMs + 50, &wait, &QEventLoop::quit);
-        wait.exec();
-        config::writeSettingsNow();
+        writeAll();
+        // The history stays near its size.
+        if (++round % 50 == 0) {
+            storeHistory(stored);
+            shown.model.reset(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()));
+        }
         state.ResumeTiming();
     }
     state.counters["history"] = double(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size());
 }
-BENCHMARK(udpReportOnLargeHistory)->Unit(benchmark::kMillisecond);
+BENCHMARK(reportOnTheWindow)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-// The write of the preference file that follows such a report, which the
-// settings' writer thread does: the whole file, written aside and renamed.
-void preferenceFileWrite(benchmark::State &state)
+// The write that follows such a report, off the window's thread: the rows
+// of the report (or the whole preference file).
+void reportOnTheWriter(benchmark::State &state)
 {
-    QList<TodayListModel> history;
-    for (int i = 0; i < 5000; ++i)
-        history.append(reportedLine(100000 + i, 40000 + i % 100));
-    local_storage::updateApiHistoryList(history);
-    config::writeSettingsNow();
+    const int stored = int(state.range(0));
+    storeHistory(stored);
+    const QByteArray datagram = report(100);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        config::settings().setValue(QStringLiteral("bench/round"), ++round);
+        if (++round % 50 == 0)
+            storeHistory(stored);
+        SocketUDPUtils::instance().handleReport(datagram);
+        QCoreApplication::sendPostedEvents();
         state.ResumeTiming();
+#if QEV_LIST_DATABASE
+        local_storage::writeListsNow();
+#else
         config::writeSettingsNow();
+#endif
     }
 }
-BENCHMARK(preferenceFileWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(reportOnTheWriter)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// A free of one bound port, with a history of N entries stored beside the
+// port table: the window's part, then the write.
+void portFree(benchmark::State &state, bool written)
+{
+    storeHistory(int(state.range(0)));
+    config::saveBeginPort(QStringLiteral("40000"));
+    config::savePortNum(QStringLiteral("100"));
+    local_storage::updateBeginPortAndEndPort(40000, 40099);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString port = QString::number(40000 + round++ % 100);
+        local_storage::updatePortForwardList(1, port, QStringLiteral("203.0.113.%1").arg(round % 250),
+                                             QStringLiteral("Seattle"), QStringLiteral("US"));
+        writeAll();
+        state.ResumeTiming();
+        local_storage::updatePortForwardList(0, port, std::nullopt, std::nullopt, std::nullopt);
+        local_storage::updateSetPort();
+        if (written) {
+#if QEV_LIST_DATABASE
+            local_storage::writeListsNow();
+#else
+            config::writeSettingsNow();
+#endif
+        }
+    }
+}
+void portFreeOnTheWindow(benchmark::State &state) { portFree(state, false); }
+void portFreeWritten(benchmark::State &state) { portFree(state, true); }
+BENCHMARK(portFreeOnTheWindow)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(portFreeWritten)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 // Console lines of the client (the listener logs each report) are dropped.
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}

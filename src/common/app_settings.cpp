@@ -65,12 +65,17 @@ bool AppSettings::event(QEvent *event)
 
 void AppSettings::store(const QString &key, const QVariant &value)
 {
+    // Nothing is written when nothing changed.
+    if (contains(key) && QSettings::value(key) == value)
+        return;
     setValue(key, value);
     keyChanged(key);
 }
 
 void AppSettings::erase(const QString &key)
 {
+    if (!contains(key))
+        return;
     remove(key);
     keyChanged(key);
 }

@@ -46,7 +46,7 @@ public:
     ~AppSettings() override;
 
     // Stores a value, or removes the key, and has the file written a moment
-    // later.
+    // later; a value the key holds already changes nothing.
     void store(const QString &key, const QVariant &value);
     void erase(const QString &key);
     // A change was made: the file is written a moment later.
@@ -62,7 +62,11 @@ public:
     // Toasts wait while held (the window is not shown yet) and show when
     // let go; the console lines are written at once.
     void holdToasts(bool hold);
+    // Says an error of the stored data in a toast, held like the file's own.
+    void sayError(const QString &text) { toast(text); }
 
+    // Whether a change waits for its write.
+    bool writePending() const { return m_delay.isActive(); }
     // Whether the last write of the file failed.
     bool failing() const { return m_failing; }
     // The toast's text for a failure (a translation key).

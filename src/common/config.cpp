@@ -37,6 +37,8 @@ void dropUnreadable(const QString &key)
 
 void holdToasts(bool hold) { appSettings().holdToasts(hold); }
 
+void sayError(const QString &text) { appSettings().sayError(text); }
+
 void writeSettingsNow() { appSettings().writeNow(); }
 
 namespace {

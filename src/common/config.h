@@ -31,6 +31,8 @@ void dropUnreadable(const QString &key);
 // Holds the settings' toasts (a damaged file, a failed write) back until
 // the window shows; their console lines are written at once.
 void holdToasts(bool hold);
+// Says an error of the stored data in a toast, held back like theirs.
+void sayError(const QString &text);
 // Writes every pending change to the preference file now (tests and
 // benchmarks that read the file, or must not meet a write in progress).
 void writeSettingsNow();

@@ -120,6 +120,28 @@ public:
     }
 
     void prepend(T item) { insert(0, std::move(item)); }
+    // Puts `items` before row `row`, in their order, as one insertion.
+    void insertAll(int row, const QList<T> &items)
+    {
+        if (items.isEmpty())
+            return;
+        row = std::clamp(row, 0, count());
+        beginInsertRows({}, row, row + int(items.size()) - 1);
+        m_items.insert(row, items.size(), T());
+        std::copy(items.cbegin(), items.cend(), m_items.begin() + row);
+        endInsertRows();
+        emit countChanged();
+    }
+    // Drops the rows from `row` to the end.
+    void truncate(int row)
+    {
+        if (row < 0 || row >= count())
+            return;
+        beginRemoveRows({}, row, count() - 1);
+        m_items.resize(row);
+        endRemoveRows();
+        emit countChanged();
+    }
     void append(T item) { insert(count(), std::move(item)); }
 
     void remove(int row)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pages/home/model/today_list_model.h"
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -9,9 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
-// Fired when the local proxy core has reported extracted lines.
+// Fired when the local proxy core has reported extracted lines: `added` are
+// the entries put at the front of the API history, in its order.
 struct ApiHistoryListEvent
 {
+    QList<TodayListModel> added;
 };
 
 // The process's broadcast bus of typed events.  Delivery is queued: a

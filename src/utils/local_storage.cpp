@@ -1,11 +1,18 @@
 #include "utils/local_storage.h"
 
 #include "common/config.h"
+#include "utils/list_database.h"
+#include "utils/logger_utils.h"
 #include "utils/public_methods.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QSqlDatabase>
+
+#include <algorithm>
 
 #include <functional>
 #include <utility>
@@ -17,22 +24,6 @@ namespace local_storage {
 namespace {
 
 QString key(const char *name) { return QString::fromLatin1(name); }
-
-std::optional<Json> storedJson(const QString &name, bool (Json::*isShape)() const noexcept)
-{
-    const std::optional<QString> text = config::storedText(name);
-    std::optional<Json> json = text ? json_fields::parse(*text) : std::nullopt;
-    if (!json || !((*json).*isShape)())
-        return std::nullopt;
-    return json;
-}
-
-// The same text: the store hands back the text it was given, so most checks
-// end at the first comparison.
-bool sameText(const QString &a, const QString &b)
-{
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
 
 // What the program keeps of a model is its JSON form: the display fields
 // (such as the invalid list's stamp) are not stored, so the lists held in
@@ -77,46 +68,140 @@ QList<M> storedForm(QList<M> list)
     return list;
 }
 
-// One stored list as held in memory: the text the store holds for it (none
-// when unset), its entries (none when that text is no JSON array) and, once
-// written, each entry's JSON text.  The entries may run ahead of the text
-// while inOneWrite holds the write back.
+// Whether an entry is its stored row as it stands.  A today-list entry's
+// ping is drawn afresh at every load of the list: an entry that differs from
+// its row by that alone keeps the row, so that loading the same list again
+// writes nothing.
+bool sameAsStored(const TodayListModel &entry, const TodayListModel &row)
+{
+    if (entry == row)
+        return true;
+    if (entry.ping == row.ping)
+        return false;
+    TodayListModel withRowPing = entry;
+    withRowPing.ping = row.ping;
+    return withRowPing == row;
+}
+template <typename M>
+bool sameAsStored(const M &entry, const M &row)
+{
+    return entry == row;
+}
+template <typename M>
+bool sameAsStored(const QList<M> &list, const QList<M> &rows)
+{
+    if (list.size() != rows.size())
+        return false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!sameAsStored(list.at(i), rows.at(i)))
+            return false;
+    }
+    return true;
+}
+
+// Where a stored list lives in the database: its table and its account
+// ("" for the lists every account shares).
+struct ListPlace
+{
+    QString table;
+    QString account;
+};
+
+std::optional<ListPlace> placeOf(const QString &name)
+{
+    if (name == QLatin1String(kPortForwardListData))
+        return ListPlace{QStringLiteral("port_forward"), QString()};
+    if (name == QLatin1String(kApiHistoryList))
+        return ListPlace{QStringLiteral("api_history"), QString()};
+    if (name.startsWith(QLatin1String(kAPITodayList)))
+        return ListPlace{QStringLiteral("api_today_list"), name.mid(qsizetype(qstrlen(kAPITodayList)))};
+    if (name.startsWith(QLatin1String(kTodayListData)))
+        return ListPlace{QStringLiteral("today_list"), name.mid(qsizetype(qstrlen(kTodayListData)))};
+    return std::nullopt;
+}
+
+bool isTextName(const QString &name)
+{
+    return name == QLatin1String(kAreaJson) || name == QLatin1String(kIspJson) || name == QLatin1String(kPostalJson);
+}
+
+// The same text: the store hands back the text it was given, so most checks
+// end at the first comparison.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+QString digestOf(const QString &text)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char *>(text.constData()), text.size() * 2);
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+}
+
+// One stored list as held in memory, in list order, with the place of each
+// entry's row.  While a change is not yet handed to the database, `written`
+// holds the list as the database has it.
 template <typename M>
 struct HeldList
 {
-    bool read = false;
-    std::optional<QString> text;
-    std::optional<QList<M>> list;
-    QList<QString> entryTexts;
+    quint64 opening = 0;
+    bool loaded = false;
+    bool present = false;
+    QList<M> items;
+    QList<qint64> seqs;
+    bool dirty = false;
+    bool wasPresent = false;
+    // Moved in from the preference file: every row is written anew.
+    bool replace = false;
+    QList<M> written;
+    QList<qint64> writtenSeqs;
 };
 
-// The JSON texts of `list`, taking over those of the entries `held` already
-// wrote.  The lists change by entries put first, entries dropped at the end
-// and entries changed in place, so the old entries are looked for shifted by
-// the number put first.
-template <typename M>
-QList<QString> entryTextsOf(const QList<M> &list, const QList<M> &held, const QList<QString> &heldTexts)
+// A whole text of the database (a location table), held in memory.
+struct HeldText
 {
-    qsizetype shift = -1;
-    if (!held.isEmpty() && heldTexts.size() == held.size()) {
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (list.at(i) == held.first()) {
-                shift = i;
-                break;
-            }
-        }
-    }
-    QList<QString> texts;
-    texts.reserve(list.size());
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const qsizetype old = i - shift;
-        if (shift >= 0 && old >= 0 && old < held.size() && list.at(i) == held.at(old))
-            texts.append(heldTexts.at(old));
-        else
-            texts.append(json_fields::dump(list.at(i).toJson()));
-    }
-    return texts;
+    quint64 opening = 0;
+    bool loaded = false;
+    std::optional<QString> text;
+    // The country tree read from it, while it is the text it was read from.
+    std::optional<QString> parsedFrom;
+    std::optional<QList<CountryModel>> countries;
+};
+
+// The next places of each table: above every row for the front, below
+// every row for the end.
+struct Places
+{
+    qint64 front = 1;
+    qint64 end = -1;
+};
+
+struct State
+{
+    quint64 opening = 0;
+    // Cleared (tests): the database holds nothing but what was written
+    // since, so a list not held yet is unset without asking it.
+    bool empty = false;
+    bool scanned = false;
+    QHash<QString, Places> places;
+    // Preference texts whose move into the database is under way.
+    QHash<QString, QString> moving;
+    // The change being gathered.
+    int batchDepth = 0;
+    QList<ListDatabase::Step> steps;
+    QList<std::function<void()>> committed;
+    QHash<QString, std::function<void()>> dirty;
+};
+
+State &state()
+{
+    static State s;
+    return s;
 }
+
+// Counts the clears of every list: what waited for a write made before one
+// no longer applies.
+quint64 g_clears = 0;
 
 template <typename M>
 QHash<QString, HeldList<M>> &heldLists()
@@ -125,36 +210,181 @@ QHash<QString, HeldList<M>> &heldLists()
     return held;
 }
 
-// Writes held back by inOneWrite: the key and how to write it.
-int g_batchDepth = 0;
-QHash<QString, std::function<void()>> &pendingWrites()
+QHash<QString, HeldText> &heldTexts()
 {
-    static QHash<QString, std::function<void()>> pending;
-    return pending;
+    static QHash<QString, HeldText> held;
+    return held;
 }
+
+void flush();
+
+// A change was made: it is handed to the database now, or at the end of
+// the outermost inOneWrite.
+void changed()
+{
+    if (state().batchDepth == 0)
+        flush();
+}
+
+void moveFileLists();
+
+// The database, and the state of this opening of it.
+ListDatabase &database()
+{
+    ListDatabase &db = ListDatabase::instance();
+    State &s = state();
+    if (s.opening != db.opening()) {
+        s.opening = db.opening();
+        s.empty = false;
+        s.scanned = false;
+        s.places.clear();
+        s.moving.clear();
+    }
+    if (!s.scanned) {
+        s.scanned = true;
+        moveFileLists();
+    }
+    return db;
+}
+
+Places &placesOf(const QString &table)
+{
+    State &s = state();
+    auto it = s.places.find(table);
+    if (it == s.places.end()) {
+        Places places;
+        if (!s.empty) {
+            const auto [high, low] = database().placeBounds(table);
+            places.front = std::max<qint64>(high, 0) + 1;
+            places.end = std::min<qint64>(low, 0) - 1;
+        }
+        it = s.places.insert(table, places);
+    }
+    return *it;
+}
+
+// The copy of the preference file taken before its lists move out of it.
+QString movedFileCopy() { return config::settings().fileName() + QStringLiteral(".before-lists"); }
+
+template <typename M>
+void flushList(const QString &name);
+
+// A preference text of a list or table still in the file (as a run of an
+// earlier version left it): it moves into the database, in the change being
+// gathered; the key leaves the file once that change is written.  A text
+// that was moved already (a move cut short before the key left the file)
+// only leaves the file.  Gives the text to take in, or none.
+std::optional<QString> textToMove(const QString &name)
+{
+    const std::optional<QString> text = config::storedText(name);
+    if (!text)
+        return std::nullopt;
+    State &s = state();
+    if (const auto moving = s.moving.constFind(name); moving != s.moving.cend() && sameText(*moving, *text))
+        return std::nullopt;
+    const QString digest = digestOf(*text);
+    if (!s.empty && ListDatabase::instance().movedDigest(name) == digest) {
+        config::removeValue(name);
+        return std::nullopt;
+    }
+    s.moving.insert(name, *text);
+    const QString settingsFile = config::settings().fileName();
+    const QString copy = movedFileCopy();
+    s.steps.append([settingsFile, copy](QSqlDatabase &) {
+        // Once: the file as it stood with its lists in it.
+        if (!QFile::exists(copy) && QFile::exists(settingsFile) && !QFile::copy(settingsFile, copy))
+            Logger::write(QStringLiteral("the settings file %1 could not be copied to %2 before its lists moved")
+                              .arg(settingsFile, copy),
+                          true);
+        return true;
+    });
+    s.steps.append(ListDatabase::markMoved(name, digest));
+    const QString moved = *text;
+    s.committed.append([name, moved, clears = g_clears] {
+        if (clears != g_clears)
+            return;
+        State &now = state();
+        const std::optional<QString> stored = config::storedText(name);
+        if (stored && sameText(*stored, moved))
+            config::removeValue(name);
+        if (const auto it = now.moving.constFind(name); it != now.moving.cend() && sameText(*it, moved))
+            now.moving.erase(it);
+    });
+    return text;
+}
+
+template <typename M>
+void markDirty(const QString &name, HeldList<M> &entry)
+{
+    if (entry.dirty)
+        return;
+    entry.written = entry.items;
+    entry.writtenSeqs = entry.seqs;
+    entry.wasPresent = entry.present;
+    entry.dirty = true;
+    state().dirty.insert(name, [name] { flushList<M>(name); });
+}
+
+template <typename M>
+void takeFromFile(const QString &name, HeldList<M> &entry)
+{
+    const std::optional<QString> text = textToMove(name);
+    if (!text)
+        return;
+    const std::optional<Json> array = json_fields::parse(*text);
+    if (!array || !array->is_array()) {
+        // A text that is no list is damage of the file; the database keeps
+        // what it has.
+        state().moving.remove(name);
+        config::dropUnreadable(name);
+        return;
+    }
+    markDirty(name, entry);
+    entry.loaded = true;
+    entry.present = true;
+    entry.replace = true;
+    entry.items = storedForm(json_fields::readList<M>(*array));
+    entry.seqs.clear();
+}
+
+template <typename M>
+HeldList<M> &held(const QString &name);
 
 template <typename M>
 HeldList<M> &held(const QString &name)
 {
+    ListDatabase &db = database();
     HeldList<M> &entry = heldLists<M>()[name];
-    const std::optional<QString> text = config::storedText(name);
-    const bool current =
-        entry.read && entry.text.has_value() == text.has_value() && (!text || sameText(*text, *entry.text));
-    if (!current) {
-        // Unread, or changed in the store by another writer.
-        pendingWrites().remove(name);
-        const std::optional<Json> array = text ? json_fields::parse(*text) : std::nullopt;
-        entry.read = true;
-        entry.entryTexts.clear();
-        if (text && !(array && array->is_array())) {
-            // A text that is no list is dropped, not kept in the file unread.
-            config::dropUnreadable(name);
-            entry.text = std::nullopt;
-            entry.list = std::nullopt;
-            return entry;
+    if (entry.opening != db.opening()) {
+        entry = HeldList<M>();
+        entry.opening = db.opening();
+    }
+    takeFromFile(name, entry);
+    if (entry.loaded)
+        return entry;
+    entry.loaded = true;
+    const std::optional<ListPlace> place = placeOf(name);
+    if (!place || state().empty)
+        return entry;
+    entry.present = db.hasList(place->table, place->account);
+    QList<qint64> unreadable;
+    const QList<ListDatabase::Row> rows = db.rows(place->table, place->account);
+    entry.items.reserve(rows.size());
+    entry.seqs.reserve(rows.size());
+    for (const ListDatabase::Row &row : rows) {
+        const std::optional<Json> json = json_fields::parse(row.json);
+        std::optional<M> model = json ? M::fromJson(*json) : std::nullopt;
+        if (!model) {
+            unreadable.append(row.seq);
+            continue;
         }
-        entry.text = text;
-        entry.list = array ? std::optional(json_fields::readList<M>(*array)) : std::nullopt;
+        entry.items.append(std::move(*model));
+        entry.seqs.append(row.seq);
+    }
+    if (!unreadable.isEmpty()) {
+        db.rowUnreadable(place->table);
+        state().steps.append(ListDatabase::dropRows(place->table, place->account, unreadable));
+        changed();
     }
     return entry;
 }
@@ -162,53 +392,181 @@ HeldList<M> &held(const QString &name)
 template <typename M>
 std::optional<QList<M>> storedList(const QString &name)
 {
-    return held<M>(name).list;
+    const HeldList<M> &entry = held<M>(name);
+    return entry.present ? std::optional(entry.items) : std::nullopt;
+}
+
+// The rows that turn `before` into `after`: rows put first, rows dropped,
+// rows changed in place and rows put at the end are written; the entries
+// that stayed keep their rows.  Gives the places of `after`.
+template <typename M>
+QList<qint64> rowChanges(const QList<M> &before, const QList<qint64> &beforeSeqs, const QList<M> &after,
+                         Places &places, QList<ListDatabase::Row> &put, QList<qint64> &dropped)
+{
+    QList<qint64> seqs(after.size());
+    qsizetype shift = 0;
+    if (!before.isEmpty()) {
+        shift = -1;
+        for (qsizetype i = 0; i < after.size() && shift < 0; ++i) {
+            if (sameAsStored(after.at(i), before.first()))
+                shift = i;
+        }
+        if (shift < 0)
+            shift = 0;
+    }
+    const auto putAt = [&](qsizetype i, qint64 seq) {
+        seqs[i] = seq;
+        put.append({seq, json_fields::dump(after.at(i).toJson())});
+    };
+    for (qsizetype i = shift - 1; i >= 0; --i)
+        putAt(i, places.front++);
+    qsizetype i = shift;
+    qsizetype j = 0;
+    while (i < after.size() && j < before.size()) {
+        if (sameAsStored(after.at(i), before.at(j))) {
+            seqs[i++] = beforeSeqs.at(j++);
+        } else if (j + 1 < before.size() && sameAsStored(after.at(i), before.at(j + 1))) {
+            dropped.append(beforeSeqs.at(j++));
+        } else {
+            putAt(i++, beforeSeqs.at(j++));
+        }
+    }
+    while (j < before.size())
+        dropped.append(beforeSeqs.at(j++));
+    while (i < after.size())
+        putAt(i++, places.end--);
+    return seqs;
 }
 
 template <typename M>
-void writeHeld(const QString &name)
+void flushList(const QString &name)
 {
     HeldList<M> &entry = heldLists<M>()[name];
-    // The array's JSON text, as a whole-list dump writes it.
-    qsizetype size = 2 + entry.entryTexts.size();
-    for (const QString &part : std::as_const(entry.entryTexts))
-        size += part.size();
-    QString text;
-    text.reserve(size);
-    text += u'[';
-    for (qsizetype i = 0; i < entry.entryTexts.size(); ++i) {
-        if (i > 0)
-            text += u',';
-        text += entry.entryTexts.at(i);
+    const std::optional<ListPlace> place = placeOf(name);
+    if (!entry.dirty || !place)
+        return;
+    entry.dirty = false;
+    State &s = state();
+    Places &places = placesOf(place->table);
+    QList<ListDatabase::Row> put;
+    QList<qint64> dropped;
+    if (entry.replace) {
+        entry.replace = false;
+        s.steps.append(ListDatabase::clearList(place->table, place->account));
+        entry.seqs = rowChanges(QList<M>(), {}, entry.items, places, put, dropped);
+    } else {
+        entry.seqs = rowChanges(entry.written, entry.writtenSeqs, entry.items, places, put, dropped);
     }
-    text += u']';
-    config::storeValue(name, text);
-    entry.text = text;
+    entry.written.clear();
+    entry.writtenSeqs.clear();
+    if (entry.present && !entry.wasPresent)
+        s.steps.append(ListDatabase::markList(place->table, place->account));
+    if (!dropped.isEmpty())
+        s.steps.append(ListDatabase::dropRows(place->table, place->account, std::move(dropped)));
+    if (!put.isEmpty())
+        s.steps.append(ListDatabase::putRows(place->table, place->account, std::move(put)));
 }
 
-// Stores `list`; with `maxChars`, only its first entries whose JSON texts
-// together stay within that many characters (the lists are newest first, so
-// the oldest go).
+void flush()
+{
+    State &s = state();
+    const QHash<QString, std::function<void()>> dirty = std::exchange(s.dirty, {});
+    for (const std::function<void()> &write : dirty)
+        write();
+    if (s.steps.isEmpty() && s.committed.isEmpty())
+        return;
+    QList<std::function<void()>> committed = std::exchange(s.committed, {});
+    ListDatabase::instance().write(std::exchange(s.steps, {}), committed.isEmpty()
+                                                                  ? std::function<void()>()
+                                                                  : [committed] {
+                                                                        for (const auto &done : committed)
+                                                                            done();
+                                                                    });
+}
+
+// Stores `list` (in its stored form); with `limit`, only its first entries.
 template <typename M>
-void storeList(const QString &name, const QList<M> &list, std::optional<qsizetype> maxChars = std::nullopt)
+void storeList(const QString &name, const QList<M> &list, std::optional<qsizetype> limit = std::nullopt)
 {
     HeldList<M> &entry = held<M>(name);
     QList<M> stored = storedForm(list);
-    entry.entryTexts = entryTextsOf(stored, entry.list.value_or(QList<M>()), entry.entryTexts);
-    if (maxChars) {
-        qsizetype weight = 2;
-        qsizetype kept = 0;
-        while (kept < entry.entryTexts.size() && weight + entry.entryTexts.at(kept).size() + 1 <= *maxChars)
-            weight += entry.entryTexts.at(kept++).size() + 1;
-        entry.entryTexts.resize(kept);
-        stored.resize(kept);
-    }
-    entry.list = std::move(stored);
-    if (g_batchDepth > 0) {
-        pendingWrites().insert(name, [name] { writeHeld<M>(name); });
+    if (limit && stored.size() > *limit)
+        stored.resize(*limit);
+    // Nothing is written when nothing changed.
+    if (entry.present && !entry.dirty && sameAsStored(stored, entry.items)) {
+        entry.items = std::move(stored);
         return;
     }
-    writeHeld<M>(name);
+    markDirty(name, entry);
+    entry.present = true;
+    entry.items = std::move(stored);
+    changed();
+}
+
+HeldText &heldText(const QString &name)
+{
+    ListDatabase &db = database();
+    HeldText &entry = heldTexts()[name];
+    if (entry.opening != db.opening()) {
+        entry = HeldText();
+        entry.opening = db.opening();
+    }
+    if (const std::optional<QString> text = textToMove(name)) {
+        entry.loaded = true;
+        entry.text = *text;
+        state().steps.append(ListDatabase::putText(name, *text));
+        changed();
+    }
+    if (!entry.loaded) {
+        entry.loaded = true;
+        if (!state().empty)
+            entry.text = db.text(name);
+    }
+    return entry;
+}
+
+void storeText(const QString &name, const QString &text)
+{
+    HeldText &entry = heldText(name);
+    if (entry.text && sameText(*entry.text, text))
+        return;
+    entry.text = text;
+    state().steps.append(ListDatabase::putText(name, text));
+    changed();
+}
+
+// Every list and table the preference file still holds moves in one change.
+void moveFileLists()
+{
+    const QStringList keys = config::settings().allKeys();
+    bool any = false;
+    State &s = state();
+    ++s.batchDepth;
+    for (const QString &name : keys) {
+        const std::optional<ListPlace> place = placeOf(name);
+        if (place && place->table == QLatin1String("port_forward")) {
+            held<PortForwardModel>(name);
+            any = true;
+        } else if (place) {
+            held<TodayListModel>(name);
+            any = true;
+        } else if (isTextName(name)) {
+            heldText(name);
+            any = true;
+        }
+    }
+    --s.batchDepth;
+    if (any && s.batchDepth == 0)
+        flush();
+}
+
+std::optional<Json> storedJson(const QString &name, bool (Json::*isShape)() const noexcept)
+{
+    const std::optional<QString> text = heldText(name).text;
+    std::optional<Json> json = text ? json_fields::parse(*text) : std::nullopt;
+    if (!json || !((*json).*isShape)())
+        return std::nullopt;
+    return json;
 }
 
 template <typename M>
@@ -292,22 +650,62 @@ QString apiTodayKey() { return apiTodayKey(config::accountName()); }
 
 void storeApiTodayList(const QString &name, const QList<TodayListModel> &list)
 {
-    storeList(name, list, kApiTodayListMaxChars);
+    storeList(name, list, kApiTodayListLimit);
 }
 
 } // namespace
 
 qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
-detail::WriteBatch::WriteBatch() { ++g_batchDepth; }
+detail::WriteBatch::WriteBatch() { ++state().batchDepth; }
 
 detail::WriteBatch::~WriteBatch()
 {
-    if (--g_batchDepth > 0)
+    if (--state().batchDepth == 0)
+        flush();
+}
+
+bool writeListsNow()
+{
+    flush();
+    return ListDatabase::instance().waitWritten();
+}
+
+void clearStoredLists()
+{
+    ++g_clears;
+    ListDatabase &db = database();
+    State &s = state();
+    s.dirty.clear();
+    s.steps.clear();
+    s.committed.clear();
+    s.moving.clear();
+    s.places.clear();
+    s.empty = true;
+    heldLists<PortForwardModel>().clear();
+    heldLists<TodayListModel>().clear();
+    heldTexts().clear();
+    db.write({ListDatabase::clearAll()});
+}
+
+bool closeConnections()
+{
+    const bool written = writeListsNow();
+    if (ListDatabase::isOpen())
+        ListDatabase::instance().closeConnections();
+    return written;
+}
+
+void closeDatabase()
+{
+    if (!ListDatabase::isOpen())
         return;
-    const QHash<QString, std::function<void()>> pending = std::exchange(pendingWrites(), {});
-    for (const std::function<void()> &write : pending)
-        write();
+    flush();
+    ListDatabase::close();
+    heldLists<PortForwardModel>().clear();
+    heldLists<TodayListModel>().clear();
+    heldTexts().clear();
+    state() = State();
 }
 
 QList<PortForwardModel> getPortForwardList()
@@ -453,8 +851,13 @@ std::optional<QList<TodayListModel>> getAPITodayList(qint64 now) { return youngE
 
 void addAPITodayList(const TodayListModel &entry, std::optional<int> port, qint64 now)
 {
+    // Changed in place: a report adds its records one by one to a list that
+    // may be long.
     const QString name = apiTodayKey();
-    QList<TodayListModel> list = storedEntries(name);
+    HeldList<TodayListModel> &held = local_storage::held<TodayListModel>(name);
+    markDirty(name, held);
+    held.present = true;
+    QList<TodayListModel> &list = held.items;
     public_methods::removeMoreThan24(list, now);
     for (TodayListModel &older : list) {
         if (older.port == port) {
@@ -463,8 +866,10 @@ void addAPITodayList(const TodayListModel &entry, std::optional<int> port, qint6
             older.isBind = false;
         }
     }
-    list.prepend(entry);
-    storeApiTodayList(name, list);
+    list.prepend(storedForm(QList<TodayListModel>{entry}).first());
+    if (list.size() > kApiTodayListLimit)
+        list.resize(kApiTodayListLimit);
+    changed();
 }
 
 void updateAPITodayList(const QList<TodayListModel> &list) { storeApiTodayList(apiTodayKey(), list); }
@@ -492,29 +897,77 @@ void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now)
     storeApiTodayList(apiTodayKey(), list);
 }
 
-std::optional<QList<TodayListModel>> getApiHistoryList() { return storedList<TodayListModel>(key(kApiHistoryList)); }
+std::optional<QList<TodayListModel>> getApiHistoryList()
+{
+    const HeldList<TodayListModel> &entry = held<TodayListModel>(key(kApiHistoryList));
+    if (!entry.present)
+        return std::nullopt;
+    // A copy of its own: a list shared with the caller's would be copied
+    // whole by the next report instead.
+    return QList<TodayListModel>(entry.items.cbegin(), entry.items.cend());
+}
 
 void addApiHistoryList(const QList<TodayListModel> &list)
 {
-    QList<TodayListModel> history = storedEntries(key(kApiHistoryList));
-    for (const TodayListModel &entry : list)
-        history.prepend(entry);
-    updateApiHistoryList(history);
+    const QString name = key(kApiHistoryList);
+    HeldList<TodayListModel> &entry = held<TodayListModel>(name);
+    if (list.isEmpty())
+        return;
+    if (entry.dirty) {
+        // A change of the whole list is being gathered: this one joins it.
+        QList<TodayListModel> history = entry.items;
+        for (const TodayListModel &added : storedForm(list))
+            history.prepend(added);
+        updateApiHistoryList(history);
+        return;
+    }
+    // Only the new rows are written, and the oldest past the bound dropped.
+    const ListPlace place = *placeOf(name);
+    Places &places = placesOf(place.table);
+    QList<ListDatabase::Row> rows;
+    rows.reserve(list.size());
+    for (const TodayListModel &added : storedForm(list)) {
+        const qint64 seq = places.front++;
+        rows.append({seq, json_fields::dump(added.toJson())});
+        entry.items.prepend(added);
+        entry.seqs.prepend(seq);
+    }
+    State &s = state();
+    if (!std::exchange(entry.present, true))
+        s.steps.append(ListDatabase::markList(place.table, place.account));
+    if (entry.items.size() > kApiHistoryLimit) {
+        entry.items.resize(kApiHistoryLimit);
+        entry.seqs.resize(kApiHistoryLimit);
+        s.steps.append(ListDatabase::dropRowsBelow(place.table, place.account, entry.seqs.last()));
+    }
+    s.steps.append(ListDatabase::putRows(place.table, place.account, std::move(rows)));
+    changed();
 }
 
 void updateApiHistoryList(const QList<TodayListModel> &list)
 {
-    storeList(key(kApiHistoryList), list.size() > kApiHistoryLimit ? list.first(kApiHistoryLimit) : list,
-              kApiHistoryMaxChars);
+    storeList(key(kApiHistoryList), list, kApiHistoryLimit);
 }
 
-std::optional<QList<CountryModel>> getAreaJsonList() { return storedList<CountryModel>(key(kAreaJson)); }
+std::optional<QList<CountryModel>> getAreaJsonList()
+{
+    HeldText &entry = heldText(key(kAreaJson));
+    if (!entry.text)
+        return std::nullopt;
+    if (!entry.parsedFrom || !sameText(*entry.parsedFrom, *entry.text)) {
+        const std::optional<Json> array = json_fields::parse(*entry.text);
+        entry.countries = array && array->is_array() ? std::optional(json_fields::readList<CountryModel>(*array))
+                                                     : std::nullopt;
+        entry.parsedFrom = entry.text;
+    }
+    return entry.countries;
+}
 
-void saveAreaJson(const Json &countries) { config::storeValue(key(kAreaJson), json_fields::dump(countries)); }
+void saveAreaJson(const Json &countries) { storeText(key(kAreaJson), json_fields::dump(countries)); }
 
 std::optional<CountryTable<IspModel>> getIspJsonMap() { return storedCountryTable<IspModel>(key(kIspJson)); }
 
-void saveIspJson(const Json &ispMap) { config::storeValue(key(kIspJson), json_fields::dump(ispMap)); }
+void saveIspJson(const Json &ispMap) { storeText(key(kIspJson), json_fields::dump(ispMap)); }
 
 std::optional<CountryTable<PostalModel>> getPostalJsonMap() { return storedCountryTable<PostalModel>(key(kPostalJson)); }
 

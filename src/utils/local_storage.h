@@ -14,18 +14,27 @@
 #include <type_traits>
 #include <utility>
 
-// The lists the program keeps in the preference store: the local port table,
-// the account's today list and API today list, the API history and the
-// cached location tables; and the default billing mode.
+// The lists the program keeps: the local port table, the account's today
+// list and API today list, the API history and the cached location tables,
+// in the list database next to the preference file (ListDatabase); and the
+// default billing mode, in the preference file.
 //
-// Each operation changes a list and writes it back in one step on the
-// user-interface thread, so operations apply in the order they are called.
-// The lists are parsed once and held in memory as long as the store holds
-// the text they were read from or written as; a write goes through to the
-// settings object at once (which writes the preference file a moment later,
-// off this thread, config::settings).  A stored record that cannot be read
-// is skipped and the rest kept; a stored text that is not JSON of the
-// expected shape reads as unset.
+// Each list is read from the database once and then held in memory: the
+// readers answer from memory, and each change is applied there at once, on
+// the user-interface thread, so operations apply in the order they are
+// called.  The change is handed to the database's writer, which writes only
+// the rows it changed (a report adds its rows, a freed port changes one row)
+// in one transaction on a thread of its own; nothing waits for it, and a
+// change that leaves a list as it was writes nothing.
+//
+// A list or table that the preference file still holds (a file of an
+// earlier version) moves into the database on first use: the file is copied
+// aside once, the lists are written in one transaction, and only then do
+// their keys leave the file; a move cut short is finished at the next start
+// without taking a list in twice.  A text there that is not JSON of the
+// expected shape is damage of the file (AppSettings), and the database keeps
+// what it has.  A stored record that cannot be read is skipped and the rest
+// kept.
 namespace local_storage {
 
 // Preference keys.  The today list and the API today list are per account:
@@ -77,6 +86,18 @@ void inOneWrite(Step &&step)
     const detail::WriteBatch batch;
     std::forward<Step>(step)();
 }
+
+// Hands every change to the database and waits until it is written (tests,
+// benchmarks); false when the write failed.
+bool writeListsNow();
+// Removes every stored list and table (tests).
+void clearStoredLists();
+// Writes what is waiting and closes the database, as the end of a run does;
+// the next use opens it anew, as the next start does.
+void closeDatabase();
+// Writes what is waiting and closes the database's connections, keeping
+// every list in memory; they open again at the next read or write (tests).
+bool closeConnections();
 
 // --- Port table ---------------------------------------------------------
 // The port range is read from BeginPort and PortNum, "30000" and "50" when
@@ -134,9 +155,8 @@ void addTodayList(const TodayListModel &entry, qint64 now = nowSeconds());
 void updateTodayList(const QList<TodayListModel> &list);
 
 // The account's API today list, newest first; none when nothing is stored.
-// Its entries' JSON texts weigh at most kApiTodayListMaxChars characters in
-// all: the oldest go when more come.
-inline constexpr qsizetype kApiTodayListMaxChars = 1'500'000;
+// It keeps at most kApiTodayListLimit entries: the oldest go when more come.
+inline constexpr qsizetype kApiTodayListLimit = 20'000;
 std::optional<QList<TodayListModel>> getAPITodayList(qint64 now = nowSeconds());
 // Unbinds the older entries of `port` (empty BindPort, port 0, not bound;
 // none matches none), then puts the entry first.
@@ -151,10 +171,9 @@ void unbindAPITodayList(const QString &account, const std::optional<QString> &po
 void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now = nowSeconds());
 
 // The API history, the same for every account, newest first and at most
-// kApiHistoryLimit entries weighing kApiHistoryMaxChars characters of JSON
-// in all: the oldest go when more come.
-inline constexpr int kApiHistoryLimit = 5000;
-inline constexpr qsizetype kApiHistoryMaxChars = 3'000'000;
+// kApiHistoryLimit entries (each record's texts are bounded where the
+// report is read): the oldest go when more come.
+inline constexpr int kApiHistoryLimit = 200'000;
 // None when nothing is stored.
 std::optional<QList<TodayListModel>> getApiHistoryList();
 // Puts each entry first, in list order: [A, B] onto [X] gives [B, A, X].

@@ -16,6 +16,8 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -30,7 +32,8 @@ QString clipped(const QString &text)
     return text.left(kLoggedReportChars) + QStringLiteral("… (%1 characters)").arg(text.size());
 }
 
-void addApiHistoryItems(const QList<TodayListModel> &records, const QString &now)
+// Gives the entries as they stand at the front of the history.
+QList<TodayListModel> addApiHistoryItems(const QList<TodayListModel> &records, const QString &now)
 {
     QList<TodayListModel> history;
     for (TodayListModel entry : records) {
@@ -41,6 +44,8 @@ void addApiHistoryItems(const QList<TodayListModel> &records, const QString &now
         history.append(std::move(entry));
     }
     local_storage::addApiHistoryList(history);
+    std::reverse(history.begin(), history.end());
+    return history;
 }
 
 void addTodayListItems(const QList<TodayListModel> &records, const QString &now)
@@ -149,10 +154,11 @@ void SocketUDPUtils::handleReport(const QByteArray &datagram)
         return;
     const QString now = QString::number(QDateTime::currentSecsSinceEpoch());
     // Each list is written once for the whole report.
+    ApiHistoryListEvent stored;
     local_storage::inOneWrite([&] {
-        addApiHistoryItems(*lines, now);
+        stored.added = addApiHistoryItems(*lines, now);
         addTodayListItems(*lines, now);
     });
-    eventBus().fire(ApiHistoryListEvent{});
+    eventBus().fire(stored);
     emit reportStored(int(lines->size()));
 }

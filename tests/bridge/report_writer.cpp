@@ -1,11 +1,12 @@
 // Stores reports of the proxy core, a today-list entry and a port binding,
 // over and over, as a busy client does, until it is killed: the writer of
 // tst_udp_reports' crash test.  Its one argument is the folder of the
-// preference file; it prints the file's path, then "ready" once the first
-// round is in the file.
+// preference file; it prints the path of the list database, then "ready"
+// once the first round is written.
 #include "common/config.h"
 #include "common/macro.h"
 #include "pages/home/model/today_list_model.h"
+#include "utils/list_database.h"
 #include "utils/local_storage.h"
 #include "utils/socket_udp_utils.h"
 
@@ -58,7 +59,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 5000; ++i)
         history.append(line(1000000 + i));
     local_storage::updateApiHistoryList(history);
-    std::printf("%s\n", qPrintable(QSettings().fileName()));
+    std::printf("%s\n", qPrintable(ListDatabase::instance().path()));
     std::fflush(stdout);
 
     int round = 0;
@@ -69,8 +70,8 @@ int main(int argc, char **argv)
         local_storage::updatePortForwardList(1, QString::number(40000 + round % 50), line(round).ip,
                                              QStringLiteral("Seattle"), QStringLiteral("US"));
         if (round++ == 0) {
-            // Every list is in the file now; the writes go on.
-            config::writeSettingsNow();
+            // Every list is written now; the writes go on.
+            local_storage::writeListsNow();
             std::printf("ready\n");
             std::fflush(stdout);
         }

@@ -1,6 +1,7 @@
 // The listener of the proxy core's UDP reports, over real UDP sockets.
 #include "test_env.h"
 
+#include "common/app_settings.h"
 #include "common/config.h"
 #include "common/macro.h"
 #include "common/program_values.h"
@@ -18,6 +19,8 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
@@ -96,7 +99,7 @@ private slots:
     void listeningTwiceKeepsOneSocketAndDoneIsSafe();
     void takenPortIsReported();
     void historyKeepsTheNewestEntries();
-    void aReportWritesThePreferenceFileAfterIt();
+    void aReportLeavesThePreferenceFileAlone();
     void storedListsSurviveAKilledWriter();
     void recordsOverTheirBoundsAreDropped_data();
     void recordsOverTheirBoundsAreDropped();
@@ -334,35 +337,38 @@ void TstUdpReports::historyKeepsTheNewestEntries()
     storeHistory(5000);
     SocketUDPUtils::instance().handleReport(report(records(0, 3)));
     const QList<TodayListModel> history = local_storage::getApiHistoryList().value_or(QList<TodayListModel>());
-    // At most 5,000 entries: the report's, last record first, then the
-    // newest of the stored ones.
-    QCOMPARE(history.size(), 5000);
+    // The report's entries, last record first, then every stored one.
+    QCOMPARE(history.size(), 5003);
     QCOMPARE(history.at(0).ip, QStringLiteral("10.1.0.2"));
     QCOMPARE(history.at(2).ip, QStringLiteral("10.1.0.0"));
     QCOMPARE(history.at(3).ip, QStringLiteral("10.1.%1.%2").arg(100000 / 250).arg(100000 % 250));
-    QCOMPARE(history.constLast().ip, QStringLiteral("10.1.%1.%2").arg(104996 / 250).arg(104996 % 250));
+    QCOMPARE(history.constLast().ip, QStringLiteral("10.1.%1.%2").arg(104999 / 250).arg(104999 % 250));
+    // So does the next start.
+    local_storage::closeDatabase();
+    QCOMPARE(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()), history);
 }
 
-void TstUdpReports::aReportWritesThePreferenceFileAfterIt()
+void TstUdpReports::aReportLeavesThePreferenceFileAlone()
 {
     storeHistory(1000);
+    local_storage::getApiHistoryList();
+    QVERIFY(local_storage::writeListsNow());
+    config::writeSettingsNow();
     const QString path = QSettings().fileName();
-    QSettings().sync();
     const QString before = fileState(path);
 
-    // The report's store work leaves the file alone (every list written to
-    // the file anew for each record is what makes reports slow) ...
+    // The lists live in the database: a report has nothing to write in the
+    // preference file.
     SocketUDPUtils::instance().handleReport(report(records(0, 100)));
+    QVERIFY(!static_cast<AppSettings &>(config::settings()).writePending());
     QCOMPARE(fileState(path), before);
     QCOMPARE(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size(), 1100);
-
-    // ... and the next turn of the event loop writes it, with the report.
-    QTRY_VERIFY(fileState(path) != before);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray stored = file.readAll();
-    QVERIFY(stored.contains("sn-10.1.0.99"));
-    QVERIFY(stored.contains("kAPITodayList"));
+    QVERIFY(local_storage::writeListsNow());
+    local_storage::closeDatabase();
+    QCOMPARE(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size(), 1100);
+    QCOMPARE(local_storage::getAPITodayList().value_or(QList<TodayListModel>()).constFirst().ip,
+             QStringLiteral("10.1.0.99"));
+    QCOMPARE(fileState(path), before);
 }
 
 void TstUdpReports::storedListsSurviveAKilledWriter()
@@ -381,13 +387,29 @@ void TstUdpReports::storedListsSurviveAKilledWriter()
         writer.kill();
         QVERIFY(writer.waitForFinished(qev::test::scaled(5000)));
 
-        // Read as the next run reads it: every list is whole.
-        QSettings stored(path, QSettings::IniFormat);
-        for (const char *name : {local_storage::kApiHistoryList, local_storage::kAPITodayList,
-                                 local_storage::kTodayListData, local_storage::kPortForwardListData}) {
-            const std::optional<Json> list = json_fields::parse(stored.value(QLatin1String(name)).toString());
-            QVERIFY2(list && list->is_array() && !list->empty(), name);
+        // Read as the next run reads it: every list is there, every row
+        // whole.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("next run"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery check(db);
+            QVERIFY(check.exec(QStringLiteral("PRAGMA quick_check")) && check.next());
+            QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+            for (const char *table : {"api_history", "api_today_list", "today_list", "port_forward"}) {
+                QSqlQuery rows(db);
+                QVERIFY(rows.exec(QStringLiteral("SELECT json FROM %1").arg(QLatin1String(table))));
+                int count = 0;
+                while (rows.next()) {
+                    const std::optional<Json> row = json_fields::parse(rows.value(0).toString());
+                    QVERIFY2(row && row->is_object(), table);
+                    ++count;
+                }
+                QVERIFY2(count > 0, table);
+            }
+            db.close();
         }
+        QSqlDatabase::removeDatabase(QStringLiteral("next run"));
     }
 }
 
@@ -563,16 +585,18 @@ void TstUdpReports::manyLargeReportsKeepTheFileSmall()
         send(datagram);
         QTRY_COMPARE(stored.count(), n + 1);
     }
-    QSettings().sync();
+    // The lists live in the database, not in the preference file.
+    config::writeSettingsNow();
     const qint64 size = QFileInfo(QSettings().fileName()).size();
-    QVERIFY2(size < 6'000'000, qPrintable(QString::number(size)));
+    QVERIFY2(size < 100'000, qPrintable(QString::number(size)));
 
-    // The newest entries stay, in both lists.
+    // Every entry stays, the newest first, in both lists.
     const int last = kReports * kPerReport - 1;
     const QString newest = QStringLiteral("10.2.%1.%2").arg(last / 250).arg(last % 250);
     const QList<TodayListModel> history = local_storage::getApiHistoryList().value_or(QList<TodayListModel>());
     const QList<TodayListModel> today = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
-    QVERIFY(history.size() > 500 && today.size() > 300);
+    QCOMPARE(history.size(), kReports * kPerReport);
+    QCOMPARE(today.size(), kReports * kPerReport);
     QCOMPARE(history.constFirst().ip, newest);
     QCOMPARE(today.constFirst().ip, newest);
 

@@ -235,14 +235,17 @@ void TstControllerBalance::apiHistoryEventsReloadAndRefreshOncePerBurst()
 {
     HomePageController *c = m_world.signedIn();
     c->initEventBus();
-    local_storage::addApiHistoryList({todayEntry(QStringLiteral("198.51.100.20"), QStringLiteral("US")),
-                                      todayEntry(QStringLiteral("198.51.100.21"), QStringLiteral("GB"))});
+    // A report's entries as the listener hands them on, newest first.
+    ApiHistoryListEvent report;
+    report.added = {todayEntry(QStringLiteral("198.51.100.21"), QStringLiteral("GB")),
+                    todayEntry(QStringLiteral("198.51.100.20"), QStringLiteral("US"))};
     const QString ip = QStringLiteral("/api/get_ip_balance");
     const QString flow = QStringLiteral("/api/get_flow_balance");
 
-    // Five reports in a row: the history is reloaded at once, the balances
-    // once, three seconds after the first.
-    for (int i = 0; i < 5; ++i)
+    // Five reports in a row: the history takes the entries at once, the
+    // balances are fetched once, three seconds after the first.
+    eventBus().fire(report);
+    for (int i = 0; i < 4; ++i)
         eventBus().fire(ApiHistoryListEvent{});
     QTRY_COMPARE(c->apiHistoryList()->count(), 2);
     QCOMPARE(c->apiHistoryList()->at(0).ip, QStringLiteral("198.51.100.21"));
@@ -254,11 +257,11 @@ void TstControllerBalance::apiHistoryEventsReloadAndRefreshOncePerBurst()
     QCOMPARE(m_world.fake->received(ip).size(), 1);
     QCOMPARE(m_world.fake->received(flow).size(), 1);
 
-    // A later report schedules the next refresh; an empty history reads as
-    // an empty list.
-    local_storage::updateApiHistoryList({});
-    eventBus().fire(ApiHistoryListEvent{});
-    QTRY_COMPARE(c->apiHistoryList()->count(), 0);
+    // A later report schedules the next refresh, and its entries go first.
+    report.added = {todayEntry(QStringLiteral("198.51.100.22"), QStringLiteral("DE"))};
+    eventBus().fire(report);
+    QTRY_COMPARE(c->apiHistoryList()->count(), 3);
+    QCOMPARE(c->apiHistoryList()->at(0).ip, QStringLiteral("198.51.100.22"));
     QTRY_COMPARE_WITH_TIMEOUT(m_world.fake->received(ip).size(), 2, 5000);
     QTRY_COMPARE(m_world.fake->received(flow).size(), 2);
 }

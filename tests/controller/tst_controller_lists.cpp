@@ -3,13 +3,17 @@
 // remarks, static IPs, and the stored today list put back at sign-in.
 #include "controller_fixture.h"
 
+#include "common/app_settings.h"
+#include "common/config.h"
 #include "common/json_fields.h"
+#include "utils/list_database.h"
 #include "utils/local_storage.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <vector>
 
@@ -276,6 +280,7 @@ private slots:
     void apiLinesOfTheBillingInUseJoin();
     void invalidList();
     void todayListStoredAndRecentEntriesReported();
+    void sameTodayListPressedAgainWritesNothing();
     void storedListsPutBack();
 
     void favouritesAddAndRemove();
@@ -725,6 +730,38 @@ void TstControllerLists::todayListStoredAndRecentEntriesReported()
     QCOMPARE(stored.at(1).isBind, std::optional<bool>(true));
 }
 
+void TstControllerLists::sameTodayListPressedAgainWritesNothing()
+{
+    HomePageController *c = m_world.signedIn();
+    local_storage::updateAPITodayList({apiEntry(QStringLiteral("10.0.0.7"), true, 10)});
+    m_world.fake->setReply(pathOf(Today),
+                           todayReply({todayOf(QStringLiteral("10.0.0.1"), QStringLiteral("Online"), 60),
+                                       todayOf(QStringLiteral("10.0.0.2"), QStringLiteral("Online"), 120)}));
+    // A press of the tab: the tab is chosen, and its page loads the list.
+    const auto press = [&](int times) {
+        c->ispProxyTopNavigationClick(1, false);
+        c->ispProxyTopNavigationClick(2, false);
+        QSignalSpy shown(c->todayIpList(), &QAbstractItemModel::modelReset);
+        startLoad(c, Today);
+        QTRY_VERIFY(!shown.isEmpty());
+        QCOMPARE(m_world.fake->received(pathOf(Today)).size(), times);
+        QCOMPARE(ipsOf(c->todayIpList()).size(), 3);
+    };
+    press(1);
+    QVERIFY(local_storage::writeListsNow());
+    config::writeSettingsNow();
+    auto &settings = static_cast<AppSettings &>(config::settings());
+    const quint64 written = ListDatabase::instance().committed();
+
+    // The same reply again: the list shows anew (with fresh pings), and
+    // nothing is written, neither the lists nor the preference file.
+    press(2);
+    QVERIFY(!settings.writePending());
+    QVERIFY(local_storage::writeListsNow());
+    QCOMPARE(ListDatabase::instance().committed(), written);
+    QCOMPARE(ipsOf(local_storage::getTodayList().value_or(QList<TodayListModel>())), ipsOf(c->todayIpList()));
+}
+
 void TstControllerLists::storedListsPutBack()
 {
     HomePageController *c = m_world.signedIn();
@@ -746,7 +783,9 @@ void TstControllerLists::storedListsPutBack()
 
     // Without a stored today list the API lines join what is shown, an IP
     // already there is not listed again, and a second run adds nothing.
-    QSettings().remove(config::accountKey(QLatin1String(local_storage::kTodayListData)));
+    const QList<TodayListModel> apiToday = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
+    local_storage::clearStoredLists();
+    local_storage::updateAPITodayList(apiToday);
     QVERIFY(!local_storage::getTodayList());
     c->todayIpList()->reset({todayOf(QStringLiteral("10.0.0.2"), QStringLiteral("Online"), 60)});
     c->AddLoclTodayList();

@@ -134,18 +134,12 @@ std::optional<PortForwardModel> entryOf(const QList<PortForwardModel> &table, co
 }
 
 // A port on 127.0.0.1 that refuses connections for as long as it lives.
-// The port table as the preference file holds it, read from a copy: a
-// settings object of the file itself would see the changes in memory (and
-// would write them as it starts).
+// The port table as the list database holds it once everything pending is
+// written.
 QList<PortForwardModel> tableInTheFile()
 {
-    QTemporaryDir dir;
-    const QString copy = dir.path() + QStringLiteral("/copy.conf");
-    if (!QFile::copy(config::settings().fileName(), copy))
-        return {};
-    const QSettings stored(copy, QSettings::IniFormat);
     const std::optional<Json> table =
-        json_fields::parse(stored.value(QLatin1String(local_storage::kPortForwardListData)).toString());
+        json_fields::parse(u'[' + qev::test::storedRows(QStringLiteral("port_forward")).join(u',') + u']');
     return table && table->is_array() ? json_fields::readList<PortForwardModel>(*table) : QList<PortForwardModel>();
 }
 
@@ -159,6 +153,8 @@ bool boundInTheFile(const QString &port)
 // make read-only or fill; mounting needs root.
 struct SettingsMount
 {
+    // The list database opens anew on the file system it is on.
+    bool closed = (local_storage::closeDatabase(), true);
     QString folder = QFileInfo(QSettings().fileName()).absolutePath();
     bool mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
                                                                QStringLiteral("-o"), QStringLiteral("size=1m"),
@@ -166,6 +162,7 @@ struct SettingsMount
                    == 0;
     ~SettingsMount()
     {
+        local_storage::closeDatabase();
         if (mounted)
             QProcess::execute(QStringLiteral("umount"), {folder});
     }
@@ -1015,7 +1012,14 @@ void TstControllerPorts::unsavableSettingsAreSaidOnceAndSavedLater()
     config::writeSettingsNow();
     QVERIFY(boundInTheFile(port(0)));
 
-    QVERIFY(full ? mount.fill() : mount.remount(QStringLiteral("ro")));
+    // Linux refuses to make a file system read-only while a file on it is
+    // open for writing: the list database's connections close at this quiet
+    // moment (the lists stay in memory) and open again at the next change.
+    if (!full) {
+        QVERIFY(local_storage::closeConnections());
+        QVERIFY(mount.remount(QStringLiteral("ro")));
+    }
+    QVERIFY(!full || mount.fill());
     ToastLog toasts;
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QRegularExpression::escape(toast)));
     // The bindings work from memory; the first failed write says so, the

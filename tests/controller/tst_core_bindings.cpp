@@ -50,18 +50,12 @@ bool boundIn(const QList<PortForwardModel> &table, const QString &port)
     return entry && entry->isBound();
 }
 
-// The port table as the settings file holds it, read from a copy of the
-// file once everything pending is written.
+// The port table as the list database holds it once everything pending is
+// written.
 QList<PortForwardModel> tableInTheFile()
 {
-    config::writeSettingsNow();
-    QTemporaryDir dir;
-    const QString copy = dir.path() + QStringLiteral("/copy.conf");
-    if (!QFile::copy(QSettings().fileName(), copy))
-        return {};
-    const QSettings stored(copy, QSettings::IniFormat);
     const std::optional<Json> table =
-        json_fields::parse(stored.value(QLatin1String(local_storage::kPortForwardListData)).toString());
+        json_fields::parse(u'[' + qev::test::storedRows(QStringLiteral("port_forward")).join(u',') + u']');
     return table && table->is_array() ? json_fields::readList<PortForwardModel>(*table) : QList<PortForwardModel>();
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/config.h"
 #include "common/json_fields.h"
+#include "utils/list_database.h"
 #include "utils/local_storage.h"
 
 #include <QSettings>
@@ -40,10 +41,18 @@ QStringList range(int first, int last)
     return out;
 }
 
+using qev::test::storedRows;
+
+bool isStored(const QString &table, const QString &account = {})
+{
+    ls::writeListsNow();
+    return ListDatabase::instance().hasList(table, account);
+}
+
 QList<PortForwardModel> storedTable()
 {
     const std::optional<json_fields::Json> json =
-        json_fields::parse(QSettings().value("PortForwardListData").toString());
+        json_fields::parse(u'[' + storedRows(QStringLiteral("port_forward")).join(u',') + u']');
     return json ? json_fields::readList<PortForwardModel>(*json) : QList<PortForwardModel>();
 }
 
@@ -221,9 +230,9 @@ void TstLocalStorage::freeingPorts()
     QCOMPARE(storedTable(), table);
 
     // With nothing stored, both give the free default table.
-    QSettings().remove("PortForwardListData");
+    ls::clearStoredLists();
     QCOMPARE(ports(ls::freePortForward(QStringLiteral("40002"))), range(40000, 40004));
-    QSettings().remove("PortForwardListData");
+    ls::clearStoredLists();
     QCOMPARE(ports(ls::freePortForwardList()), range(40000, 40004));
 }
 
@@ -248,7 +257,7 @@ void TstLocalStorage::rangeWithLastBelowFirst()
     QCOMPARE(ports(table), QStringList({"40003"}));
 
     // With nothing stored, the new range is built free.
-    QSettings().remove("PortForwardListData");
+    ls::clearStoredLists();
     QCOMPARE(ports(ls::updateBeginPortAndEndPort(50000, 50002)), range(50000, 50002));
 }
 
@@ -266,7 +275,7 @@ void TstLocalStorage::setPortDropsFreeEntriesOutsideTheRange()
     table = ls::updateSetPort();
     QCOMPARE(ports(table), QStringList({"30010", "40000", "40001", "40002"}));
 
-    QSettings().remove("PortForwardListData");
+    ls::clearStoredLists();
     QCOMPARE(ports(ls::updateSetPort()), range(40000, 40099));
 }
 
@@ -286,7 +295,7 @@ void TstLocalStorage::todayListsArePerAccount()
     QVERIFY(!ls::getApiHistoryList());
 
     ls::addTodayList(line("anonymous"), kNow);
-    QVERIFY(QSettings().contains("TodayListData"));
+    QVERIFY(isStored(QStringLiteral("today_list")));
 
     config::saveLoginModel(sampleLogin(QStringLiteral("alice")));
     QVERIFY(!ls::getTodayList(kNow));
@@ -295,8 +304,8 @@ void TstLocalStorage::todayListsArePerAccount()
     ls::addAPITodayList(line("api1"), std::nullopt, kNow);
     ls::addApiHistoryList({line("h1")});
     QCOMPARE(sns(ls::getTodayList(kNow)), QStringList({"a2", "a1"}));
-    QVERIFY(QSettings().contains("TodayListDataalice"));
-    QVERIFY(QSettings().contains("kAPITodayListalice"));
+    QVERIFY(isStored(QStringLiteral("today_list"), QStringLiteral("alice")));
+    QVERIFY(isStored(QStringLiteral("api_today_list"), QStringLiteral("alice")));
 
     // The API history is shared by every account.
     config::saveLoginModel(sampleLogin(QStringLiteral("bob")));
@@ -321,7 +330,7 @@ void TstLocalStorage::storedEntriesReadBackWhole()
     const TodayListModel entry = line("whole", kNow, 40010);
     ls::addTodayList(entry, kNow);
     QCOMPARE(ls::getTodayList(kNow), std::optional(QList<TodayListModel>({entry})));
-    const QString stored = QSettings().value("TodayListData").toString();
+    const QString stored = storedRows(QStringLiteral("today_list")).join(u',');
     QVERIFY(stored.contains(QStringLiteral(R"("ping,":"57")")));
     QVERIFY(stored.contains(QStringLiteral(R"("server_region":"us-west")")));
 }
@@ -338,7 +347,7 @@ void TstLocalStorage::readersKeepEntriesYoungerThanADay()
     // Reading changes nothing stored.
     ls::updateApiHistoryList({line("86401", kNow - 86401)});
     QCOMPARE(sns(ls::getApiHistoryList()), QStringList({"86401"}));
-    QCOMPARE(QSettings().value("TodayListData").toString().count(QStringLiteral("\"sn\"")), 5);
+    QCOMPARE(storedRows(QStringLiteral("today_list")).join(u',').count(QStringLiteral("\"sn\"")), 5);
 }
 
 void TstLocalStorage::cleanUpRemovesEntriesOlderThanADay()

@@ -219,13 +219,14 @@ void TstPreferences::accountKeys()
     config::saveLoginModel(sampleLogin(username));
     QCOMPARE(config::accountKey(QStringLiteral("TodayListData")), key);
 
-    // The key is one preference key, not a group with a key inside.
+    // The list is the account's own, and no key of the preference file.
     TodayListModel entry(QStringLiteral("sn"), QStringLiteral("srv"), QStringLiteral("1.2.3.4"),
                          QString::number(local_storage::nowSeconds()), QStringLiteral("US"), QStringLiteral("CA"),
                          QStringLiteral("LA"), QStringLiteral("9"));
     local_storage::addTodayList(entry);
+    QCOMPARE(qev::test::storedRows(QStringLiteral("today_list"), key.mid(qstrlen("TodayListData"))).size(), 1);
     QSettings settings;
-    QVERIFY2(settings.childKeys().contains(key), qPrintable(settings.childKeys().join(u' ')));
+    QVERIFY(!settings.childKeys().contains(key));
     QVERIFY(settings.childGroups().isEmpty());
     QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()).size(), 1);
 }

@@ -4,6 +4,7 @@
 #include "common/app_settings.h"
 #include "common/config.h"
 #include "utils/crypto_utils.h"
+#include "common/json_fields.h"
 #include "utils/local_storage.h"
 
 #include <QDir>
@@ -94,15 +95,23 @@ TodayListModel todayEntry(int i)
                           QStringLiteral("Texas"), QStringLiteral("Austin"), QStringLiteral("73301"));
 }
 
-// A sound preference file of a run: a count, a device identifier and a
-// today list of ten entries, as the program writes them.
+// A sound preference file of a run: a count, a device identifier, the
+// stored models, and a today list of ten entries as the version before the
+// list database kept it there (its next start moves it out).
 QByteArray soundFile()
 {
     qev::test::clearSettings();
     config::saveEXNum(7);
     config::saveUUID(QStringLiteral("device-7"));
-    for (int i = 0; i < 10; ++i)
-        local_storage::addTodayList(todayEntry(i), kNow);
+    SettingLanguageModel language;
+    language.name = QStringLiteral("English");
+    language.languageCode = QStringLiteral("en");
+    config::saveLanguageModel(language);
+    config::saveAutoRefreshModel(AutoRefreshModel(true, 20));
+    json_fields::Json today = json_fields::Json::array();
+    for (int i = 9; i >= 0; --i)
+        today.push_back(todayEntry(i).toJson());
+    config::storeValue(QString::fromLatin1(local_storage::kTodayListData), json_fields::dump(today));
     config::writeSettingsNow();
     return bytesOf(settingsPath());
 }
@@ -132,12 +141,18 @@ private slots:
         qev::test::clearSettings();
         removeDamagedCopies();
     }
-    void cleanup() { removeDamagedCopies(); }
+    void cleanup()
+    {
+        removeDamagedCopies();
+        QFile::remove(settingsPath() + QStringLiteral(".before-lists"));
+    }
 
     void onlyTheWriterWritesTheFile_data();
     void onlyTheWriterWritesTheFile();
     void damagedFileIsCopiedAsideAndSaid_data();
     void damagedFileIsCopiedAsideAndSaid();
+    void unreadableValueInASoundFile_data();
+    void unreadableValueInASoundFile();
     void damagedCopiesAreBounded();
     void scramblerTextsComeFromTheFileAtStart();
 };
@@ -266,6 +281,52 @@ void TstSettingsFile::damagedFileIsCopiedAsideAndSaid()
     QVERIFY(bytesOf(settingsPath()).contains("Exnum=8"));
     QCOMPARE(config::getLimitCountry(), std::optional(QStringLiteral("US")));
     QTest::qWait(300);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+    QCOMPARE(damagedCopies().size(), 1);
+}
+
+using Reader = std::function<bool()>;
+
+void TstSettingsFile::unreadableValueInASoundFile_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Reader>("read");
+    const Reader language([] { return config::getLanguageModel().has_value(); });
+    const Reader autoRefresh([] { return config::getAutoRefreshModel().has_value(); });
+    QTest::newRow("language not JSON") << "LanguageModel" << "{\"name\":" << language;
+    QTest::newRow("language of another shape") << "LanguageModel" << "{\"name\":7}" << language;
+    QTest::newRow("auto refresh not JSON") << "AutoRefreshModel" << "isAutoRefresh" << autoRefresh;
+    QTest::newRow("auto refresh of another shape") << "AutoRefreshModel" << "[true,20]" << autoRefresh;
+}
+
+void TstSettingsFile::unreadableValueInASoundFile()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(Reader, read);
+    // One value the program cannot read, in a file Qt reads whole.
+    soundFile();
+    config::storeValue(key, text);
+    config::writeSettingsNow();
+    const QByteArray file = bytesOf(settingsPath());
+    stopSettings();
+    QVERIFY(putFile(file));
+
+    ToastLog toasts;
+    QVERIFY(!read());
+    QCOMPARE(config::settings().status(), QSettings::NoError);
+    QTRY_COMPARE(damagedCopies().size(), 1);
+    const QString copy = copyPath(damagedCopies().first());
+    QCOMPARE(bytesOf(copy), file);
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QString::fromLatin1(AppSettings::kDamagedText).arg(copy)), 1);
+
+    // The rest reads as it was; the damage is said once.
+    QCOMPARE(config::getEXNum(), 7);
+    QCOMPARE(config::getStorageUUID(), std::optional(QStringLiteral("device-7")));
+    QCOMPARE(local_storage::getTodayList(kNow).value_or(QList<TodayListModel>()).size(), 10);
+    QVERIFY(!read());
+    QVERIFY(local_storage::writeListsNow());
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
     QCOMPARE(damagedCopies().size(), 1);
 }

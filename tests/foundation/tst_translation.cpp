@@ -33,13 +33,13 @@ void TstTranslation::tablesHaveTheirKeySets()
             all.insert(it.key());
     }
     QCOMPARE(names, QStringList({"en", "zh_tw", "vi", "id"}));
-    QCOMPARE(sizes, QList<qsizetype>({374, 445, 411, 412}));
-    QCOMPARE(all.size(), 457);
+    QCOMPARE(sizes, QList<qsizetype>({376, 447, 413, 414}));
+    QCOMPARE(all.size(), 459);
     int inAll = 0;
     for (const QString &key : all)
         inAll += std::all_of(tables.begin(), tables.end(),
                              [&](const auto &t) { return t.second.contains(key); });
-    QCOMPARE(inAll, 330);
+    QCOMPARE(inAll, 332);
 }
 
 void TstTranslation::lookupRules_data()

@@ -1,6 +1,8 @@
 #include "test_env.h"
 
 #include "common/macro.h"
+#include "utils/list_database.h"
+#include "utils/local_storage.h"
 
 #include <algorithm>
 #include <map>
@@ -77,6 +79,16 @@ void clearSettings()
     QSettings settings;
     settings.clear();
     settings.sync();
+    local_storage::clearStoredLists();
+}
+
+QStringList storedRows(const QString &table, const QString &account)
+{
+    local_storage::writeListsNow();
+    QStringList rows;
+    for (const ListDatabase::Row &row : ListDatabase::instance().rows(table, account))
+        rows << row.json;
+    return rows;
 }
 
 int firstOutgoingPort()

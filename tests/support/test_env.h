@@ -23,6 +23,10 @@ void prepareApplication();
 QString sandboxDir();
 // Removes every stored setting.
 void clearSettings();
+// The rows of a stored list as the list database holds them once every
+// change is written, front first (their JSON texts); `table` as the database
+// names it (ListDatabase::listTables()).
+QStringList storedRows(const QString &table, const QString &account = {});
 enum class PortKind { Tcp, Udp };
 // Ports that a test binds later come from blocks of ports below the kernel's
 // range for outgoing connections (whose ports any connection may take

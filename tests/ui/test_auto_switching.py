@@ -5,6 +5,7 @@ the extracted line, and a SOCKS5 client reaches a target through the port;
 stop."""
 
 import os
+import sqlite3
 import subprocess
 import sys
 
@@ -28,14 +29,20 @@ def replace_text(app, acc, text):
     qevui.wait_until(lambda: app.text(acc) == text, what="%r in the field" % text)
 
 
-def stored_line(app, key):
-    """The line of the client's preference file that stores `key` (the client
-    writes the file a moment after a change); empty while there is none."""
-    with open(app._settings_path(), encoding="utf-8") as f:
-        for line in f:
-            if line.startswith(key):
-                return line
-    return ""
+def stored_rows(app, table):
+    """The rows of `table` in the client's list database, next to its
+    preference file (the client writes a change at once, on a thread of its
+    own), as one text; empty while there are none."""
+    path = os.path.splitext(app._settings_path())[0] + ".lists.sqlite"
+    if not os.path.exists(path):
+        return ""
+    db = sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=5)
+    try:
+        return "\n".join(row[0] for row in db.execute("SELECT json FROM %s" % table))
+    except sqlite3.Error:
+        return ""
+    finally:
+        db.close()
 
 
 
@@ -59,7 +66,7 @@ def main():
             # that line's exit.  (The port table takes the lines that were
             # reported when the fetch's reply came, which this one's may
             # outrun; the next period's fetch enters them.)
-            qevui.wait_until(lambda: FIRST_LINE_IP in stored_line(app, "TodayListData"), timeout=20,
+            qevui.wait_until(lambda: FIRST_LINE_IP in stored_rows(app, "today_list"), timeout=20,
                              what="the extracted line in the today list")
             curl = subprocess.run(["curl", "-sS", "--max-time", "%d" % qevui.scaled(10),
                                    "--socks5", "127.0.0.1:%d" % app.ports["begin"],

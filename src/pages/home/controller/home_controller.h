@@ -51,6 +51,7 @@
 class QQmlEngine;
 class QJSEngine;
 class CoreBindings;
+struct ApiHistoryListEvent;
 
 // The application's one state hub: every piece of state that more than one
 // view shows, in reactive holders, the view models of the window, and the
@@ -275,7 +276,8 @@ public:
     // Reloads the country tree and the ISP list (named from the ASN list on
     // a background thread and stored as isp_json) into the dropdowns.
     void refreshLocationData();
-    // Follows ApiHistoryListEvent: the API history is reloaded at once and
+    // Follows ApiHistoryListEvent: the reported entries join the API history
+    // at once, and
     // both balances once, a few seconds after the first of a burst.
     void initEventBus();
     // The partners, the update check, the advert and the public IP: each
@@ -556,7 +558,7 @@ private:
     void fillAccountFields(const LoginModel &login);
     void onConfig(const ConfigModel &config);
     QCoro::Task<> storeMatchedIsps(IspListReply reply);
-    void onApiHistoryEvent();
+    void onApiHistoryEvent(const ApiHistoryListEvent &event);
     // The failure callback of a request whose failures only show the
     // request layer's toast.
     static void toastOnly(int, const QString &) {}

@@ -264,12 +264,14 @@ QCoro::Task<> HomePageController::storeMatchedIsps(IspListReply reply)
 
 void HomePageController::initEventBus()
 {
-    eventBus().on<ApiHistoryListEvent>(this, [this](const ApiHistoryListEvent &) { onApiHistoryEvent(); });
+    eventBus().on<ApiHistoryListEvent>(this, [this](const ApiHistoryListEvent &event) { onApiHistoryEvent(event); });
 }
 
-void HomePageController::onApiHistoryEvent()
+void HomePageController::onApiHistoryEvent(const ApiHistoryListEvent &event)
 {
-    apiHistoryList()->reset(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()));
+    // The report's entries join the list as new rows; the rest stays.
+    apiHistoryList()->insertAll(0, event.added);
+    apiHistoryList()->truncate(local_storage::kApiHistoryLimit);
     // Reports arriving close together fetch the balances once.
     if (!m_balanceRefreshTimer.isActive())
         m_balanceRefreshTimer.start();

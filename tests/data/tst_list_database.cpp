@@ -1,0 +1,440 @@
+#include "test_env.h"
+#include "toast_log.h"
+
+#include "common/app_settings.h"
+#include "common/config.h"
+#include "common/json_fields.h"
+#include "utils/list_database.h"
+#include "utils/local_storage.h"
+#include "utils/socket_udp_utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <functional>
+
+using qev::test::ConsoleLines;
+using qev::test::ToastLog;
+
+namespace {
+
+QString settingsPath()
+{
+    static const QString path = config::settings().fileName();
+    return path;
+}
+
+// The database's path, taken once: asking a closed database for it would
+// open it.
+QString databasePath()
+{
+    static const QString path = ListDatabase::instance().path();
+    return path;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool putBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush()
+           && file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+}
+
+// The end of a run: what waits is written, the database closed, the
+// settings object ended.
+void endRun()
+{
+    local_storage::closeDatabase();
+    config::writeSettingsNow();
+    delete &config::settings();
+}
+
+void removeDatabaseFiles(const QString &path)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+}
+
+QStringList filesLike(const QString &path, const QString &pattern)
+{
+    return QFileInfo(path).absoluteDir().entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+QString besides(const QString &path, const QString &name) { return QFileInfo(path).absolutePath() + u'/' + name; }
+
+void removeFilesLike(const QString &path, const QString &pattern)
+{
+    for (const QString &name : filesLike(path, pattern))
+        QFile::remove(besides(path, name));
+}
+
+// The bytes this process has handed to write(2) so far.
+qint64 bytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// One bind time for the whole run: the same entry made twice is the same.
+QString startTime()
+{
+    static const QString time = QString::number(QDateTime::currentSecsSinceEpoch());
+    return time;
+}
+
+TodayListModel line(int i, const QString &bindTime = startTime())
+{
+    TodayListModel entry(QStringLiteral("c24tMTIzNDU2Nzg5MGFiY2RlZmdoaWprbG1ub3Bx%1").arg(i),
+                         QStringLiteral("eGx5VnlSJRYuJlVMflpwQykidFhTUlFSVFRWXVhdWVRdERAMHBxIAhAIBxsACA=="),
+                         QStringLiteral("203.0.%1.%2").arg(i / 250 % 250).arg(i % 250), bindTime,
+                         QStringLiteral("US"), QStringLiteral("WA"), QStringLiteral("Seattle"),
+                         QStringLiteral("98101"));
+    entry.isp = QStringLiteral("AS7922");
+    entry.port = 40000 + i % 100;
+    entry.status = QStringLiteral("Online");
+    return entry;
+}
+
+QList<TodayListModel> lines(int from, int count)
+{
+    QList<TodayListModel> list;
+    for (int i = from; i < from + count; ++i)
+        list.append(line(i));
+    return list;
+}
+
+// A core report of `count` records, {code: 0, data: [...]}.
+QByteArray report(int from, int count)
+{
+    json_fields::Json data = json_fields::Json::array();
+    for (const TodayListModel &entry : lines(from, count))
+        data.push_back(entry.toJson());
+    return QByteArray::fromStdString(json_fields::Json{{"code", 0}, {"data", data}}.dump());
+}
+
+QString arrayText(const QList<TodayListModel> &list)
+{
+    json_fields::Json array = json_fields::Json::array();
+    for (const TodayListModel &entry : list)
+        array.push_back(entry.toJson());
+    return json_fields::dump(array);
+}
+
+int historySize() { return int(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size()); }
+
+// Runs SQL on the database file from outside the program (a damaged row).
+bool execOutside(const QString &path, const QString &sql)
+{
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outside"));
+        db.setDatabaseName(path);
+        ok = db.open() && QSqlQuery(db).exec(sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("outside"));
+    return ok;
+}
+
+} // namespace
+
+using Damage = std::function<QByteArray(const QByteArray &)>;
+Q_DECLARE_METATYPE(Damage)
+
+class TstListDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        settingsPath();
+        databasePath();
+        SocketUDPUtils::instance().setOwnAddresses(QList<QHostAddress>());
+    }
+    void init()
+    {
+        qev::test::clearSettings();
+        QVERIFY(local_storage::writeListsNow());
+    }
+    void cleanup()
+    {
+        ListDatabase::instance().holdWriterInTransaction({});
+        removeFilesLike(databasePath(), ListDatabase::damagedCopyPattern(databasePath()));
+        removeFilesLike(settingsPath(), AppSettings::damagedCopyPattern(settingsPath()));
+        QFile::remove(settingsPath() + QStringLiteral(".before-lists"));
+    }
+
+    void reportWritesItsRowsOnly();
+    void windowDoesNotWaitForALongWrite();
+    void unchangedStoreWritesNothing();
+    void fileListsMoveOnce();
+    void damagedDatabaseIsCopiedAsideAndSaid_data();
+    void damagedDatabaseIsCopiedAsideAndSaid();
+    void unreadableRowIsDamage();
+};
+
+void TstListDatabase::reportWritesItsRowsOnly()
+{
+    // A long history, written and folded back into the database file.
+    local_storage::updateApiHistoryList(lines(100000, 5000));
+    QVERIFY(local_storage::writeListsNow());
+    ListDatabase::instance().checkpoint();
+    const qint64 stored = QFileInfo(databasePath()).size();
+    QVERIFY(stored > 2'000'000);
+
+    const qint64 before = bytesWritten();
+    QVERIFY(before >= 0);
+    SocketUDPUtils::instance().handleReport(report(0, 100));
+    QVERIFY(local_storage::writeListsNow());
+    const qint64 written = bytesWritten() - before;
+
+    // The report's rows and the pages around them, not the history again.
+    QVERIFY2(written < stored / 4, qPrintable(QStringLiteral("%1 bytes written for a report over %2 stored")
+                                                   .arg(written)
+                                                   .arg(stored)));
+    QCOMPARE(historySize(), 5100);
+    local_storage::closeDatabase();
+    const QList<TodayListModel> history = local_storage::getApiHistoryList().value_or(QList<TodayListModel>());
+    QCOMPARE(history.size(), 5100);
+    QCOMPARE(history.first().sn, line(99).sn);
+    QCOMPARE(history.at(100).sn, line(100000).sn);
+    QCOMPARE(history.last().sn, line(104999).sn);
+}
+
+void TstListDatabase::windowDoesNotWaitForALongWrite()
+{
+    local_storage::saveIspJson(json_fields::Json{{"US", {{{"code", "AS1"}}}}});
+    local_storage::updateTodayList(lines(0, 20));
+    QVERIFY(local_storage::writeListsNow());
+    // The next start reads the ISP table from the file.
+    local_storage::closeDatabase();
+    local_storage::getTodayList();
+
+    // The writer is held inside its transaction until the test lets it go
+    // (or, should the window wait for it, until a long time-out).
+    QSemaphore entered;
+    QSemaphore release;
+    std::atomic<bool> letGo{false};
+    ListDatabase::instance().holdWriterInTransaction([&] {
+        entered.release();
+        release.tryAcquire(1, 60000);
+        letGo = true;
+    });
+    local_storage::addTodayList(line(500));
+    QVERIFY(entered.tryAcquire(1, 30000));
+
+    // Reads from memory and from the database, and more changes: none of
+    // them waits for the writer.
+    QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()).size(), 21);
+    QCOMPARE(local_storage::getIspJsonMap().value_or(local_storage::CountryTable<IspModel>()).size(), 1);
+    local_storage::addTodayList(line(501));
+    SocketUDPUtils::instance().handleReport(report(600, 100));
+    QCOMPARE(historySize(), 100);
+    config::saveEXNum(500);
+    QCOMPARE(config::getEXNum(), 500);
+    QVERIFY(!letGo);
+
+    ListDatabase::instance().holdWriterInTransaction({});
+    release.release();
+    QVERIFY(local_storage::writeListsNow());
+    local_storage::closeDatabase();
+    QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()).size(), 22);
+    QCOMPARE(historySize(), 100);
+}
+
+void TstListDatabase::unchangedStoreWritesNothing()
+{
+    // What a press of a list tab stores: the lists it fetched and the
+    // settings it shows.
+    const auto press = [] {
+        local_storage::updateTodayList(lines(0, 30));
+        local_storage::updateAPITodayList(lines(100, 30));
+        local_storage::updateApiHistoryList(lines(200, 30));
+        local_storage::getPortForwardList();
+        local_storage::saveAreaJson(json_fields::Json::array({{{"code", "US"}, {"name", "United States"}}}));
+        config::saveEXNum(100);
+        config::saveLimitCountry(QStringLiteral("US,GB"));
+        config::saveAutoRefreshModel(AutoRefreshModel{});
+    };
+    press();
+    QVERIFY(local_storage::writeListsNow());
+    config::writeSettingsNow();
+    const quint64 transactions = ListDatabase::instance().committed();
+
+    press();
+    auto &settings = static_cast<AppSettings &>(config::settings());
+    QVERIFY(!settings.writePending());
+    QVERIFY(local_storage::writeListsNow());
+    QCOMPARE(ListDatabase::instance().committed(), transactions);
+
+    // A change is still written.
+    config::saveEXNum(200);
+    QVERIFY(settings.writePending());
+    local_storage::addTodayList(line(7));
+    QVERIFY(local_storage::writeListsNow());
+    QCOMPARE(ListDatabase::instance().committed(), transactions + 1);
+}
+
+void TstListDatabase::fileListsMoveOnce()
+{
+    // A preference file as the version before wrote it: the small settings
+    // and the lists side by side.
+    const QList<TodayListModel> history = lines(0, 10);
+    const QList<TodayListModel> today = lines(20, 3);
+    const QList<TodayListModel> apiToday = lines(30, 4);
+    const QString area = QStringLiteral(R"([{"code":"US","name":"United States"}])");
+    const QString ports = json_fields::dump(json_fields::Json::array(
+        {PortForwardModel::freePort(QStringLiteral("40000")).toJson(),
+         PortForwardModel::freePort(QStringLiteral("40001")).toJson()}));
+    {
+        QSettings file;
+        file.setValue(QStringLiteral("Exnum"), 200);
+        file.setValue(QStringLiteral("Limit Country"), QStringLiteral("US"));
+        file.setValue(QLatin1String(local_storage::kApiHistoryList), arrayText(history));
+        file.setValue(QStringLiteral("TodayListData"), arrayText(today));
+        file.setValue(QStringLiteral("kAPITodayListalice"), arrayText(apiToday));
+        file.setValue(QLatin1String(local_storage::kAreaJson), area);
+        file.setValue(QLatin1String(local_storage::kPortForwardListData), ports);
+    }
+    endRun();
+    const QByteArray old = bytesOf(settingsPath());
+    QVERIFY(old.contains("ApiHistoryList"));
+    removeDatabaseFiles(databasePath());
+
+    const auto movedWhole = [&](int historyEntries) {
+        QCOMPARE(config::getEXNum(), 200);
+        QCOMPARE(historySize(), historyEntries);
+        QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()), today);
+        QCOMPARE(local_storage::getAreaJsonList().value_or(QList<CountryModel>()).size(), 1);
+        QCOMPARE(local_storage::getPortForwardList().size(), 2);
+        QVERIFY(local_storage::writeListsNow());
+        // The keys leave the file once the database holds them.
+        QTRY_VERIFY(!config::settings().contains(QLatin1String(local_storage::kApiHistoryList))
+                    && !config::settings().contains(QStringLiteral("kAPITodayListalice")));
+        config::writeSettingsNow();
+        const QByteArray now = bytesOf(settingsPath());
+        QVERIFY(!now.contains("ApiHistoryList") && !now.contains("TodayListData") && !now.contains("area_json")
+                && !now.contains("PortForwardListData"));
+        QVERIFY(now.contains("Exnum=200"));
+        // The file as it was, once.
+        QCOMPARE(bytesOf(settingsPath() + QStringLiteral(".before-lists")), old);
+    };
+    movedWhole(10);
+
+    // A report after the move; then a run that ended before the file lost
+    // its keys: the next start finds them again, and takes nothing twice.
+    SocketUDPUtils::instance().handleReport(report(50, 1));
+    QCOMPARE(historySize(), 11);
+    endRun();
+    QVERIFY(putBytes(settingsPath(), old));
+    movedWhole(11);
+
+    // A run that ended before the database took the lists moves them anew.
+    endRun();
+    removeDatabaseFiles(databasePath());
+    QVERIFY(putBytes(settingsPath(), old));
+    movedWhole(10);
+}
+
+void TstListDatabase::damagedDatabaseIsCopiedAsideAndSaid_data()
+{
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<bool>("todayKept");
+    QTest::newRow("not a database") << Damage([](const QByteArray &file) {
+        return QByteArray("this is no database at all").leftJustified(file.size(), 'x');
+    }) << false;
+    QTest::newRow("a page in the middle overwritten") << Damage([](const QByteArray &file) {
+        QByteArray damaged = file;
+        const qsizetype page = 4096;
+        const qsizetype at = (file.size() / page / 2) * page;
+        damaged.replace(at, page, QByteArray(page, '\xA5'));
+        return damaged;
+    }) << true;
+    // SQLite reads nothing of a file shorter than its header says.
+    QTest::newRow("cut short") << Damage([](const QByteArray &file) { return file.left(file.size() / 2 + 100); })
+                               << false;
+}
+
+void TstListDatabase::damagedDatabaseIsCopiedAsideAndSaid()
+{
+    QFETCH(Damage, damage);
+    QFETCH(bool, todayKept);
+    // A small list first, a long one after it in the file.
+    local_storage::updateTodayList(lines(0, 5));
+    QVERIFY(local_storage::writeListsNow());
+    local_storage::updateApiHistoryList(lines(1000, 3000));
+    QVERIFY(local_storage::writeListsNow());
+    ListDatabase::instance().checkpoint();
+    const QString path = databasePath();
+    local_storage::closeDatabase();
+    const QByteArray damaged = damage(bytesOf(path));
+    QVERIFY(putBytes(path, damaged));
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+
+    ToastLog toasts;
+    ConsoleLines console;
+    const std::optional<QList<TodayListModel>> today = local_storage::getTodayList();
+    QCOMPARE(today.value_or(QList<TodayListModel>()).size(), todayKept ? 5 : 0);
+    QVERIFY(historySize() < 3000);
+
+    const QStringList copies = filesLike(path, ListDatabase::damagedCopyPattern(path));
+    QCOMPARE(copies.size(), 1);
+    const QString copy = besides(path, copies.first());
+    QCOMPARE(bytesOf(copy), damaged);
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QString::fromLatin1(ListDatabase::kDamagedText).arg(copy)), 1);
+    QTRY_COMPARE(console.containing(copy).size(), 1);
+
+    // The new database takes changes, and the next start finds it sound.
+    local_storage::addTodayList(line(77));
+    QVERIFY(local_storage::writeListsNow());
+    local_storage::closeDatabase();
+    QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()).size(), todayKept ? 6 : 1);
+    QCOMPARE(filesLike(path, ListDatabase::damagedCopyPattern(path)).size(), 1);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+}
+
+void TstListDatabase::unreadableRowIsDamage()
+{
+    local_storage::updateTodayList(lines(0, 5));
+    QVERIFY(local_storage::writeListsNow());
+    const QString path = databasePath();
+    local_storage::closeDatabase();
+    // One row of a sound database that no longer reads as an entry.
+    QVERIFY(execOutside(path, QStringLiteral("UPDATE today_list SET json = '{\"sn\": 7' WHERE seq = "
+                                             "(SELECT max(seq) FROM today_list)")));
+
+    ToastLog toasts;
+    const QList<TodayListModel> today = local_storage::getTodayList().value_or(QList<TodayListModel>());
+    QCOMPARE(today, lines(1, 4));
+    QTRY_COMPARE(filesLike(path, ListDatabase::damagedCopyPattern(path)).size(), 1);
+    const QString copy = besides(path, filesLike(path, ListDatabase::damagedCopyPattern(path)).first());
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QString::fromLatin1(ListDatabase::kDamagedText).arg(copy)), 1);
+
+    // The row is gone: the next start reads the rest and says nothing.
+    QVERIFY(local_storage::writeListsNow());
+    local_storage::closeDatabase();
+    QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()), lines(1, 4));
+    QVERIFY(local_storage::writeListsNow());
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+}
+
+QEV_TEST_MAIN(TstListDatabase)
+#include "tst_list_database.moc"
