@@ -578,58 +578,45 @@ ListDatabase::Step ListDatabase::dropRows(const QString &table, const QString &a
     };
 }
 
-ListDatabase::Step ListDatabase::dropRowsBelow(const QString &table, const QString &account, qint64 seq)
+namespace {
+// One statement with its values bound in order.
+ListDatabase::Step boundStep(QString sql, QVariantList values)
 {
-    return [table, account, seq](QSqlDatabase &db) {
+    return [sql = std::move(sql), values = std::move(values)](QSqlDatabase &db) {
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("DELETE FROM %1 WHERE account = ? AND seq < ?").arg(table));
-        query.addBindValue(accountOf(account));
-        query.addBindValue(seq);
+        query.prepare(sql);
+        for (const QVariant &value : values)
+            query.addBindValue(value);
         return exec(query);
     };
+}
+} // namespace
+
+ListDatabase::Step ListDatabase::dropRowsBelow(const QString &table, const QString &account, qint64 seq)
+{
+    return boundStep(QStringLiteral("DELETE FROM %1 WHERE account = ? AND seq < ?").arg(table),
+                     {accountOf(account), seq});
 }
 
 ListDatabase::Step ListDatabase::clearList(const QString &table, const QString &account)
 {
-    return [table, account](QSqlDatabase &db) {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("DELETE FROM %1 WHERE account = ?").arg(table));
-        query.addBindValue(accountOf(account));
-        return exec(query);
-    };
+    return boundStep(QStringLiteral("DELETE FROM %1 WHERE account = ?").arg(table), {accountOf(account)});
 }
 
 ListDatabase::Step ListDatabase::markList(const QString &table, const QString &account)
 {
-    return [table, account](QSqlDatabase &db) {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("INSERT OR IGNORE INTO lists (name, account) VALUES (?, ?)"));
-        query.addBindValue(table);
-        query.addBindValue(accountOf(account));
-        return exec(query);
-    };
+    return boundStep(QStringLiteral("INSERT OR IGNORE INTO lists (name, account) VALUES (?, ?)"),
+                     {table, accountOf(account)});
 }
 
 ListDatabase::Step ListDatabase::putText(const QString &name, const QString &text)
 {
-    return [name, text](QSqlDatabase &db) {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("INSERT OR REPLACE INTO texts (name, value) VALUES (?, ?)"));
-        query.addBindValue(name);
-        query.addBindValue(text);
-        return exec(query);
-    };
+    return boundStep(QStringLiteral("INSERT OR REPLACE INTO texts (name, value) VALUES (?, ?)"), {name, text});
 }
 
 ListDatabase::Step ListDatabase::markMoved(const QString &key, const QString &digest)
 {
-    return [key, digest](QSqlDatabase &db) {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral("INSERT OR REPLACE INTO moved (name, digest) VALUES (?, ?)"));
-        query.addBindValue(key);
-        query.addBindValue(digest);
-        return exec(query);
-    };
+    return boundStep(QStringLiteral("INSERT OR REPLACE INTO moved (name, digest) VALUES (?, ?)"), {key, digest});
 }
 
 ListDatabase::Step ListDatabase::clearAll()
