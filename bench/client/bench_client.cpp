@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QSettings>
@@ -144,7 +145,11 @@ void writeAll()
 struct ShownHistory
 {
     QObject context;
+#if QEV_LIST_DATABASE
+    DequeListModel<TodayListModel> model;
+#else
     GadgetListModel<TodayListModel> model;
+#endif
     ShownHistory()
     {
         eventBus().clear();
@@ -177,10 +182,16 @@ void reportOnTheWindow(benchmark::State &state)
     shown.model.reset(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()));
     const QByteArray datagram = report(100);
     int round = 0;
+    // The slowest report: a list that must move its entries to make room
+    // freezes the window once in a while, which the mean hides.
+    qint64 longest = 0;
+    QElapsedTimer clock;
     for (auto _ : state) {
+        clock.start();
         SocketUDPUtils::instance().handleReport(datagram);
         // The event's delivery runs on the next turn of the event loop.
         QCoreApplication::sendPostedEvents();
+        longest = std::max(longest, clock.nsecsElapsed());
         state.PauseTiming();
         writeAll();
         // The history stays near its size.
@@ -191,6 +202,7 @@ void reportOnTheWindow(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["history"] = double(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size());
+    state.counters["longest_ms"] = double(longest) / 1e6;
 }
 BENCHMARK(reportOnTheWindow)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
@@ -216,7 +228,7 @@ void reportOnTheWriter(benchmark::State &state)
 #endif
     }
 }
-BENCHMARK(reportOnTheWriter)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(reportOnTheWriter)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A free of one bound port, with a history of N entries stored beside the
 // port table: the window's part, then the write.
@@ -248,7 +260,7 @@ void portFree(benchmark::State &state, bool written)
 void portFreeOnTheWindow(benchmark::State &state) { portFree(state, false); }
 void portFreeWritten(benchmark::State &state) { portFree(state, true); }
 BENCHMARK(portFreeOnTheWindow)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(portFreeWritten)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(portFreeWritten)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Console lines of the client (the listener logs each report) are dropped.
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}

@@ -6,8 +6,11 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <numeric>
+#include <type_traits>
 
 // The non-template half of GadgetListModel: everything QML sees (roles,
 // count, get) without knowing the item type.
@@ -68,16 +71,22 @@ private:
 // One list model for every list of Q_GADGET items: the roles are the
 // gadget's properties, and C++ edits the list in place so that views keep
 // their scroll position and delegates.
-template <typename T>
+//
+// The rows live in a QList, or in a std::deque (DequeListModel) for a long
+// list that takes new rows in front: a deque puts them there without moving
+// the rows it holds.
+template <typename T, typename Container = QList<T>>
 class GadgetListModel : public ListModelBase
 {
+    static constexpr bool kIsList = std::is_same_v<Container, QList<T>>;
+
 public:
     using ListModelBase::ListModelBase;
 
-    const QList<T> &items() const { return m_items; }
+    const Container &items() const { return m_items; }
     const T &at(int row) const { return m_items.at(row); }
     int count() const override { return int(m_items.size()); }
-    bool isEmpty() const { return m_items.isEmpty(); }
+    bool isEmpty() const { return m_items.empty(); }
 
     QVariant get(int row) const override
     {
@@ -102,7 +111,10 @@ public:
     {
         const int before = count();
         beginResetModel();
-        m_items = std::move(items);
+        if constexpr (kIsList)
+            m_items = std::move(items);
+        else
+            m_items.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
         endResetModel();
         if (before != count())
             emit countChanged();
@@ -114,7 +126,7 @@ public:
     {
         row = std::clamp(row, 0, count());
         beginInsertRows({}, row, row);
-        m_items.insert(row, std::move(item));
+        m_items.insert(m_items.begin() + row, std::move(item));
         endInsertRows();
         emit countChanged();
     }
@@ -127,8 +139,12 @@ public:
             return;
         row = std::clamp(row, 0, count());
         beginInsertRows({}, row, row + int(items.size()) - 1);
-        m_items.insert(row, items.size(), T());
-        std::copy(items.cbegin(), items.cend(), m_items.begin() + row);
+        if constexpr (kIsList) {
+            m_items.insert(row, items.size(), T());
+            std::copy(items.cbegin(), items.cend(), m_items.begin() + row);
+        } else {
+            m_items.insert(m_items.begin() + row, items.cbegin(), items.cend());
+        }
         endInsertRows();
         emit countChanged();
     }
@@ -149,7 +165,7 @@ public:
         if (row < 0 || row >= count())
             return;
         beginRemoveRows({}, row, row);
-        m_items.removeAt(row);
+        m_items.erase(m_items.begin() + row);
         endRemoveRows();
         emit countChanged();
     }
@@ -174,10 +190,11 @@ public:
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return less(m_items.at(a), m_items.at(b)); });
-        QList<T> sorted;
-        sorted.reserve(m_items.size());
+        Container sorted;
+        if constexpr (kIsList)
+            sorted.reserve(m_items.size());
         for (int from : order)
-            sorted.append(m_items.at(from));
+            sorted.push_back(m_items.at(from));
         QModelIndexList before = persistentIndexList();
         QModelIndexList after;
         after.reserve(before.size());
@@ -200,5 +217,8 @@ public:
     }
 
 private:
-    QList<T> m_items;
+    Container m_items;
 };
+
+template <typename T>
+using DequeListModel = GadgetListModel<T, std::deque<T>>;

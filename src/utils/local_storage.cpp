@@ -13,8 +13,9 @@
 #include <QSqlDatabase>
 
 #include <algorithm>
-
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 using json_fields::Json;
@@ -88,15 +89,10 @@ bool sameAsStored(const M &entry, const M &row)
     return entry == row;
 }
 template <typename M>
-bool sameAsStored(const QList<M> &list, const QList<M> &rows)
+bool sameAsStored(const QList<M> &list, const std::deque<M> &rows)
 {
-    if (list.size() != rows.size())
-        return false;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (!sameAsStored(list.at(i), rows.at(i)))
-            return false;
-    }
-    return true;
+    return std::equal(list.cbegin(), list.cend(), rows.cbegin(), rows.cend(),
+                      [](const M &entry, const M &row) { return sameAsStored(entry, row); });
 }
 
 // Where a stored list lives in the database: its table and its account
@@ -141,21 +137,58 @@ QString digestOf(const QString &text)
 // One stored list as held in memory, in list order, with the place of each
 // entry's row.  While a change is not yet handed to the database, `written`
 // holds the list as the database has it.
+//
+// A deque, since reports put their entries at the front of lists of up to
+// hundreds of thousands of entries: an array would move every entry each
+// time its room in front runs out.
 template <typename M>
 struct HeldList
 {
     quint64 opening = 0;
     bool loaded = false;
     bool present = false;
-    QList<M> items;
-    QList<qint64> seqs;
+    std::deque<M> items;
+    std::deque<qint64> seqs;
     bool dirty = false;
     bool wasPresent = false;
     // Moved in from the preference file: every row is written anew.
     bool replace = false;
-    QList<M> written;
-    QList<qint64> writtenSeqs;
+    std::deque<M> written;
+    std::deque<qint64> writtenSeqs;
 };
+
+template <typename M>
+std::deque<M> heldForm(QList<M> list)
+{
+    return std::deque<M>(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+}
+
+template <typename M>
+QList<M> listForm(const std::deque<M> &items)
+{
+    return QList<M>(items.cbegin(), items.cend());
+}
+
+// A row to put, as its model: the writer makes its JSON, off the window's
+// thread.
+template <typename M>
+struct PutModel
+{
+    qint64 seq = 0;
+    M model;
+};
+
+template <typename M>
+ListDatabase::Step putModels(const QString &table, const QString &account, QList<PutModel<M>> models)
+{
+    return [table, account, models = std::move(models)](QSqlDatabase &db) {
+        QList<ListDatabase::Row> rows;
+        rows.reserve(models.size());
+        for (const PutModel<M> &put : models)
+            rows.append({put.seq, json_fields::dump(put.model.toJson())});
+        return ListDatabase::putRows(table, account, std::move(rows))(db);
+    };
+}
 
 // A whole text of the database (a location table), held in memory.
 struct HeldText
@@ -313,13 +346,17 @@ std::optional<QString> textToMove(const QString &name)
     return text;
 }
 
+// The list is about to be replaced whole: the list as the database has it
+// goes aside (moved, not copied: lists may be long) until the flush.
 template <typename M>
 void markDirty(const QString &name, HeldList<M> &entry)
 {
     if (entry.dirty)
         return;
-    entry.written = entry.items;
-    entry.writtenSeqs = entry.seqs;
+    entry.written = std::move(entry.items);
+    entry.items.clear();
+    entry.writtenSeqs = std::move(entry.seqs);
+    entry.seqs.clear();
     entry.wasPresent = entry.present;
     entry.dirty = true;
     state().dirty.insert(name, [name] { flushList<M>(name); });
@@ -343,7 +380,7 @@ void takeFromFile(const QString &name, HeldList<M> &entry)
     entry.loaded = true;
     entry.present = true;
     entry.replace = true;
-    entry.items = storedForm(json_fields::readList<M>(*array));
+    entry.items = heldForm(storedForm(json_fields::readList<M>(*array)));
     entry.seqs.clear();
 }
 
@@ -369,8 +406,6 @@ HeldList<M> &held(const QString &name)
     entry.present = db.hasList(place->table, place->account);
     QList<qint64> unreadable;
     const QList<ListDatabase::Row> rows = db.rows(place->table, place->account);
-    entry.items.reserve(rows.size());
-    entry.seqs.reserve(rows.size());
     for (const ListDatabase::Row &row : rows) {
         const std::optional<Json> json = json_fields::parse(row.json);
         std::optional<M> model = json ? M::fromJson(*json) : std::nullopt;
@@ -378,8 +413,8 @@ HeldList<M> &held(const QString &name)
             unreadable.append(row.seq);
             continue;
         }
-        entry.items.append(std::move(*model));
-        entry.seqs.append(row.seq);
+        entry.items.push_back(std::move(*model));
+        entry.seqs.push_back(row.seq);
     }
     if (!unreadable.isEmpty()) {
         db.rowUnreadable(place->table);
@@ -393,22 +428,25 @@ template <typename M>
 std::optional<QList<M>> storedList(const QString &name)
 {
     const HeldList<M> &entry = held<M>(name);
-    return entry.present ? std::optional(entry.items) : std::nullopt;
+    return entry.present ? std::optional(listForm(entry.items)) : std::nullopt;
 }
 
 // The rows that turn `before` into `after`: rows put first, rows dropped,
 // rows changed in place and rows put at the end are written; the entries
 // that stayed keep their rows.  Gives the places of `after`.
 template <typename M>
-QList<qint64> rowChanges(const QList<M> &before, const QList<qint64> &beforeSeqs, const QList<M> &after,
-                         Places &places, QList<ListDatabase::Row> &put, QList<qint64> &dropped)
+std::deque<qint64> rowChanges(const std::deque<M> &before, const std::deque<qint64> &beforeSeqs,
+                              const std::deque<M> &after, Places &places, QList<PutModel<M>> &put,
+                              QList<qint64> &dropped)
 {
-    QList<qint64> seqs(after.size());
+    std::deque<qint64> seqs(after.size());
+    const qsizetype count = qsizetype(after.size());
+    const qsizetype stored = qsizetype(before.size());
     qsizetype shift = 0;
-    if (!before.isEmpty()) {
+    if (!before.empty()) {
         shift = -1;
-        for (qsizetype i = 0; i < after.size() && shift < 0; ++i) {
-            if (sameAsStored(after.at(i), before.first()))
+        for (qsizetype i = 0; i < count && shift < 0; ++i) {
+            if (sameAsStored(after[i], before.front()))
                 shift = i;
         }
         if (shift < 0)
@@ -416,24 +454,24 @@ QList<qint64> rowChanges(const QList<M> &before, const QList<qint64> &beforeSeqs
     }
     const auto putAt = [&](qsizetype i, qint64 seq) {
         seqs[i] = seq;
-        put.append({seq, json_fields::dump(after.at(i).toJson())});
+        put.append({seq, after[i]});
     };
     for (qsizetype i = shift - 1; i >= 0; --i)
         putAt(i, places.front++);
     qsizetype i = shift;
     qsizetype j = 0;
-    while (i < after.size() && j < before.size()) {
-        if (sameAsStored(after.at(i), before.at(j))) {
-            seqs[i++] = beforeSeqs.at(j++);
-        } else if (j + 1 < before.size() && sameAsStored(after.at(i), before.at(j + 1))) {
-            dropped.append(beforeSeqs.at(j++));
+    while (i < count && j < stored) {
+        if (sameAsStored(after[i], before[j])) {
+            seqs[i++] = beforeSeqs[j++];
+        } else if (j + 1 < stored && sameAsStored(after[i], before[j + 1])) {
+            dropped.append(beforeSeqs[j++]);
         } else {
-            putAt(i++, beforeSeqs.at(j++));
+            putAt(i++, beforeSeqs[j++]);
         }
     }
-    while (j < before.size())
-        dropped.append(beforeSeqs.at(j++));
-    while (i < after.size())
+    while (j < stored)
+        dropped.append(beforeSeqs[j++]);
+    while (i < count)
         putAt(i++, places.end--);
     return seqs;
 }
@@ -448,12 +486,12 @@ void flushList(const QString &name)
     entry.dirty = false;
     State &s = state();
     Places &places = placesOf(place->table);
-    QList<ListDatabase::Row> put;
+    QList<PutModel<M>> put;
     QList<qint64> dropped;
     if (entry.replace) {
         entry.replace = false;
         s.steps.append(ListDatabase::clearList(place->table, place->account));
-        entry.seqs = rowChanges(QList<M>(), {}, entry.items, places, put, dropped);
+        entry.seqs = rowChanges(std::deque<M>(), {}, entry.items, places, put, dropped);
     } else {
         entry.seqs = rowChanges(entry.written, entry.writtenSeqs, entry.items, places, put, dropped);
     }
@@ -464,7 +502,7 @@ void flushList(const QString &name)
     if (!dropped.isEmpty())
         s.steps.append(ListDatabase::dropRows(place->table, place->account, std::move(dropped)));
     if (!put.isEmpty())
-        s.steps.append(ListDatabase::putRows(place->table, place->account, std::move(put)));
+        s.steps.append(putModels(place->table, place->account, std::move(put)));
 }
 
 void flush()
@@ -494,12 +532,12 @@ void storeList(const QString &name, const QList<M> &list, std::optional<qsizetyp
         stored.resize(*limit);
     // Nothing is written when nothing changed.
     if (entry.present && !entry.dirty && sameAsStored(stored, entry.items)) {
-        entry.items = std::move(stored);
+        entry.items = heldForm(std::move(stored));
         return;
     }
     markDirty(name, entry);
     entry.present = true;
-    entry.items = std::move(stored);
+    entry.items = heldForm(std::move(stored));
     changed();
 }
 
@@ -651,6 +689,116 @@ QString apiTodayKey() { return apiTodayKey(config::accountName()); }
 void storeApiTodayList(const QString &name, const QList<TodayListModel> &list)
 {
     storeList(name, list, kApiTodayListLimit);
+}
+
+// Takes no longer bound: an entry whose port another entry took.  Gives
+// whether it changed.
+bool loseBinding(TodayListModel &entry)
+{
+    const bool bound = entry.BindPort != QString() || entry.port != 0 || entry.isBind != false;
+    entry.BindPort = QString();
+    entry.port = 0;
+    entry.isBind = false;
+    return bound;
+}
+
+// Puts reported entries first in the account's API today list, in their
+// order, each with the port it binds (none matches none).  The entries bound
+// more than a day ago leave, each entry unbinds the older ones of its port,
+// and the list keeps its bound.  Reports bring a hundred entries at a time
+// to lists of thousands: the list is walked once for all of them, and only
+// the rows that changed are written.
+void takeIntoApiToday(const QList<TodayListModel> &entries, const QList<std::optional<int>> &ports, qint64 now)
+{
+    const QString name = apiTodayKey();
+    HeldList<TodayListModel> &held = local_storage::held<TodayListModel>(name);
+    // While a change of the whole list is gathered, its flush finds the rows;
+    // otherwise the list and its places go in step, and the rows are found
+    // here.
+    const std::optional<ListPlace> place = held.dirty ? std::nullopt : placeOf(name);
+    const bool tracked = place.has_value();
+    std::deque<TodayListModel> &items = held.items;
+    std::deque<qint64> &seqs = held.seqs;
+    QList<qint64> dropped;
+    QList<PutModel<TodayListModel>> put;
+
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < qsizetype(items.size()); ++i) {
+        if (items[i].isOlderThanDay(now)) {
+            if (tracked)
+                dropped.append(seqs[i]);
+            continue;
+        }
+        if (kept != i) {
+            items[kept] = std::move(items[i]);
+            if (tracked)
+                seqs[kept] = seqs[i];
+        }
+        ++kept;
+    }
+    items.resize(kept);
+    if (tracked)
+        seqs.resize(kept);
+
+    QSet<int> taken;
+    bool portlessTaken = false;
+    for (const std::optional<int> &port : ports) {
+        if (port)
+            taken.insert(*port);
+        else
+            portlessTaken = true;
+    }
+    for (qsizetype i = 0; i < qsizetype(items.size()); ++i) {
+        const std::optional<int> &port = items[i].port;
+        if ((port ? taken.contains(*port) : portlessTaken) && loseBinding(items[i]) && tracked)
+            put.append({seqs[i], items[i]});
+    }
+
+    // An entry of the report whose port a later one takes is no longer bound.
+    QList<bool> takenLater(entries.size(), false);
+    taken.clear();
+    portlessTaken = false;
+    for (qsizetype k = entries.size() - 1; k >= 0; --k) {
+        const std::optional<int> &port = ports.at(k);
+        takenLater[k] = port ? taken.contains(*port) : portlessTaken;
+        if (port)
+            taken.insert(*port);
+        else
+            portlessTaken = true;
+    }
+    const QList<TodayListModel> added = storedForm(entries);
+    Places *places = tracked ? &placesOf(place->table) : nullptr;
+    for (qsizetype k = 0; k < added.size(); ++k) {
+        TodayListModel entry = added.at(k);
+        if (takenLater.at(k))
+            loseBinding(entry);
+        if (tracked) {
+            const qint64 seq = places->front++;
+            seqs.push_front(seq);
+            put.append({seq, entry});
+        }
+        items.push_front(std::move(entry));
+    }
+
+    if (qsizetype(items.size()) > kApiTodayListLimit) {
+        if (tracked)
+            dropped.append(QList<qint64>(seqs.cbegin() + kApiTodayListLimit, seqs.cend()));
+        items.resize(kApiTodayListLimit);
+        if (tracked)
+            seqs.resize(kApiTodayListLimit);
+    }
+    const bool wasPresent = std::exchange(held.present, true);
+    if (tracked) {
+        State &s = state();
+        if (!wasPresent)
+            s.steps.append(ListDatabase::markList(place->table, place->account));
+        // A row changed and then cut by the bound is put, then dropped.
+        if (!put.isEmpty())
+            s.steps.append(putModels(place->table, place->account, std::move(put)));
+        if (!dropped.isEmpty())
+            s.steps.append(ListDatabase::dropRows(place->table, place->account, std::move(dropped)));
+    }
+    changed();
 }
 
 } // namespace
@@ -851,25 +999,16 @@ std::optional<QList<TodayListModel>> getAPITodayList(qint64 now) { return youngE
 
 void addAPITodayList(const TodayListModel &entry, std::optional<int> port, qint64 now)
 {
-    // Changed in place: a report adds its records one by one to a list that
-    // may be long.
-    const QString name = apiTodayKey();
-    HeldList<TodayListModel> &held = local_storage::held<TodayListModel>(name);
-    markDirty(name, held);
-    held.present = true;
-    QList<TodayListModel> &list = held.items;
-    public_methods::removeMoreThan24(list, now);
-    for (TodayListModel &older : list) {
-        if (older.port == port) {
-            older.BindPort = QString();
-            older.port = 0;
-            older.isBind = false;
-        }
-    }
-    list.prepend(storedForm(QList<TodayListModel>{entry}).first());
-    if (list.size() > kApiTodayListLimit)
-        list.resize(kApiTodayListLimit);
-    changed();
+    takeIntoApiToday({entry}, {port}, now);
+}
+
+void addAPITodayList(const QList<TodayListModel> &entries, qint64 now)
+{
+    QList<std::optional<int>> ports;
+    ports.reserve(entries.size());
+    for (const TodayListModel &entry : entries)
+        ports.append(entry.port);
+    takeIntoApiToday(entries, ports, now);
 }
 
 void updateAPITodayList(const QList<TodayListModel> &list) { storeApiTodayList(apiTodayKey(), list); }
@@ -902,9 +1041,7 @@ std::optional<QList<TodayListModel>> getApiHistoryList()
     const HeldList<TodayListModel> &entry = held<TodayListModel>(key(kApiHistoryList));
     if (!entry.present)
         return std::nullopt;
-    // A copy of its own: a list shared with the caller's would be copied
-    // whole by the next report instead.
-    return QList<TodayListModel>(entry.items.cbegin(), entry.items.cend());
+    return listForm(entry.items);
 }
 
 void addApiHistoryList(const QList<TodayListModel> &list)
@@ -915,32 +1052,34 @@ void addApiHistoryList(const QList<TodayListModel> &list)
         return;
     if (entry.dirty) {
         // A change of the whole list is being gathered: this one joins it.
-        QList<TodayListModel> history = entry.items;
         for (const TodayListModel &added : storedForm(list))
-            history.prepend(added);
-        updateApiHistoryList(history);
+            entry.items.push_front(added);
+        entry.present = true;
+        if (qsizetype(entry.items.size()) > kApiHistoryLimit)
+            entry.items.resize(kApiHistoryLimit);
+        changed();
         return;
     }
     // Only the new rows are written, and the oldest past the bound dropped.
     const ListPlace place = *placeOf(name);
     Places &places = placesOf(place.table);
-    QList<ListDatabase::Row> rows;
+    QList<PutModel<TodayListModel>> rows;
     rows.reserve(list.size());
     for (const TodayListModel &added : storedForm(list)) {
         const qint64 seq = places.front++;
-        rows.append({seq, json_fields::dump(added.toJson())});
-        entry.items.prepend(added);
-        entry.seqs.prepend(seq);
+        rows.append({seq, added});
+        entry.items.push_front(added);
+        entry.seqs.push_front(seq);
     }
     State &s = state();
     if (!std::exchange(entry.present, true))
         s.steps.append(ListDatabase::markList(place.table, place.account));
-    if (entry.items.size() > kApiHistoryLimit) {
+    if (qsizetype(entry.items.size()) > kApiHistoryLimit) {
         entry.items.resize(kApiHistoryLimit);
         entry.seqs.resize(kApiHistoryLimit);
-        s.steps.append(ListDatabase::dropRowsBelow(place.table, place.account, entry.seqs.last()));
+        s.steps.append(ListDatabase::dropRowsBelow(place.table, place.account, entry.seqs.back()));
     }
-    s.steps.append(ListDatabase::putRows(place.table, place.account, std::move(rows)));
+    s.steps.append(putModels(place.table, place.account, std::move(rows)));
     changed();
 }
 

@@ -161,6 +161,9 @@ std::optional<QList<TodayListModel>> getAPITodayList(qint64 now = nowSeconds());
 // Unbinds the older entries of `port` (empty BindPort, port 0, not bound;
 // none matches none), then puts the entry first.
 void addAPITodayList(const TodayListModel &entry, std::optional<int> port, qint64 now = nowSeconds());
+// The same for each entry in turn, with its own port, in one walk of the
+// list (a report's records).
+void addAPITodayList(const QList<TodayListModel> &entries, qint64 now = nowSeconds());
 void updateAPITodayList(const QList<TodayListModel> &list);
 // After a release in the core: every entry of that account's API today
 // list takes type 1, and the entries of `port` (of every port when none)

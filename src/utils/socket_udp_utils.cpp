@@ -50,6 +50,8 @@ QList<TodayListModel> addApiHistoryItems(const QList<TodayListModel> &records, c
 
 void addTodayListItems(const QList<TodayListModel> &records, const QString &now)
 {
+    QList<TodayListModel> entries;
+    entries.reserve(records.size());
     for (TodayListModel entry : records) {
         entry.ping = public_methods::drawPing();
         entry.status = QStringLiteral("Online");
@@ -58,8 +60,9 @@ void addTodayListItems(const QList<TodayListModel> &records, const QString &now)
         entry.isIPBind = program_values::linkIpBilling;
         entry.BindPort = entry.port ? QString::number(*entry.port) : QString();
         entry.bind_time = now;
-        local_storage::addAPITodayList(entry, entry.port);
+        entries.append(std::move(entry));
     }
+    local_storage::addAPITodayList(entries);
 }
 } // namespace
 

@@ -8,10 +8,12 @@
 #include "utils/core_report.h"
 #include "utils/event_bus.h"
 #include "utils/feedback_overlay.h"
+#include "utils/list_database.h"
 #include "utils/local_storage.h"
 #include "utils/public_methods.h"
 #include "utils/socket_udp_utils.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaProperty>
@@ -211,6 +213,37 @@ void TstUdpReports::samePortUnbindsTheOlderEntry()
     QCOMPARE(older.BindPort.value_or(QStringLiteral("?")), QString());
     QCOMPARE(older.port.value_or(-1), 0);
     QCOMPARE(older.isBind, std::optional<bool>(false));
+
+    // One report on a stored list: an entry older than a day leaves, a port
+    // reported twice keeps only its last record bound, and the older holders
+    // of reported ports are unbound.  What the database holds after a new
+    // start is what the window held.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    TodayListModel stale = today->at(1);
+    stale.sn = QStringLiteral("stale");
+    stale.bind_time = QString::number(now - 2 * 86400);
+    QList<TodayListModel> stored = *today;
+    stored.insert(1, stale);
+    local_storage::updateAPITodayList(stored);
+    QVERIFY(local_storage::writeListsNow());
+    udp.handleReport(report(Json::array({record("10.0.0.4", 40002), record("10.0.0.5", 40001),
+                                         record("10.0.0.6", 40002)})));
+    const QList<TodayListModel> shown = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
+    QStringList ips;
+    QStringList ports;
+    for (const TodayListModel &entry : shown) {
+        ips.append(entry.ip);
+        ports.append(entry.BindPort.value_or(QStringLiteral("?")));
+    }
+    QCOMPARE(ips, QStringList({"10.0.0.6", "10.0.0.5", "10.0.0.4", "10.0.0.3", "10.0.0.2", "10.0.0.1"}));
+    QCOMPARE(ports, QStringList({"40002", "40001", "", "", "", ""}));
+    local_storage::closeDatabase();
+    QStringList storedIps;
+    for (const ListDatabase::Row &row : ListDatabase::instance().rows(QStringLiteral("api_today_list"),
+                                                                      config::accountKey(QString())))
+        storedIps.append(TodayListModel::fromJson(json_fields::parse(row.json).value()).value().ip);
+    QCOMPARE(storedIps, ips);
+    QCOMPARE(local_storage::getAPITodayList().value_or(QList<TodayListModel>()), shown);
 }
 
 void TstUdpReports::listensOnLoopbackOnly()

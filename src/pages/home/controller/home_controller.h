@@ -152,7 +152,7 @@ class HomePageController : public BaseGetController
     QEV_CONSTANT(GadgetListModel<TodayListModel>, invalidIpList)
     QEV_CONSTANT(GadgetListModel<FavoriteListModel>, favoriteIpList)
     QEV_CONSTANT(GadgetListModel<PortForwardModel>, portForwardList)
-    QEV_CONSTANT(GadgetListModel<TodayListModel>, apiHistoryList)
+    QEV_CONSTANT(DequeListModel<TodayListModel>, apiHistoryList)
     QEV_CONSTANT(GadgetListModel<StaticIPModel>, staticIPList)
     QEV_CONSTANT(GadgetListModel<HomeMessageModel>, messageList)
     QEV_CONSTANT(GadgetListModel<HomePartnerModel>, partnerList)
