@@ -1,7 +1,7 @@
 #include "pages/home/controller/home_controller.h"
 
 #include "common/config.h"
-#include "pages/home/controller/core_bindings.h"
+#include "pages/home/controller/bindings/core_bindings.h"
 #include "utils/public_methods.h"
 
 #include <QCoreApplication>
@@ -23,8 +23,28 @@ QNetworkInformation *networkReports()
 } // namespace
 
 HomePageController::HomePageController(QObject *parent)
-    : BaseGetController(parent), m_bindings(new CoreBindings(*this))
+    : BaseGetController(parent),
+      m_balances({.requests = [this] { return request; },
+                  .quietWhileConnecting = [this](Request::Fail fail) { return quietWhileConnecting(std::move(fail)); }}),
+      m_bindings(new CoreBindings(m_lists, {.coreApiBase = [this] { return coreApiBase(); },
+                                            .ipBilling = [this] { return isIpBilling(); },
+                                            .signedIn = [this] { return isLogin(); },
+                                            .session = [this] { return m_session; }}))
 {
+    forwardRoomChanges(m_lists, *this);
+    forwardRoomChanges(m_balances, *this);
+    connect(&m_balances, &Balances::signInWanted, this, &HomePageController::showLoginPage);
+    connect(&m_balances, &Balances::billingModeApplied, this, [this](bool ipBilling) {
+        searchViewModel()->updateAutoApiURL(autoProxyFilter(), ipBilling);
+        searchViewModel()->updateApiURL(apiFilter(), ipBilling);
+    });
+    m_bindings->setParent(this);
+    connect(m_bindings, &CoreBindings::lineListStale, this, [this] { MaingetLineListRequest(proxyListFilter()); });
+    connect(m_bindings, &CoreBindings::todayListStale, this, [this] { MgetTodayListRequest(todayListMode()); });
+    connect(m_bindings, &CoreBindings::staticListStale, this, [this] { loadStaticProxyList(); });
+    connect(m_bindings, &CoreBindings::lineBound, this, &HomePageController::addBoundTodayEntry);
+    connect(m_bindings, &CoreBindings::balancesStale, &m_balances, &Balances::refreshSoon);
+    connect(m_bindings, &CoreBindings::balanceSpent, &m_balances, &Balances::spendOne);
     connect(&m_countryRefreshTimer, &QTimer::timeout, this, [this] {
         refreshLocationData();
         MaingetLineListRequest(proxyListFilter());
@@ -56,12 +76,6 @@ HomePageController::HomePageController(QObject *parent)
                          : nav->staticSelected() ? LeftNavigationViewModel::Static
                                                  : LeftNavigationViewModel::Rotating;
         dark ? nav->DarkleftNavigationClick(item) : nav->leftNavigationClick(item);
-    });
-    m_balanceRefreshTimer.setSingleShot(true);
-    m_balanceRefreshTimer.setInterval(kBalanceRefreshDelayMs);
-    connect(&m_balanceRefreshTimer, &QTimer::timeout, this, [this] {
-        getIpsNumber();
-        getFlowNumber();
     });
     m_closeProxyTimer.setSingleShot(true);
     connect(&m_closeProxyTimer, &QTimer::timeout, this, [this] { closeProxy(); });

@@ -4,7 +4,11 @@
 #include "common/list_model.h"
 #include "controller_inject.h"
 #include "http/request_repository.h"
+#include "pages/home/controller/balances/balances.h"
+#include "pages/home/controller/bindings/core_bindings.h"
 #include "pages/home/controller/hover_holder.h"
+#include "pages/home/controller/shared/room_requests.h"
+#include "pages/home/controller/shared/shared_lists.h"
 #include "pages/home/model/auto_refresh_model.h"
 #include "pages/home/model/config_model.h"
 #include "pages/home/model/favorite_list_model.h"
@@ -50,7 +54,6 @@
 
 class QQmlEngine;
 class QJSEngine;
-class CoreBindings;
 struct ApiHistoryListEvent;
 
 // The application's one state hub: every piece of state that more than one
@@ -92,13 +95,14 @@ class HomePageController : public BaseGetController
     QEV_READONLY_HOLDER(AutoRefreshModel, autoRefreshModel, setAutoRefreshModel, false, 5)
     Q_PROPERTY(WindowUtil *windowUtil READ windowUtil CONSTANT)
 
+    // The balances and the billing mode (Balances).
+    QEV_BALANCES_FACE(m_balances)
+
     // Flags, texts and numbers.
     QEV_HOLDER(bool, showNoticeBanner, setShowNoticeBanner, false)
     QEV_READONLY_HOLDER(QString, noticeTitle, setNoticeTitle, )
     QEV_READONLY_HOLDER(QString, noticeSubtitle, setNoticeSubtitle, )
     QEV_HOLDER(bool, showDefaultBillingMenu, setShowDefaultBillingMenu, false)
-    QEV_HOLDER(QString, defaultBillingModeText, setDefaultBillingModeText, QStringLiteral("0"))
-    QEV_HOLDER(int, defaultBillingMode, setDefaultBillingMode, 0)
     QEV_HOLDER(bool, registerEmailFocused, setRegisterEmailFocused, false)
     QEV_HOLDER(bool, registerPasswordFocused, setRegisterPasswordFocused, false)
     QEV_HOLDER(bool, registerCodeFocused, setRegisterCodeFocused, false)
@@ -116,13 +120,6 @@ class HomePageController : public BaseGetController
     QEV_READONLY_HOLDER(QString, autoRefreshMinutesText, setAutoRefreshMinutesText, QStringLiteral("5"))
     QEV_READONLY_HOLDER(QString, appVersion, setAppVersion, )
     QEV_READONLY_HOLDER(QString, appBuildNumber, setAppBuildNumber, )
-    QEV_READONLY_HOLDER(bool, balanceError, setBalanceError, false)
-    QEV_READONLY_HOLDER(int, ipBalance, setIpBalance, 0)
-    QEV_READONLY_HOLDER(int, trafficBalance, setTrafficBalance, 0)
-    QEV_READONLY_HOLDER(int, shownBalance, setShownBalance, 0)
-    // Whether a reply gave shownBalance; the top bar shows "****" until one
-    // has.
-    QEV_READONLY_HOLDER(bool, shownBalanceKnown, setShownBalanceKnown, false)
     QEV_READONLY_HOLDER(int, ispTab, setIspTab, 1)
     QEV_READONLY_HOLDER(int, staticTab, setStaticTab, 1)
     QEV_READONLY_HOLDER(bool, lineListComplete, setLineListComplete, false)
@@ -134,25 +131,17 @@ class HomePageController : public BaseGetController
     // The body of the message chosen last in the messages overlay (HTML as the
     // service sent it; the pane renders it through SafeHtml).
     QEV_READONLY_HOLDER(QString, selectedMessageText, setSelectedMessageText, )
-    // "1" IP balance, "2" traffic balance; starts with IP billing.
-    QEV_READONLY_HOLDER(QString, balanceKindText, setBalanceKindText, QStringLiteral("1"))
-    QEV_READONLY_HOLDER(QString, balanceUnit, setBalanceUnit, QStringLiteral("IPS"))
-    QEV_READONLY_HOLDER(bool, isIpBilling, setIsIpBilling, true)
-    QEV_READONLY_HOLDER(bool, isTrafficBilling, setIsTrafficBilling, false)
     QEV_HOLDER(bool, showAutoRefreshControl, setShowAutoRefreshControl, false)
-    QEV_READONLY_HOLDER(QString, invalidCountText, setInvalidCountText, )
     QEV_HOLDER(QString, batchPortCountText, setBatchPortCountText, )
     // The proxy list's scroll position (its top, in logical pixels), kept
     // while the page is rebuilt; only the list itself moves it.
     QEV_HOLDER(qreal, proxyListScrollController, setProxyListScrollController, 0)
 
-    // Lists.
+    // Lists; the port table, the today, invalid and API lists and the
+    // invalid count are the shared lists'.
+    QEV_SHARED_LISTS_FACE(m_lists)
     QEV_CONSTANT(GadgetListModel<LineModel>, proxyLineList)
-    QEV_CONSTANT(GadgetListModel<TodayListModel>, todayIpList)
-    QEV_CONSTANT(GadgetListModel<TodayListModel>, invalidIpList)
     QEV_CONSTANT(GadgetListModel<FavoriteListModel>, favoriteIpList)
-    QEV_CONSTANT(GadgetListModel<PortForwardModel>, portForwardList)
-    QEV_CONSTANT(GadgetListModel<TodayListModel>, apiHistoryList)
     QEV_CONSTANT(GadgetListModel<StaticIPModel>, staticIPList)
     QEV_CONSTANT(GadgetListModel<HomeMessageModel>, messageList)
     QEV_CONSTANT(GadgetListModel<HomePartnerModel>, partnerList)
@@ -177,7 +166,6 @@ class HomePageController : public BaseGetController
     // Layers of the home page's overlay stack, and the remark editor.
     QEV_HOLDER(bool, showPortForwardList, setShowPortForwardList, false)
     QEV_HOLDER(bool, showInvalidList, setShowInvalidList, false)
-    QEV_READONLY_HOLDER(bool, hasInvalid, setHasInvalid, false)
     QEV_HOLDER(bool, showUpdate, setShowUpdate, false)
     QEV_HOLDER(bool, showPersonalCenter, setShowPersonalCenter, false)
     QEV_HOLDER(bool, showAutoRefreshMenu, setShowAutoRefreshMenu, false)
@@ -311,11 +299,8 @@ public:
                               std::function<void(const QList<TodayListModel> &)> success = {},
                               Request::Fail fail = {});
     Q_INVOKABLE void loadTodayList(bool isLoading = false) { MgetTodayListRequest(todayListMode(), isLoading); }
-    // The bound offline entries of todayIpList, each stamped with the time
-    // it was first found so; hasInvalid and invalidCountText follow.
-    void rebuildInvalidList();
-    // The invalid list changed: hasInvalid and invalidCountText follow it.
-    void updateInvalidCount();
+    // The invalid list rebuilt from todayIpList (SharedLists).
+    void rebuildInvalidList() { m_lists.rebuildInvalidList(); }
     void MiangetCollectListRequest(bool isLoading = false,
                                    std::function<void(const QList<FavoriteListModel> &)> successBlock = {});
     Q_INVOKABLE void loadFavorites(bool isLoading = false) { MiangetCollectListRequest(isLoading); }
@@ -388,7 +373,7 @@ public:
 
     // Delay of the re-binding after the core started, and of its stop after
     // a logout.
-    static constexpr int kRebindDelayMs = 2000;
+    static constexpr int kRebindDelayMs = CoreBindings::kRebindDelayMs;
     static constexpr int kCloseDelayMs = 1000;
     // The browser login's poll period and how long it polls at most.
     static constexpr int kBrowserPollMs = 1000;
@@ -480,25 +465,27 @@ public:
     static constexpr int kReturnDialogWidth = 300;
     static constexpr int kReturnDialogHeight = 240;
 
-    // Balances.  Without a stored login each opens the login dialog and
-    // gives 0; a failed fetch gives the balance held before.  Code -1 marks
-    // balanceError.  The IP balance shows a success toast only with both
-    // flags; FistergetIpsNumber leaves shownBalance alone.
-    QCoro::Task<qint64> getIpsNumber(bool isLoading = false, bool isShowSuccessLoading = true);
-    QCoro::Task<qint64> getFlowNumber();
-    QCoro::Task<qint64> FistergetIpsNumber();
+    // Balances (Balances): without a stored login each opens the login
+    // dialog and gives 0; a failed fetch gives the balance held before.
+    QCoro::Task<qint64> getIpsNumber(bool isLoading = false, bool isShowSuccessLoading = true)
+    {
+        return m_balances.getIpsNumber(isLoading, isShowSuccessLoading);
+    }
+    QCoro::Task<qint64> getFlowNumber() { return m_balances.getFlowNumber(); }
+    // The IP balance without changing shownBalance.
+    QCoro::Task<qint64> FistergetIpsNumber() { return m_balances.FistergetIpsNumber(); }
     // The same fetches started from a view, which does not wait for them.
-    Q_INVOKABLE void loadIpsNumber(bool isLoading = false, bool isShowSuccessLoading = true);
-    Q_INVOKABLE void loadFlowNumber();
-    // Applies the stored default billing mode (DefualDM) and shows its
-    // balance.
-    QCoro::Task<> ChekBM();
-    // Puts every holder of the billing mode in one step (balanceKindText,
-    // isIpBilling, isTrafficBilling, balanceUnit, linkIpBilling) and
-    // rebuilds both extraction links for the new auth value.
-    void applyBillingMode(bool ipBilling);
+    Q_INVOKABLE void loadIpsNumber(bool isLoading = false, bool isShowSuccessLoading = true)
+    {
+        getIpsNumber(isLoading, isShowSuccessLoading);
+    }
+    Q_INVOKABLE void loadFlowNumber() { getFlowNumber(); }
+    // Applies the stored default billing mode (DefualDM) and shows its balance.
+    QCoro::Task<> ChekBM() { return m_balances.ChekBM(); }
+    // Every holder of the billing mode in one step, and both extraction links.
+    void applyBillingMode(bool ipBilling) { m_balances.applyBillingMode(ipBilling); }
     // The today-list request mode of the billing in use: 0 IP, 3 traffic.
-    int todayListMode() const { return isIpBilling() ? 0 : 3; }
+    int todayListMode() const { return m_balances.todayListMode(); }
     // Messages with the notice banner (after a login), and the reload that
     // keeps the read flags (whenever a message overlay is built).
     void XGetHomeMeeage();
@@ -544,9 +531,9 @@ public:
     int browserLoginMaxMs = kBrowserLoginMaxMs;
 
     // How often a timed-out request is repeated.
-    static constexpr int kTimeoutRepeats = 3;
+    static constexpr int kTimeoutRepeats = rooms::kTimeoutRepeats;
     // Delay of the balance refresh after API history events.
-    static constexpr int kBalanceRefreshDelayMs = 3000;
+    static constexpr int kBalanceRefreshDelayMs = Balances::kRefreshAfterReportsMs;
     // The login dialog's view.
     static constexpr auto kLoginDialog = "LoginPage";
     // The registration and gift-code dialogs' views.
@@ -559,20 +546,6 @@ private:
     void onConfig(const ConfigModel &config);
     QCoro::Task<> storeMatchedIsps(IspListReply reply);
     void onApiHistoryEvent(const ApiHistoryListEvent &event);
-    // The failure callback of a request whose failures only show the
-    // request layer's toast.
-    static void toastOnly(int, const QString &) {}
-    // The caller's failure callback, or toastOnly when there is none.
-    static Request::Fail orToast(Request::Fail fail) { return fail ? fail : Request::Fail(toastOnly); }
-    // A failure callback that marks balanceError on code -1.
-    Request::Fail balanceFailure();
-    // Shows `value` as the balance of that billing mode in the top bar.
-    void showBalance(bool ipBilling, qint64 value);
-    // Shared by the three balance fetches.
-    QCoro::Task<qint64> fetchIpBalance(bool isLoading, bool toast, bool showIt);
-    // The same, none when the fetch failed; 0 (after opening the login
-    // dialog) when nobody is signed in.
-    QCoro::Task<std::optional<qint64>> fetchIpBalanceReply(bool isLoading, bool toast, bool showIt);
 
     // The signed-in account's today list, in todayIpList, extended by the
     // stored API today list without repeating an IP.
@@ -590,12 +563,9 @@ private:
     // A bound line entered into the today list (stored and shown first, and
     // reported to the service under traffic billing).
     void addBoundTodayEntry(const TodayListModel &entry);
-    // Both balances, a second from now.
-    void refreshBalancesSoon();
 
     QTimer m_countryRefreshTimer;
     QTimer m_todayRefreshTimer;
-    QTimer m_balanceRefreshTimer;
     QTimer m_browserLoginTimer;
     QTimer m_closeProxyTimer;
     QElapsedTimer m_browserLoginAge;
@@ -657,9 +627,6 @@ private:
     // asked again once the service answers.
     Request::Fail quietWhileConnecting(Request::Fail fail);
     void askUnansweredAgain();
-    // Whether a reply has given each balance since the last login.
-    bool m_ipBalanceKnown = false;
-    bool m_trafficBalanceKnown = false;
 
 public:
 
@@ -785,7 +752,8 @@ public:
     CoreBindings *coreBindings() const { return m_bindings; }
 
 private:
-    friend class CoreBindings;
     WindowUtil m_windowUtil;
+    SharedLists m_lists;
+    Balances m_balances;
     CoreBindings *m_bindings;
 };

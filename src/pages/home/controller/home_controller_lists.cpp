@@ -73,7 +73,7 @@ void HomePageController::MaingetLineListRequest(const FilterModel &filter, bool 
     const quint64 generation = ++m_lineListGeneration;
     QPointer<HomePageController> self(this);
     request->SgetLineListRequest(
-        query, orToast(std::move(fail)), isLoading,
+        query, rooms::orToast(std::move(fail)), isLoading,
         [self, generation, successBlock = std::move(successBlock)](QList<LineModel> lines) {
             if (!self || generation != self->m_lineListGeneration)
                 return;
@@ -101,7 +101,7 @@ void HomePageController::MgetTodayListRequest(int type, bool isLoading,
     const quint64 generation = ++m_todayListGeneration;
     QPointer<HomePageController> self(this);
     request->SgetTodayListRequest(
-        RequestRepository::scrambledAccountName(), orToast(std::move(fail)), isLoading,
+        RequestRepository::scrambledAccountName(), rooms::orToast(std::move(fail)), isLoading,
         [self, generation, type, success = std::move(success)](QList<TodayListModel> reply) {
             if (!self || generation != self->m_todayListGeneration)
                 return;
@@ -159,35 +159,6 @@ void HomePageController::MgetTodayListRequest(int type, bool isLoading,
         type, kTimeoutRepeats);
 }
 
-void HomePageController::rebuildInvalidList()
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss"));
-    GadgetListModel<TodayListModel> &today = *todayIpList();
-    QList<TodayListModel> invalid;
-    for (int row = 0; row < today.count(); ++row) {
-        TodayListModel entry = today.at(row);
-        if (entry.status != QStringLiteral("Offline") || !entry.isBind.value_or(false))
-            continue;
-        // Stamped in the today list itself, so that the next rebuild over
-        // the same entries keeps the time.
-        if (!entry.invalidStamped) {
-            entry.invalidTime = stamp;
-            entry.invalidStamped = true;
-            today.set(row, entry);
-        }
-        invalid.append(entry);
-    }
-    invalidIpList()->reset(invalid);
-    updateInvalidCount();
-}
-
-void HomePageController::updateInvalidCount()
-{
-    const int count = invalidIpList()->count();
-    setHasInvalid(count > 0);
-    setInvalidCountText(QString::number(count));
-}
-
 void HomePageController::MiangetCollectListRequest(bool isLoading,
                                                    std::function<void(const QList<FavoriteListModel> &)> successBlock)
 {
@@ -196,7 +167,7 @@ void HomePageController::MiangetCollectListRequest(bool isLoading,
     const quint64 generation = ++m_favoriteListGeneration;
     QPointer<HomePageController> self(this);
     request->getCollectListRequest(
-        RequestRepository::scrambledAccountName(), toastOnly, isLoading,
+        RequestRepository::scrambledAccountName(), rooms::toastOnly, isLoading,
         [self, generation, successBlock = std::move(successBlock)](QList<FavoriteListModel> favorites) {
             if (!self || generation != self->m_favoriteListGeneration)
                 return;

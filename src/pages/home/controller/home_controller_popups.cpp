@@ -239,9 +239,8 @@ void HomePageController::chooseAutoRefreshMinutes(const QString &minutes)
 
 void HomePageController::chooseDefaultBilling(int mode)
 {
-    setDefaultBillingModeText(mode == 0 ? QStringLiteral("0") : QStringLiteral("1"));
     setShowDefaultBillingMenu(false);
-    setDefaultBillingMode(mode == 0 ? 0 : 1);
+    m_balances.chooseDefault(mode);
 }
 
 void HomePageController::chooseLanguage(int index)
@@ -258,8 +257,7 @@ void HomePageController::chooseLanguage(int index)
 
 void HomePageController::chooseBalanceKind(bool ipBilling)
 {
-    applyBillingMode(ipBilling);
-    showBalance(ipBilling, ipBilling ? ipBalance() : trafficBalance());
+    m_balances.chooseKind(ipBilling);
     setShowBalanceKindMenu(false);
     ispBottomViewModel()->refreshTodayList(this);
 }

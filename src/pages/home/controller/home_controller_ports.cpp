@@ -2,7 +2,7 @@
 // batch bindings, releases and the port test (CoreBindings does them in the
 // local proxy core), and the copied addresses.
 #include "pages/home/controller/home_controller.h"
-#include "pages/home/controller/core_bindings.h"
+#include "pages/home/controller/bindings/core_bindings.h"
 
 #include "common/config.h"
 #include "common/macro.h"
@@ -28,9 +28,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// How long after a binding the balances are fetched again.
-constexpr int kBalanceAfterBindMs = 1000;
 
 QString text(const char *key) { return TranslationMgr::instance().text(key); }
 
@@ -79,17 +76,6 @@ void HomePageController::followCore()
     searchViewModel()->setLinkFirstPort(std::max(begin, 0));
     searchViewModel()->updateApiURL(apiFilter(), program_values::linkIpBilling);
     searchViewModel()->updateAutoApiURL(autoProxyFilter(), program_values::linkIpBilling);
-}
-
-void HomePageController::refreshBalancesSoon()
-{
-    QPointer<HomePageController> self(this);
-    QTimer::singleShot(kBalanceAfterBindMs, this, [self] {
-        if (!self)
-            return;
-        self->getIpsNumber();
-        self->getFlowNumber();
-    });
 }
 
 void HomePageController::addBoundTodayEntry(const TodayListModel &entry)
@@ -208,7 +194,7 @@ QCoro::Task<> HomePageController::choosePortTask(QString port)
     const int rowKind = m_ipMenuRowKind;
     QPointer<HomePageController> self(this);
     if (source.line) {
-        const std::optional<qint64> balance = co_await fetchIpBalanceReply(true, false, true);
+        const std::optional<qint64> balance = co_await m_balances.fetchIpBalanceReply(true, false, true);
         if (!self || !balance)
             co_return;
         if (*balance <= 0) {
@@ -273,7 +259,7 @@ void HomePageController::BatchGetLinelistRequest(const FilterModel &filter, int 
     LineListQuery query = RequestRepository::lineListQuery(filter);
     query.num = count;
     request->BatchgetLineListRequest(
-        query, toastOnly, isLoading,
+        query, rooms::toastOnly, isLoading,
         [successBlock = std::move(successBlock)](const QList<LineModel> &lines) {
             if (successBlock)
                 successBlock(lines);
@@ -325,7 +311,7 @@ void HomePageController::copyAll()
 
 QCoro::Task<> HomePageController::cheakIPisWork(QString port, Request::Fail fail, Request::Success success)
 {
-    return m_bindings->checkPort(std::move(port), orToast(fail), std::move(success));
+    return m_bindings->checkPort(std::move(port), rooms::orToast(fail), std::move(success));
 }
 
 void HomePageController::Homecheakipiswork(const QString &port)

@@ -7,7 +7,7 @@
 #include "common/macro.h"
 #include "http/http_request.h"
 #include "lang/translation_mgr.h"
-#include "pages/home/controller/core_bindings.h"
+#include "pages/home/controller/bindings/core_bindings.h"
 #include "plugin/s5_proxy_plugin.h"
 #include "utils/crypto_utils.h"
 #include "utils/dialog_stack.h"
@@ -37,7 +37,7 @@ void HomePageController::loginWith(const QString &username, const QString &passw
     QPointer<HomePageController> self(this);
     request
         ->login(
-            username, password, toastOnly,
+            username, password, rooms::toastOnly,
             [self, success = std::move(success)](const LoginModel &login) {
                 if (self)
                     self->onLoggedIn(login, success, false);
@@ -200,10 +200,7 @@ void HomePageController::logout()
     const QString account = config::accountName();
     config::saveIsLogin(false);
     setIsLogin(false);
-    setIpBalance(0);
-    setTrafficBalance(0);
-    m_ipBalanceKnown = m_trafficBalanceKnown = false;
-    setShownBalanceKnown(false);
+    m_balances.forget();
     // Removes the secrets from the credential store too.
     config::saveLoginModel(std::nullopt);
     setLoginModel(LoginModel());

@@ -273,8 +273,7 @@ void HomePageController::onApiHistoryEvent(const ApiHistoryListEvent &event)
     apiHistoryList()->insertAll(0, event.added);
     apiHistoryList()->truncate(local_storage::kApiHistoryLimit);
     // Reports arriving close together fetch the balances once.
-    if (!m_balanceRefreshTimer.isActive())
-        m_balanceRefreshTimer.start();
+    m_balances.refreshAfterReports();
 }
 
 void HomePageController::GetHomepatren()

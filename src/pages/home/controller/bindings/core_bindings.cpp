@@ -1,13 +1,14 @@
 // The client's calls of the core's control API, through its own door, and
 // its single, static and batch bindings.
-#include "pages/home/controller/core_bindings.h"
-#include "pages/home/controller/core_calls.h"
+#include "pages/home/controller/bindings/core_bindings.h"
+#include "pages/home/controller/bindings/core_calls.h"
 
 #include "common/config.h"
 #include "common/macro.h"
 #include "lang/translation_mgr.h"
-#include "pages/home/controller/home_controller.h"
+#include "pages/home/controller/shared/shared_lists.h"
 #include "http/reply_envelope.h"
+#include "http/request_repository.h"
 #include "plugin/s5_proxy_plugin.h"
 #include "utils/crypto_utils.h"
 #include "utils/feedback_overlay.h"
@@ -215,7 +216,7 @@ QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base)
 
 } // namespace core_calls
 
-CoreBindings::CoreBindings(HomePageController &controller) : QObject(&controller), m_c(controller)
+CoreBindings::CoreBindings(SharedLists &lists, Reach reach) : m_lists(lists), m_reach(std::move(reach))
 {
     m_rebindTimer.setSingleShot(true);
     connect(&m_rebindTimer, &QTimer::timeout, this, [this] { rebindSaved(); });
@@ -247,26 +248,25 @@ QCoro::Task<CoreBindings::Outcome> CoreBindings::bindLine(QString port, SetPortT
         {QStringLiteral("port"), port},
         {QStringLiteral("session_id"), CryptoUtils::md5String(v.sn + public_methods::getUUID())},
         {QStringLiteral("region"), v.region},
-        {QStringLiteral("check_type"), m_c.isIpBilling() ? QStringLiteral("0") : QStringLiteral("1")},
+        {QStringLiteral("check_type"), m_reach.ipBilling() ? QStringLiteral("0") : QStringLiteral("1")},
     };
 
     QPointer<CoreBindings> self(this);
     const Outcome outcome =
-        co_await bindInCore(QStringLiteral("/api/set_port_session"), form, m_c.coreApiBase(), true, isLoading);
+        co_await bindInCore(QStringLiteral("/api/set_port_session"), form, m_reach.coreApiBase(), true, isLoading);
     if (outcome != Outcome::Done || !self)
         co_return outcome;
-    HomePageController &c = m_c;
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
 
     switch (type) {
     case SetPortType::fromProxyList: {
         if (isLoading) {
             overlay.showSuccess(text("Extract Ip Success"));
-            c.MaingetLineListRequest(c.proxyListFilter());
+            emit lineListStale();
         }
-        c.addBoundTodayEntry(boundEntry(v, port, nowText(), c.isIpBilling()));
-        c.refreshBalancesSoon();
-        c.portForwardList()->reset(local_storage::updatePortForwardList(1, port, v.ip, v.city, v.country,
+        emit lineBound(boundEntry(v, port, nowText(), m_reach.ipBilling()));
+        emit balancesStale();
+        m_lists.portForwardList()->reset(local_storage::updatePortForwardList(1, port, v.ip, v.city, v.country,
                                                                         {.lineModel = line}));
         break;
     }
@@ -274,14 +274,14 @@ QCoro::Task<CoreBindings::Outcome> CoreBindings::bindLine(QString port, SetPortT
     case SetPortType::fromFavoriteList: {
         if (isLoading)
             overlay.showSuccess(text("Extract Ip Success"));
-        c.MgetTodayListRequest(c.todayListMode());
+        emit todayListStale();
         const bool fromToday = type == SetPortType::fromTodayList;
         local_storage::BoundModels models;
         if (fromToday)
             models.todayListModel = today;
         else
             models.favoriteListModel = favorite;
-        c.portForwardList()->reset(
+        m_lists.portForwardList()->reset(
             local_storage::updatePortForwardList(fromToday ? 2 : 3, port, v.ip, v.city, v.country, models));
         break;
     }
@@ -289,10 +289,7 @@ QCoro::Task<CoreBindings::Outcome> CoreBindings::bindLine(QString port, SetPortT
         break;
     }
     if (isLoading) {
-        c.setIpBalance(c.ipBalance() - 1);
-        c.setTrafficBalance(c.trafficBalance() - 1);
-        c.FistergetIpsNumber();
-        c.getFlowNumber();
+        emit balanceSpent();
     }
     co_return Outcome::Done;
 }
@@ -306,7 +303,7 @@ QCoro::Task<std::optional<CoreBindings::Outcome>> CoreBindings::bindStatic(QStri
     const FormParams form{{QStringLiteral("ip"), *staticIp->ip}, {QStringLiteral("port"), port}};
     QPointer<CoreBindings> self(this);
     const Outcome outcome = co_await bindInCore(QStringLiteral("/api/set_static_port_session"), form,
-                                                m_c.coreApiBase(), false, isLoading);
+                                                m_reach.coreApiBase(), false, isLoading);
     if (outcome != Outcome::Done || !self)
         co_return outcome;
     if (isLoading)
@@ -316,8 +313,8 @@ QCoro::Task<std::optional<CoreBindings::Outcome>> CoreBindings::bindStatic(QStri
     const QString ip = *staticIp->ip;
     local_storage::BoundModels models;
     models.staticIPModel = std::move(staticIp);
-    m_c.portForwardList()->reset(local_storage::updatePortForwardList(4, port, ip, std::nullopt, country, models));
-    m_c.loadStaticProxyList();
+    m_lists.portForwardList()->reset(local_storage::updatePortForwardList(4, port, ip, std::nullopt, country, models));
+    emit staticListStale();
     co_return Outcome::Done;
 }
 
@@ -332,7 +329,7 @@ QCoro::Task<> CoreBindings::bindBatch(int startPort, QList<LineModel> lines)
         const LineModel &line = lines.at(i);
         Json record;
         record["area"] = (line.country + u'-' + line.city + u'-' + line.state).toStdString();
-        record["check_type"] = m_c.isIpBilling() ? 0 : 1;
+        record["check_type"] = m_reach.ipBilling() ? 0 : 1;
         record["client_ip"] = line.ip.toStdString();
         record["expired_time"] = kBatchExpiredTime;
         record["flow_limit"] = kBatchFlowLimit;
@@ -351,7 +348,7 @@ QCoro::Task<> CoreBindings::bindBatch(int startPort, QList<LineModel> lines)
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     overlay.showLoading();
     QPointer<CoreBindings> self(this);
-    const CoreReply call = co_await callCore(path, form, m_c.coreApiBase());
+    const CoreReply call = co_await callCore(path, form, m_reach.coreApiBase());
     overlay.hideLoading();
     if (!self)
         co_return;
@@ -379,7 +376,6 @@ QCoro::Task<> CoreBindings::bindBatch(int startPort, QList<LineModel> lines)
         co_return;
     }
 
-    HomePageController &c = m_c;
     const QString bindTime = nowText();
     const int total = int(records.size());
     int recorded = 0;
@@ -391,16 +387,16 @@ QCoro::Task<> CoreBindings::bindBatch(int startPort, QList<LineModel> lines)
                 continue;
             const LineModel &line = lines.at(i);
             const QString port = QString::number(number);
-            c.addBoundTodayEntry(boundEntry(valuesOf(line), port, bindTime, c.isIpBilling()));
+            emit lineBound(boundEntry(valuesOf(line), port, bindTime, m_reach.ipBilling()));
             // Recorded with its line, so that a restart binds it again.
-            c.portForwardList()->reset(local_storage::updatePortForwardList(1, port, line.ip, line.city,
+            m_lists.portForwardList()->reset(local_storage::updatePortForwardList(1, port, line.ip, line.city,
                                                                             line.country, {.lineModel = line}));
             ++recorded;
         }
     });
     if (recorded > 0) {
-        c.rebuildInvalidList();
-        c.refreshBalancesSoon();
+        m_lists.rebuildInvalidList();
+        emit balancesStale();
     }
     if (recorded == total)
         overlay.showSuccess(text("bacthbind"));
