@@ -24,14 +24,21 @@ QNetworkInformation *networkReports()
 
 HomePageController::HomePageController(QObject *parent)
     : BaseGetController(parent),
+      m_account({.requests = [this] { return request; },
+                 .loggedIn = [this](const LoginModel &login, const std::function<void()> &success,
+                                    bool browserLogin) { onLoggedIn(login, success, browserLogin); },
+                 .openLink = [this](const QString &url) { jumpBrowser(url); }}),
       m_balances({.requests = [this] { return request; },
-                  .quietWhileConnecting = [this](Request::Fail fail) { return quietWhileConnecting(std::move(fail)); }}),
+                  .quietWhileConnecting = [this](Request::Fail fail) {
+                      return m_account.quietWhileConnecting(std::move(fail));
+                  }}),
       m_bindings(new CoreBindings(m_lists, {.coreApiBase = [this] { return coreApiBase(); },
                                             .ipBilling = [this] { return isIpBilling(); },
                                             .signedIn = [this] { return isLogin(); },
-                                            .session = [this] { return m_session; }}))
+                                            .session = [this] { return m_account.number(); }}))
 {
     forwardRoomChanges(m_lists, *this);
+    forwardRoomChanges(m_account, *this);
     forwardRoomChanges(m_balances, *this);
     connect(&m_balances, &Balances::signInWanted, this, &HomePageController::showLoginPage);
     connect(&m_balances, &Balances::billingModeApplied, this, [this](bool ipBilling) {
@@ -62,7 +69,7 @@ HomePageController::HomePageController(QObject *parent)
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             m_configRetry.stop();
-            endReLoginWait();
+            m_account.endReLoginWait();
         });
     // A selection styles the tabs and the navigation in the theme in force
     // only; a theme switch styles the current selection in the new theme, so
@@ -79,17 +86,6 @@ HomePageController::HomePageController(QObject *parent)
     });
     m_closeProxyTimer.setSingleShot(true);
     connect(&m_closeProxyTimer, &QTimer::timeout, this, [this] { closeProxy(); });
-    // The browser login polls once a second until a login or a logout ends
-    // it, or it is too long without an answer; closing the login dialog
-    // leaves it running, so that a login finished later in the browser
-    // still signs the user in.
-    connect(&m_browserLoginTimer, &QTimer::timeout, this, [this] {
-        if (m_browserLoginAge.elapsed() >= browserLoginMaxMs) {
-            stopBrowserLogin();
-            return;
-        }
-        CheakGoogle(closeLoginDialog);
-    });
     // The expiring count follows every change of the static list.
     GadgetListModel<StaticIPModel> *statics = staticIPList();
     connect(statics, &QAbstractItemModel::modelReset, this, &HomePageController::countExpiringStaticIPs);

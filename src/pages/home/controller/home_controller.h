@@ -7,6 +7,7 @@
 #include "pages/home/controller/balances/balances.h"
 #include "pages/home/controller/bindings/core_bindings.h"
 #include "pages/home/controller/hover_holder.h"
+#include "pages/home/controller/session/account_session.h"
 #include "pages/home/controller/shared/room_requests.h"
 #include "pages/home/controller/shared/shared_lists.h"
 #include "pages/home/model/auto_refresh_model.h"
@@ -214,7 +215,7 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(QString, emailController, setEmailController, )
     QEV_HOLDER(QString, passwordController, setPasswordController, )
     // A login or a gift-code exchange is under way: its button is disabled.
-    QEV_READONLY_HOLDER(bool, loginPending, setLoginPending, false)
+    QEV_ACCOUNT_SESSION_FACE(m_account)
     QEV_READONLY_HOLDER(bool, cdkPending, setCdkPending, false)
 
     // How many of staticIPList expire within the coming week; it follows
@@ -245,19 +246,12 @@ public:
     // Starts the country and today-list refreshes once a configuration has
     // arrived and a user is signed in, whichever comes last; never twice.
     void _startTimer();
-    // The automatic re-login with the stored login, while the stored login
-    // waits to be signed in again (stillConnecting).  A try that met no
-    // answer is asked again (RetryPacer), quietly; a refusal of the account
-    // is shown and ends the waiting; a success runs a login's steps.  The
-    // first try of a start shows the loading indicator.
-    void reLogin(bool isLoading = false);
-    // Whether the stored login waits to be signed in again: from the start
-    // until its re-login succeeds or is refused, or a logout, a login of the
-    // user or the quit ends the waiting.
-    bool stillConnecting() const { return m_reLoginWaiting; }
-    // For the actions that need the session or the core: while the client
-    // is still connecting, tells the user so and gives true.
-    bool refuseWhileConnecting() const;
+    // The automatic re-login with the stored login (AccountSession).
+    void reLogin(bool isLoading = false) { m_account.reLogin(isLoading); }
+    // Whether the stored login waits to be signed in again.
+    bool stillConnecting() const { return m_account.stillConnecting(); }
+    // While the client is still connecting, tells the user so and gives true.
+    bool refuseWhileConnecting() const { return m_account.refuseWhileConnecting(); }
     // The machine came online: what the start-up still waits for from the
     // service is asked at once.
     void networkOnline();
@@ -341,10 +335,10 @@ public:
     // succeeds, a logout, or five minutes have passed; closing the login
     // dialog does not end it.  A failed poll is shown once, while the
     // dialog is open; with the dialog closed the poll fails silently.
-    Q_INVOKABLE void startBrowserLogin();
+    Q_INVOKABLE void startBrowserLogin() { m_account.startBrowserLogin(); }
     // One poll of the browser login started last.
-    void CheakGoogle(std::function<void()> success = {});
-    bool browserLoginPolling() const { return m_browserLoginTimer.isActive(); }
+    void CheakGoogle(std::function<void()> success = {}) { m_account.CheakGoogle(std::move(success)); }
+    bool browserLoginPolling() const { return m_account.browserLoginPolling(); }
     // Reloads everything that belongs to the account.
     Q_INVOKABLE void updateUserData();
     Q_INVOKABLE void logout();
@@ -376,8 +370,8 @@ public:
     static constexpr int kRebindDelayMs = CoreBindings::kRebindDelayMs;
     static constexpr int kCloseDelayMs = 1000;
     // The browser login's poll period and how long it polls at most.
-    static constexpr int kBrowserPollMs = 1000;
-    static constexpr int kBrowserLoginMaxMs = 5 * 60 * 1000;
+    static constexpr int kBrowserPollMs = AccountSession::kBrowserPollMs;
+    static constexpr int kBrowserLoginMaxMs = AccountSession::kBrowserLoginMaxMs;
 
     // --- Port context menu and bindings (home_controller_ports.cpp).
 
@@ -527,15 +521,15 @@ public:
     // The local address found at start-up; the local-address menu restores
     // localAddress from it.
     QString startupLocalAddress;
-    // How long the browser login polls at most.
-    int browserLoginMaxMs = kBrowserLoginMaxMs;
+    // How long the browser login polls at most (AccountSession's).
+    int &browserLoginMaxMs = m_account.browserLoginMaxMs;
 
     // How often a timed-out request is repeated.
     static constexpr int kTimeoutRepeats = rooms::kTimeoutRepeats;
     // Delay of the balance refresh after API history events.
     static constexpr int kBalanceRefreshDelayMs = Balances::kRefreshAfterReportsMs;
     // The login dialog's view.
-    static constexpr auto kLoginDialog = "LoginPage";
+    static constexpr auto kLoginDialog = AccountSession::kLoginDialog;
     // The registration and gift-code dialogs' views.
     static constexpr auto kRegisterDialog = "RegisterPage";
     static constexpr auto kCdkDialog = "HomeCdkView";
@@ -556,28 +550,13 @@ private:
     // Fills the account fields from the stored login and runs what follows
     // a login, in the order of a password login or a browser login.
     void onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin);
-    void loginWith(const QString &username, const QString &password, std::function<void()> success);
-    void stopBrowserLogin();
-    // Closes the login dialog when it is the topmost one.
-    static void closeLoginDialog();
     // A bound line entered into the today list (stored and shown first, and
     // reported to the service under traffic billing).
     void addBoundTodayEntry(const TodayListModel &entry);
 
     QTimer m_countryRefreshTimer;
     QTimer m_todayRefreshTimer;
-    QTimer m_browserLoginTimer;
     QTimer m_closeProxyTimer;
-    QElapsedTimer m_browserLoginAge;
-    QString m_browserDevice;
-    bool m_browserPollOpen = false;
-    // A failure of this browser login's poll was shown.
-    bool m_browserFailureShown = false;
-    int m_openLogins = 0;
-    // The account signed in (none while signed out), and a number that
-    // changes with it: a start of the proxy core is for one such session.
-    std::optional<QString> m_sessionAccount;
-    quint64 m_session = 0;
     // The session whose start of the core is under way.
     std::optional<quint64> m_startingSession;
     // The address the running core serves on (with loopback).
@@ -599,20 +578,7 @@ private:
     int m_ipMenuRowKind = 0;
     bool m_hasConfig = false;
     bool m_refreshTimersStarted = false;
-    // The stored login waits to be signed in again (stillConnecting), in
-    // the session it began in; only its replies in that session count.
-    bool m_reLoginWaiting = false;
-    quint64 m_reLoginSession = 0;
-    // The window said that the service cannot be reached, once a waiting.
-    bool m_reLoginUnreachableShown = false;
-    // Ends that waiting: no more tries, and no reply of an earlier one acts.
-    void endReLoginWait();
-    // A failure of what the start-up needs from the service: true when it
-    // met no answer and is to be asked again; otherwise the service's
-    // refusal is shown (a cancel, the client's own, is not).
-    static bool askAgainAfter(int code, const QString &msg);
     RetryPacer m_configRetry{[this] { configRequest(); }};
-    RetryPacer m_reLoginRetry{[this] { reLogin(); }};
     // The small start-up requests whose last try met no answer.
     enum Unanswered : unsigned { PartnersUnanswered = 1, UpdateUnanswered = 2, AdvertUnanswered = 4,
                                  PublicIpUnanswered = 8 };
@@ -621,11 +587,6 @@ private:
     // Its toast is that of quietWhileConnecting(), or always shown when the
     // user asked (`quiet` false).
     Request::Fail markUnanswered(Unanswered request, bool quiet = true);
-    // `fail` with the request layer's error toast, except for a failure
-    // that met no answer while the stored login waits for the service: the
-    // window has said once that the client keeps trying, and what failed is
-    // asked again once the service answers.
-    Request::Fail quietWhileConnecting(Request::Fail fail);
     void askUnansweredAgain();
 
 public:
@@ -747,13 +708,14 @@ public:
     bool proxyStarted = false;
     // The number of the account session (it changes at every sign-in and
     // sign-out): work begun in one session ends without effect in another.
-    quint64 accountSession() const { return m_session; }
+    quint64 accountSession() const { return m_account.number(); }
     // The bindings in the local proxy core.
     CoreBindings *coreBindings() const { return m_bindings; }
 
 private:
     WindowUtil m_windowUtil;
     SharedLists m_lists;
+    AccountSession m_account;
     Balances m_balances;
     CoreBindings *m_bindings;
 };
