@@ -32,6 +32,10 @@ HomePageController::HomePageController(QObject *parent)
                   .quietWhileConnecting = [this](Request::Fail fail) {
                       return m_account.quietWhileConnecting(std::move(fail));
                   }}),
+      m_loads(m_lists, {.requests = [this] { return request; },
+                        .signedIn = [this] { return isLogin(); },
+                        .ipBilling = [this] { return isIpBilling(); },
+                        .lineFilter = [this] { return proxyListFilter(); }}),
       m_bindings(new CoreBindings(m_lists, {.coreApiBase = [this] { return coreApiBase(); },
                                             .ipBilling = [this] { return isIpBilling(); },
                                             .signedIn = [this] { return isLogin(); },
@@ -40,6 +44,11 @@ HomePageController::HomePageController(QObject *parent)
     forwardRoomChanges(m_lists, *this);
     forwardRoomChanges(m_account, *this);
     forwardRoomChanges(m_balances, *this);
+    forwardRoomChanges(m_loads, *this);
+    connect(&m_loads, &ListLoads::locationRefreshDue, this, &HomePageController::refreshLocationData);
+    connect(&m_loads, &ListLoads::lineSortStale, this, [this] { proxyListSortViewModel()->clearSort(); });
+    connect(&m_loads, &ListLoads::todaySortStale, this, [this] { todayListSortViewModel()->clearSort(); });
+    connect(&m_loads, &ListLoads::favoriteSortStale, this, [this] { favoriteListSortViewModel()->clearSort(); });
     connect(&m_balances, &Balances::signInWanted, this, &HomePageController::showLoginPage);
     connect(&m_balances, &Balances::billingModeApplied, this, [this](bool ipBilling) {
         searchViewModel()->updateAutoApiURL(autoProxyFilter(), ipBilling);
@@ -49,14 +58,9 @@ HomePageController::HomePageController(QObject *parent)
     connect(m_bindings, &CoreBindings::lineListStale, this, [this] { MaingetLineListRequest(proxyListFilter()); });
     connect(m_bindings, &CoreBindings::todayListStale, this, [this] { MgetTodayListRequest(todayListMode()); });
     connect(m_bindings, &CoreBindings::staticListStale, this, [this] { loadStaticProxyList(); });
-    connect(m_bindings, &CoreBindings::lineBound, this, &HomePageController::addBoundTodayEntry);
+    connect(m_bindings, &CoreBindings::lineBound, &m_loads, &ListLoads::addBoundTodayEntry);
     connect(m_bindings, &CoreBindings::balancesStale, &m_balances, &Balances::refreshSoon);
     connect(m_bindings, &CoreBindings::balanceSpent, &m_balances, &Balances::spendOne);
-    connect(&m_countryRefreshTimer, &QTimer::timeout, this, [this] {
-        refreshLocationData();
-        MaingetLineListRequest(proxyListFilter());
-    });
-    connect(&m_todayRefreshTimer, &QTimer::timeout, this, [this] { MgetTodayListRequest(todayListMode()); });
     // The machine coming online asks at once what the start-up waits for;
     // without a back-end to report it, the pauses alone ask again.
     if (QNetworkInformation *network = networkReports())
@@ -86,12 +90,6 @@ HomePageController::HomePageController(QObject *parent)
     });
     m_closeProxyTimer.setSingleShot(true);
     connect(&m_closeProxyTimer, &QTimer::timeout, this, [this] { closeProxy(); });
-    // The expiring count follows every change of the static list.
-    GadgetListModel<StaticIPModel> *statics = staticIPList();
-    connect(statics, &QAbstractItemModel::modelReset, this, &HomePageController::countExpiringStaticIPs);
-    connect(statics, &QAbstractItemModel::rowsInserted, this, &HomePageController::countExpiringStaticIPs);
-    connect(statics, &QAbstractItemModel::rowsRemoved, this, &HomePageController::countExpiringStaticIPs);
-    connect(statics, &QAbstractItemModel::dataChanged, this, &HomePageController::countExpiringStaticIPs);
     // A login that completes after the configuration still starts the
     // refreshes.
     connect(this, &HomePageController::isLoginChanged, this, &HomePageController::_startTimer);
@@ -106,14 +104,6 @@ HomePageController *HomePageController::create(QQmlEngine *, QJSEngine *)
     auto *controller = Inject::find<HomePageController>();
     QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
     return controller;
-}
-
-std::optional<int> HomePageController::refreshIntervalMs(qint64 seconds)
-{
-    constexpr qint64 kDaySeconds = 24 * 3600;
-    if (seconds < 1)
-        return std::nullopt;
-    return int(std::min(seconds, kDaySeconds) * 1000);
 }
 
 void HomePageController::fillAccountFields(const LoginModel &login)

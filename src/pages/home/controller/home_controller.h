@@ -7,6 +7,7 @@
 #include "pages/home/controller/balances/balances.h"
 #include "pages/home/controller/bindings/core_bindings.h"
 #include "pages/home/controller/hover_holder.h"
+#include "pages/home/controller/lists/list_loads.h"
 #include "pages/home/controller/session/account_session.h"
 #include "pages/home/controller/shared/room_requests.h"
 #include "pages/home/controller/shared/shared_lists.h"
@@ -123,7 +124,6 @@ class HomePageController : public BaseGetController
     QEV_READONLY_HOLDER(QString, appBuildNumber, setAppBuildNumber, )
     QEV_READONLY_HOLDER(int, ispTab, setIspTab, 1)
     QEV_READONLY_HOLDER(int, staticTab, setStaticTab, 1)
-    QEV_READONLY_HOLDER(bool, lineListComplete, setLineListComplete, false)
     QEV_HOLDER(bool, showOfflineIPs, setShowOfflineIPs, true)
     QEV_READONLY_HOLDER(bool, isTodayTab, setIsTodayTab, false)
     QEV_READONLY_HOLDER(bool, isLogin, setIsLogin, false)
@@ -141,9 +141,7 @@ class HomePageController : public BaseGetController
     // Lists; the port table, the today, invalid and API lists and the
     // invalid count are the shared lists'.
     QEV_SHARED_LISTS_FACE(m_lists)
-    QEV_CONSTANT(GadgetListModel<LineModel>, proxyLineList)
-    QEV_CONSTANT(GadgetListModel<FavoriteListModel>, favoriteIpList)
-    QEV_CONSTANT(GadgetListModel<StaticIPModel>, staticIPList)
+    QEV_LIST_LOADS_FACE(m_loads)
     QEV_CONSTANT(GadgetListModel<HomeMessageModel>, messageList)
     QEV_CONSTANT(GadgetListModel<HomePartnerModel>, partnerList)
 
@@ -218,9 +216,6 @@ class HomePageController : public BaseGetController
     QEV_ACCOUNT_SESSION_FACE(m_account)
     QEV_READONLY_HOLDER(bool, cdkPending, setCdkPending, false)
 
-    // How many of staticIPList expire within the coming week; it follows
-    // the list.
-    QEV_READONLY_HOLDER(int, staticExpiringSoonCount, setStaticExpiringSoonCount, 0)
 
 public:
     explicit HomePageController(QObject *parent = nullptr);
@@ -271,52 +266,56 @@ public:
     // The public IP; with the indicator, a success toast too.
     Q_INVOKABLE void checkIp(bool isLoading = false);
     // The stored today list, with the stored API today list in front.
-    void AddLoclTodayList();
+    void AddLoclTodayList() { m_loads.AddLoclTodayList(); }
 
-    // --- List loading (home_controller_lists.cpp).  Every loader does
-    // nothing while nobody is signed in; when two loads of one list overlap,
-    // only the reply to the newest request is shown.
+    // --- List loading (ListLoads): nothing while nobody is signed in; of
+    // two overlapping loads of one list only the newest reply is shown.
 
-    // The service's lines for `filter` into proxyLineList, with fresh pings;
-    // lineListComplete once a reply has fewer than 100 lines.
+    // The service's lines for `filter` into proxyLineList.
     void MaingetLineListRequest(const FilterModel &filter, bool isLoading = false,
                                 std::function<void(const QList<LineModel> &)> successBlock = {},
-                                Request::Fail fail = {});
+                                Request::Fail fail = {})
+    {
+        m_loads.MaingetLineListRequest(filter, isLoading, std::move(successBlock), std::move(fail));
+    }
     Q_INVOKABLE void loadLineList(bool isLoading = false) { MaingetLineListRequest(proxyListFilter(), isLoading); }
-    // A reply's lines shown as the proxy list: each given a fresh ping (in
-    // `lines` too), lineListComplete below 100 lines, the list's sort cleared.
-    void showLineList(QList<LineModel> &lines);
-    // The account's today list of `type` (0 IP billing, 3 traffic billing),
-    // merged with the API lines of the billing in use, marked with the local
-    // ports they are bound to, sorted, stored, and the invalid list rebuilt.
+    // A reply's lines shown as the proxy list, with fresh pings.
+    void showLineList(QList<LineModel> &lines) { m_loads.showLineList(lines); }
+    // The account's today list of `type` (0 IP billing, 3 traffic billing).
     void MgetTodayListRequest(int type, bool isLoading = false,
                               std::function<void(const QList<TodayListModel> &)> success = {},
-                              Request::Fail fail = {});
+                              Request::Fail fail = {})
+    {
+        m_loads.MgetTodayListRequest(type, isLoading, std::move(success), std::move(fail));
+    }
     Q_INVOKABLE void loadTodayList(bool isLoading = false) { MgetTodayListRequest(todayListMode(), isLoading); }
     // The invalid list rebuilt from todayIpList (SharedLists).
     void rebuildInvalidList() { m_lists.rebuildInvalidList(); }
+    // The favourites.
     void MiangetCollectListRequest(bool isLoading = false,
-                                   std::function<void(const QList<FavoriteListModel> &)> successBlock = {});
+                                   std::function<void(const QList<FavoriteListModel> &)> successBlock = {})
+    {
+        m_loads.MiangetCollectListRequest(isLoading, std::move(successBlock));
+    }
     Q_INVOKABLE void loadFavorites(bool isLoading = false) { MiangetCollectListRequest(isLoading); }
-    Q_INVOKABLE void NewFavoerite(const QString &ip, const QString &sn);
-    Q_INVOKABLE void NewCancelFavorite(const QString &ip, const QString &sn);
-    // "Unfavorite All Offline IP": removes every favourite that is not
-    // online, all at once; when every removal has answered and at least one
-    // succeeded, one success toast and one reload of the favourites.
+    // A line into the favourites, and out of them.
+    Q_INVOKABLE void NewFavoerite(const QString &ip, const QString &sn) { m_loads.NewFavoerite(ip, sn); }
+    Q_INVOKABLE void NewCancelFavorite(const QString &ip, const QString &sn) { m_loads.NewCancelFavorite(ip, sn); }
+    // "Unfavorite All Offline IP": every favourite that is not online.
     Q_INVOKABLE void unfavoriteAllOffline() { unfavoriteAllOfflineTask(); }
-    QCoro::Task<> unfavoriteAllOfflineTask();
+    QCoro::Task<> unfavoriteAllOfflineTask() { return m_loads.unfavoriteAllOfflineTask(); }
     // The pencil of a favourites row (`favorite` a FavoriteListModel): the
-    // note holders take the favourite, the remark editor's field its
-    // current remark (empty when it has none), and the editor opens.
+    // remark editor opens with the favourite and its current remark.
     Q_INVOKABLE void editFavoriteRemark(const QVariant &favorite);
-    // Saves a favourite's remark; the shown favourite takes the new remark.
+    // Saves a favourite's remark; the other fields describe the line shown.
     Q_INVOKABLE void MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
-                                                 const QString &server, const QString &country, const QString &state,
-                                                 const QString &city, const QString &postal, const QString &bindTime);
+                                                 const QString &, const QString &, const QString &, const QString &,
+                                                 const QString &, const QString &)
+    {
+        m_loads.saveFavoriteRemark(ip, remark, sn);
+    }
     // The static IPs, each with the local port it is bound to.
-    Q_INVOKABLE void loadStaticProxyList(bool isLoading = false);
-    // Sets staticExpiringSoonCount from staticIPList and the clock.
-    void countExpiringStaticIPs();
+    Q_INVOKABLE void loadStaticProxyList(bool isLoading = false) { m_loads.loadStaticProxyList(isLoading); }
 
     // --- Account session and the proxy core (home_controller_session.cpp).
 
@@ -514,9 +513,9 @@ public:
 
     // The period of a periodic refresh given in seconds: none below one
     // second, at most a day.
-    static std::optional<int> refreshIntervalMs(qint64 seconds);
-    const QTimer &countryRefreshTimer() const { return m_countryRefreshTimer; }
-    const QTimer &todayRefreshTimer() const { return m_todayRefreshTimer; }
+    static std::optional<int> refreshIntervalMs(qint64 seconds) { return ListLoads::refreshIntervalMs(seconds); }
+    const QTimer &countryRefreshTimer() const { return m_loads.countryRefreshTimer(); }
+    const QTimer &todayRefreshTimer() const { return m_loads.todayRefreshTimer(); }
 
     // The local address found at start-up; the local-address menu restores
     // localAddress from it.
@@ -541,21 +540,13 @@ private:
     QCoro::Task<> storeMatchedIsps(IspListReply reply);
     void onApiHistoryEvent(const ApiHistoryListEvent &event);
 
-    // The signed-in account's today list, in todayIpList, extended by the
-    // stored API today list without repeating an IP.
-    void mergeApiTodayList(const QList<TodayListModel> &api);
     // Follows the account signed in: a sign-out or another account begins a
     // new session.
     void followAccount();
     // Fills the account fields from the stored login and runs what follows
     // a login, in the order of a password login or a browser login.
     void onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin);
-    // A bound line entered into the today list (stored and shown first, and
-    // reported to the service under traffic billing).
-    void addBoundTodayEntry(const TodayListModel &entry);
 
-    QTimer m_countryRefreshTimer;
-    QTimer m_todayRefreshTimer;
     QTimer m_closeProxyTimer;
     // The session whose start of the core is under way.
     std::optional<quint64> m_startingSession;
@@ -564,12 +555,6 @@ private:
     // The login or a setting of the core changed while the core was
     // starting: it is handed over once the start is done.
     bool m_coreUpdateWanted = false;
-    // Request generation per list: a reply is shown only when no newer
-    // request of that list was sent after it.
-    quint64 m_lineListGeneration = 0;
-    quint64 m_todayListGeneration = 0;
-    quint64 m_favoriteListGeneration = 0;
-    quint64 m_staticListGeneration = 0;
     // Port tests of the today list: only the newest one's answer counts.
     quint64 m_portCheckGeneration = 0;
     IpMenuSource m_ipMenuSource;
@@ -577,7 +562,6 @@ private:
     int m_batchPortCount = 0;
     int m_ipMenuRowKind = 0;
     bool m_hasConfig = false;
-    bool m_refreshTimersStarted = false;
     RetryPacer m_configRetry{[this] { configRequest(); }};
     // The small start-up requests whose last try met no answer.
     enum Unanswered : unsigned { PartnersUnanswered = 1, UpdateUnanswered = 2, AdvertUnanswered = 4,
@@ -717,5 +701,6 @@ private:
     SharedLists m_lists;
     AccountSession m_account;
     Balances m_balances;
+    ListLoads m_loads;
     CoreBindings *m_bindings;
 };

@@ -78,16 +78,6 @@ void HomePageController::followCore()
     searchViewModel()->updateAutoApiURL(autoProxyFilter(), program_values::linkIpBilling);
 }
 
-void HomePageController::addBoundTodayEntry(const TodayListModel &entry)
-{
-    local_storage::addTodayList(entry);
-    todayIpList()->prepend(entry);
-    // Under traffic billing the service keeps the account's today list.
-    if (!isIpBilling())
-        request->MianAddTodayListRequest(entry.ip, entry.sn, entry.server, entry.country, entry.state, entry.city,
-                                         RequestRepository::loginSessionId());
-}
-
 // --- The context menu --------------------------------------------------------
 
 void HomePageController::showIpMenu(Qt::MouseButtons buttons, bool fromMouse, QPointF at, int rowKind,

@@ -81,38 +81,6 @@ void HomePageController::updateUserData()
     loadStaticProxyList();
 }
 
-void HomePageController::AddLoclTodayList()
-{
-    std::optional<QList<TodayListModel>> today = local_storage::getTodayList();
-    std::optional<QList<TodayListModel>> api = local_storage::getAPITodayList();
-    if (today) {
-        public_methods::removeMoreThan24(*today);
-        todayIpList()->reset(*today);
-    }
-    if (api) {
-        local_storage::removeAPIMoreThan24(*api);
-        mergeApiTodayList(*api);
-    }
-}
-
-void HomePageController::mergeApiTodayList(const QList<TodayListModel> &api)
-{
-    // Each goes to the front, so the API lines stand first, last stored
-    // first; an IP already listed is not listed again.
-    QList<TodayListModel> list = todayIpList()->items();
-    QSet<QString> listed;
-    for (const TodayListModel &entry : list)
-        listed.insert(entry.ip);
-    for (TodayListModel entry : api) {
-        if (listed.contains(entry.ip))
-            continue;
-        listed.insert(entry.ip);
-        entry.type = 1;
-        list.prepend(entry);
-    }
-    todayIpList()->reset(list);
-}
-
 // --- Logout ------------------------------------------------------------------
 
 void HomePageController::logout()

@@ -147,18 +147,8 @@ void HomePageController::onConfig(const ConfigModel &config)
 
 void HomePageController::_startTimer()
 {
-    if (m_refreshTimersStarted || !m_hasConfig || !isLogin())
-        return;
-    m_refreshTimersStarted = true;
-    const ConfigModel config = configModel();
-    // A period the service sends as 0, negative or absurd makes no busy
-    // timer: below a second none runs, above a day it runs daily.
-    const auto start = [](QTimer &timer, const std::optional<qint64> &seconds) {
-        if (const std::optional<int> interval = seconds ? refreshIntervalMs(*seconds) : std::nullopt)
-            timer.start(*interval);
-    };
-    start(m_countryRefreshTimer, config.flush_country);
-    start(m_todayRefreshTimer, config.flush_today);
+    if (m_hasConfig && isLogin())
+        m_loads.startRefreshes(configModel());
 }
 
 void HomePageController::refreshLocationData()
