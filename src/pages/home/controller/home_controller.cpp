@@ -36,6 +36,8 @@ HomePageController::HomePageController(QObject *parent)
                         .signedIn = [this] { return isLogin(); },
                         .ipBilling = [this] { return isIpBilling(); },
                         .lineFilter = [this] { return proxyListFilter(); }}),
+      m_popups(m_lists, *searchViewModel(), *settingViewModel(),
+               {.forcedUpdate = [this] { return isForcedUpdate(); }, .dark = [this] { return isDark(); }}),
       m_bindings(new CoreBindings(m_lists, {.coreApiBase = [this] { return coreApiBase(); },
                                             .ipBilling = [this] { return isIpBilling(); },
                                             .signedIn = [this] { return isLogin(); },
@@ -45,6 +47,7 @@ HomePageController::HomePageController(QObject *parent)
     forwardRoomChanges(m_account, *this);
     forwardRoomChanges(m_balances, *this);
     forwardRoomChanges(m_loads, *this);
+    forwardRoomChanges(m_popups, *this);
     connect(&m_loads, &ListLoads::locationRefreshDue, this, &HomePageController::refreshLocationData);
     connect(&m_loads, &ListLoads::lineSortStale, this, [this] { proxyListSortViewModel()->clearSort(); });
     connect(&m_loads, &ListLoads::todaySortStale, this, [this] { todayListSortViewModel()->clearSort(); });

@@ -8,6 +8,7 @@
 #include "pages/home/controller/bindings/core_bindings.h"
 #include "pages/home/controller/hover_holder.h"
 #include "pages/home/controller/lists/list_loads.h"
+#include "pages/home/controller/popups/popup_state.h"
 #include "pages/home/controller/session/account_session.h"
 #include "pages/home/controller/shared/room_requests.h"
 #include "pages/home/controller/shared/shared_lists.h"
@@ -104,7 +105,6 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(bool, showNoticeBanner, setShowNoticeBanner, false)
     QEV_READONLY_HOLDER(QString, noticeTitle, setNoticeTitle, )
     QEV_READONLY_HOLDER(QString, noticeSubtitle, setNoticeSubtitle, )
-    QEV_HOLDER(bool, showDefaultBillingMenu, setShowDefaultBillingMenu, false)
     QEV_HOLDER(bool, registerEmailFocused, setRegisterEmailFocused, false)
     QEV_HOLDER(bool, registerPasswordFocused, setRegisterPasswordFocused, false)
     QEV_HOLDER(bool, registerCodeFocused, setRegisterCodeFocused, false)
@@ -133,7 +133,6 @@ class HomePageController : public BaseGetController
     // service sent it; the pane renders it through SafeHtml).
     QEV_READONLY_HOLDER(QString, selectedMessageText, setSelectedMessageText, )
     QEV_HOLDER(bool, showAutoRefreshControl, setShowAutoRefreshControl, false)
-    QEV_HOLDER(QString, batchPortCountText, setBatchPortCountText, )
     // The proxy list's scroll position (its top, in logical pixels), kept
     // while the page is rebuilt; only the list itself moves it.
     QEV_HOLDER(qreal, proxyListScrollController, setProxyListScrollController, 0)
@@ -145,40 +144,12 @@ class HomePageController : public BaseGetController
     QEV_CONSTANT(GadgetListModel<HomeMessageModel>, messageList)
     QEV_CONSTANT(GadgetListModel<HomePartnerModel>, partnerList)
 
-    // Pointer-hover flags.
-    QEV_READONLY_HOLDER(bool, themeButtonHover, setThemeButtonHover, false)
-    QEV_READONLY_HOLDER(bool, messageButtonHover, setMessageButtonHover, false)
-    QEV_READONLY_HOLDER(bool, popupCloseHover, setPopupCloseHover, false)
-    QEV_READONLY_HOLDER(bool, ipBalanceRowHover, setIpBalanceRowHover, false)
-    QEV_READONLY_HOLDER(bool, trafficBalanceRowHover, setTrafficBalanceRowHover, false)
-    QEV_READONLY_HOLDER(bool, countryCodeButtonHover, setCountryCodeButtonHover, false)
-    QEV_READONLY_HOLDER(bool, checkButtonHover, setCheckButtonHover, false)
-    QEV_READONLY_HOLDER(bool, documentationItemHover, setDocumentationItemHover, false)
-    QEV_READONLY_HOLDER(bool, videoTutorialItemHover, setVideoTutorialItemHover, false)
-    QEV_READONLY_HOLDER(bool, feedbackItemHover, setFeedbackItemHover, false)
-    QEV_READONLY_HOLDER(bool, logOutItemHover, setLogOutItemHover, false)
-    QEV_READONLY_HOLDER(bool, redeemItemHover, setRedeemItemHover, false)
-    QEV_READONLY_HOLDER(bool, referralItemHover, setReferralItemHover, false)
-    QEV_READONLY_HOLDER(bool, partnerItemHover, setPartnerItemHover, false)
-    QEV_READONLY_HOLDER(bool, languageItemHover, setLanguageItemHover, false)
+    // The popups, the overlay stack's layers, the hover flags and the port
+    // context menu (PopupState).
+    QEV_POPUP_STATE_FACE(m_popups)
 
     // Layers of the home page's overlay stack, and the remark editor.
-    QEV_HOLDER(bool, showPortForwardList, setShowPortForwardList, false)
-    QEV_HOLDER(bool, showInvalidList, setShowInvalidList, false)
-    QEV_HOLDER(bool, showUpdate, setShowUpdate, false)
-    QEV_HOLDER(bool, showPersonalCenter, setShowPersonalCenter, false)
-    QEV_HOLDER(bool, showAutoRefreshMenu, setShowAutoRefreshMenu, false)
-    QEV_HOLDER(bool, showLineCountMenu, setShowLineCountMenu, false)
-    QEV_HOLDER(bool, showLocalAddressMenu, setShowLocalAddressMenu, false)
-    QEV_HOLDER(bool, showLanguageMenu, setShowLanguageMenu, false)
-    QEV_HOLDER(bool, showActivePopup, setShowActivePopup, false)
-    QEV_HOLDER(bool, showBalanceKindMenu, setShowBalanceKindMenu, false)
-    QEV_HOLDER(bool, showMessages, setShowMessages, false)
-    QEV_HOLDER(bool, showPartners, setShowPartners, false)
-    QEV_HOLDER(bool, showTip, setShowTip, false)
     QEV_READONLY_HOLDER(bool, portChecking, setPortChecking, true)
-    QEV_HOLDER(bool, showNote, setShowNote, false)
-    QEV_HOLDER(bool, showBatchForwardTip, setShowBatchForwardTip, false)
     QEV_HOLDER(QString, noteRemark, setNoteRemark, )
     QEV_HOLDER(QString, noteIp, setNoteIp, )
     QEV_HOLDER(QString, noteSn, setNoteSn, )
@@ -191,22 +162,12 @@ class HomePageController : public BaseGetController
     // The port check's result and the batch binding's end, shown by the
     // port-check tip and the batch-forward confirmation.
     QEV_READONLY_HOLDER(bool, isCheckSuccess, setIsCheckSuccess, false)
-    QEV_HOLDER(bool, showPortCheckSuccess, setShowPortCheckSuccess, false)
     QEV_READONLY_HOLDER(bool, batchBindDone, setBatchBindDone, false)
     // Why the last port test failed; empty while it runs or after success.
     QEV_READONLY_HOLDER(QString, portCheckFailure, setPortCheckFailure, )
     // The balance change the refund success dialog shows ("4 -> 5").
     QEV_READONLY_HOLDER(QString, returnBalanceText, setReturnBalanceText, )
 
-    // The port context menu: open at (ipMenuX, ipMenuY) in the window's
-    // overlay, with its one entry (none for a favourite that is not online)
-    // and the port menu's items.
-    QEV_READONLY_HOLDER(bool, ipMenuOpen, setIpMenuOpen, false)
-    QEV_READONLY_HOLDER(qreal, ipMenuX, setIpMenuX, 0)
-    QEV_READONLY_HOLDER(qreal, ipMenuY, setIpMenuY, 0)
-    QEV_READONLY_HOLDER(bool, ipMenuHasEntry, setIpMenuHasEntry, false)
-    QEV_READONLY_HOLDER(PortMenuEntry, ipMenuEntry, setIpMenuEntry, )
-    QEV_CONSTANT(GadgetListModel<PortMenuItem>, portMenuItems)
 
     // Text fields of the dialogs.
     QEV_HOLDER(QString, cdkController, setCdkController, )
@@ -374,25 +335,29 @@ public:
 
     // --- Port context menu and bindings (home_controller_ports.cpp).
 
-    // Opens the port context menu at (x, y) for a row, when the secondary
-    // mouse button alone is pressed (`buttons` the pressed buttons,
-    // `fromMouse` false for a touch or a synthesised event).  `rowKind` is
-    // 1 for list rows, 2 for static-IP rows.
-    void showIpMenu(Qt::MouseButtons buttons, bool fromMouse, QPointF at, int rowKind, const IpMenuSource &source);
+    // Opens the port context menu at `at` for a row on a secondary click
+    // of the mouse (PopupState); `rowKind` 1 list rows, 2 static-IP rows.
+    void showIpMenu(Qt::MouseButtons buttons, bool fromMouse, QPointF at, int rowKind, const IpMenuSource &source)
+    {
+        m_popups.showIpMenu(buttons, fromMouse, at, rowKind, source);
+    }
     // The same from a view: `model` holds the row's LineModel,
     // TodayListModel, FavoriteListModel or StaticIPModel.
     Q_INVOKABLE void showIpMenuFor(int buttons, bool fromMouse, qreal x, qreal y, int rowKind, const QVariant &model);
     // One item per port-table entry: "40003(free)" or "40003(used)".
-    QList<PortMenuItem> getPopupMenuItems() const;
+    QList<PortMenuItem> getPopupMenuItems() const { return m_popups.getPopupMenuItems(); }
     // The context menu's entry; the range row only when wanted, not static
     // and the port table is not empty.
-    PortMenuEntry buildPortPopupMenuItem(bool wantRange, bool isStatic = false) const;
+    PortMenuEntry buildPortPopupMenuItem(bool wantRange, bool isStatic = false) const
+    {
+        return m_popups.buildPortPopupMenuItem(wantRange, isStatic);
+    }
     // A port chosen in the port menu.
     Q_INVOKABLE void choosePort(const QString &port);
     QCoro::Task<> choosePortTask(QString port);
     // The "Forwarding" range row: the batch-forward confirmation.
-    Q_INVOKABLE void forwardRange();
-    Q_INVOKABLE void closeIpMenu();
+    Q_INVOKABLE void forwardRange() { m_popups.forwardRange(); }
+    Q_INVOKABLE void closeIpMenu() { m_popups.closeIpMenu(); }
 
     // Binds one line (the first of line, today-list line, favourite) to a
     // local port; true when the core accepted it.
@@ -508,8 +473,8 @@ public:
     // range its menu row showed when it was chosen (at least one port).
     Q_INVOKABLE void confirmBatchForward();
     // The range the confirmation binds, taken by forwardRange().
-    int batchBeginPort() const { return m_batchBeginPort; }
-    int batchPortCount() const { return m_batchPortCount; }
+    int batchBeginPort() const { return m_popups.batchBeginPort(); }
+    int batchPortCount() const { return m_popups.batchPortCount(); }
 
     // The period of a periodic refresh given in seconds: none below one
     // second, at most a day.
@@ -557,10 +522,6 @@ private:
     bool m_coreUpdateWanted = false;
     // Port tests of the today list: only the newest one's answer counts.
     quint64 m_portCheckGeneration = 0;
-    IpMenuSource m_ipMenuSource;
-    int m_batchBeginPort = 0;
-    int m_batchPortCount = 0;
-    int m_ipMenuRowKind = 0;
     bool m_hasConfig = false;
     RetryPacer m_configRetry{[this] { configRequest(); }};
     // The small start-up requests whose last try met no answer.
@@ -651,7 +612,7 @@ public:
 
     // Writes the hover holder `holder` (a Hover::Holder) of the controller
     // or of its view models; Hover::None and unknown values write nothing.
-    Q_INVOKABLE void setHover(int holder, bool hovered);
+    Q_INVOKABLE void setHover(int holder, bool hovered) { m_popups.setHover(holder, hovered); }
     // Escape: closes the topmost modal dialog, else the topmost layer of the
     // home page, as its close icon does (the balance-kind menu, the advert,
     // the update notice unless it is forced, the language menu, one of the
@@ -702,5 +663,6 @@ private:
     AccountSession m_account;
     Balances m_balances;
     ListLoads m_loads;
+    PopupState m_popups;
     CoreBindings *m_bindings;
 };

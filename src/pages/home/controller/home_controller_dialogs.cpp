@@ -59,8 +59,8 @@ void HomePageController::partnerPanelShown()
 void HomePageController::confirmBatchForward()
 {
     setShowBatchForwardTip(false);
-    if (m_batchPortCount >= 1)
-        BatchStarBind(m_batchBeginPort, m_batchPortCount);
+    if (batchPortCount() >= 1)
+        BatchStarBind(batchBeginPort(), batchPortCount());
 }
 
 void HomePageController::editFavoriteRemark(const QVariant &favorite)
