@@ -43,6 +43,7 @@ HomePageController::HomePageController(QObject *parent)
                                             .signedIn = [this] { return isLogin(); },
                                             .session = [this] { return m_account.number(); }}))
 {
+    forwardRoomChanges(m_page, *this);
     forwardRoomChanges(m_lists, *this);
     forwardRoomChanges(m_account, *this);
     forwardRoomChanges(m_balances, *this);
