@@ -104,7 +104,8 @@ public:
     void onInit() override;
     WindowUtil *windowUtil() { return &m_windowUtil; }
 
-    // --- Start-up and configuration (home_controller.cpp, home_controller_startup.cpp).
+    // --- Start-up and configuration (home_controller.cpp, home_controller_startup.cpp,
+    // home_controller_messages.cpp).
 
     // Configuration, public IP, advert, version, update check, local address, then the stored login's re-login.
     void initWithNetwork();
