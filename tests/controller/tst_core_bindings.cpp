@@ -8,7 +8,7 @@
 // core's place to hold or read what the client sends it.
 #include "session_peers.h"
 
-#include "pages/home/controller/core_bindings.h"
+#include "pages/home/controller/bindings/core_bindings.h"
 #include "utils/local_storage.h"
 
 #include <QSemaphore>

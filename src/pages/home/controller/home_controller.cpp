@@ -1,7 +1,7 @@
 #include "pages/home/controller/home_controller.h"
 
 #include "common/config.h"
-#include "pages/home/controller/core_bindings.h"
+#include "pages/home/controller/bindings/core_bindings.h"
 #include "utils/public_methods.h"
 
 #include <QCoreApplication>
@@ -23,13 +23,48 @@ QNetworkInformation *networkReports()
 } // namespace
 
 HomePageController::HomePageController(QObject *parent)
-    : BaseGetController(parent), m_bindings(new CoreBindings(*this))
+    : BaseGetController(parent),
+      m_account({.requests = [this] { return request; },
+                 .loggedIn = [this](const LoginModel &login, const std::function<void()> &success,
+                                    bool browserLogin) { onLoggedIn(login, success, browserLogin); },
+                 .openLink = [this](const QString &url) { jumpBrowser(url); }}),
+      m_balances({.requests = [this] { return request; },
+                  .quietWhileConnecting = [this](Request::Fail fail) {
+                      return m_account.quietWhileConnecting(std::move(fail));
+                  }}),
+      m_loads(m_lists, {.requests = [this] { return request; },
+                        .signedIn = [this] { return isLogin(); },
+                        .ipBilling = [this] { return isIpBilling(); },
+                        .lineFilter = [this] { return proxyListFilter(); }}),
+      m_popups(m_lists, *searchViewModel(), *settingViewModel(),
+               {.forcedUpdate = [this] { return isForcedUpdate(); }, .dark = [this] { return isDark(); }}),
+      m_bindings(new CoreBindings(m_lists, {.coreApiBase = [this] { return coreApiBase(); },
+                                            .ipBilling = [this] { return isIpBilling(); },
+                                            .signedIn = [this] { return isLogin(); },
+                                            .session = [this] { return m_account.number(); }}))
 {
-    connect(&m_countryRefreshTimer, &QTimer::timeout, this, [this] {
-        refreshLocationData();
-        MaingetLineListRequest(proxyListFilter());
+    forwardRoomChanges(m_page, *this);
+    forwardRoomChanges(m_lists, *this);
+    forwardRoomChanges(m_account, *this);
+    forwardRoomChanges(m_balances, *this);
+    forwardRoomChanges(m_loads, *this);
+    forwardRoomChanges(m_popups, *this);
+    connect(&m_loads, &ListLoads::locationRefreshDue, this, &HomePageController::refreshLocationData);
+    connect(&m_loads, &ListLoads::lineSortStale, this, [this] { proxyListSortViewModel()->clearSort(); });
+    connect(&m_loads, &ListLoads::todaySortStale, this, [this] { todayListSortViewModel()->clearSort(); });
+    connect(&m_loads, &ListLoads::favoriteSortStale, this, [this] { favoriteListSortViewModel()->clearSort(); });
+    connect(&m_balances, &Balances::signInWanted, this, &HomePageController::showLoginPage);
+    connect(&m_balances, &Balances::billingModeApplied, this, [this](bool ipBilling) {
+        searchViewModel()->updateAutoApiURL(autoProxyFilter(), ipBilling);
+        searchViewModel()->updateApiURL(apiFilter(), ipBilling);
     });
-    connect(&m_todayRefreshTimer, &QTimer::timeout, this, [this] { MgetTodayListRequest(todayListMode()); });
+    m_bindings->setParent(this);
+    connect(m_bindings, &CoreBindings::lineListStale, this, [this] { MaingetLineListRequest(proxyListFilter()); });
+    connect(m_bindings, &CoreBindings::todayListStale, this, [this] { MgetTodayListRequest(todayListMode()); });
+    connect(m_bindings, &CoreBindings::staticListStale, this, [this] { loadStaticProxyList(); });
+    connect(m_bindings, &CoreBindings::lineBound, &m_loads, &ListLoads::addBoundTodayEntry);
+    connect(m_bindings, &CoreBindings::balancesStale, &m_balances, &Balances::refreshSoon);
+    connect(m_bindings, &CoreBindings::balanceSpent, &m_balances, &Balances::spendOne);
     // The machine coming online asks at once what the start-up waits for;
     // without a back-end to report it, the pauses alone ask again.
     if (QNetworkInformation *network = networkReports())
@@ -42,7 +77,7 @@ HomePageController::HomePageController(QObject *parent)
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
             m_configRetry.stop();
-            endReLoginWait();
+            m_account.endReLoginWait();
         });
     // A selection styles the tabs and the navigation in the theme in force
     // only; a theme switch styles the current selection in the new theme, so
@@ -57,31 +92,8 @@ HomePageController::HomePageController(QObject *parent)
                                                  : LeftNavigationViewModel::Rotating;
         dark ? nav->DarkleftNavigationClick(item) : nav->leftNavigationClick(item);
     });
-    m_balanceRefreshTimer.setSingleShot(true);
-    m_balanceRefreshTimer.setInterval(kBalanceRefreshDelayMs);
-    connect(&m_balanceRefreshTimer, &QTimer::timeout, this, [this] {
-        getIpsNumber();
-        getFlowNumber();
-    });
     m_closeProxyTimer.setSingleShot(true);
     connect(&m_closeProxyTimer, &QTimer::timeout, this, [this] { closeProxy(); });
-    // The browser login polls once a second until a login or a logout ends
-    // it, or it is too long without an answer; closing the login dialog
-    // leaves it running, so that a login finished later in the browser
-    // still signs the user in.
-    connect(&m_browserLoginTimer, &QTimer::timeout, this, [this] {
-        if (m_browserLoginAge.elapsed() >= browserLoginMaxMs) {
-            stopBrowserLogin();
-            return;
-        }
-        CheakGoogle(closeLoginDialog);
-    });
-    // The expiring count follows every change of the static list.
-    GadgetListModel<StaticIPModel> *statics = staticIPList();
-    connect(statics, &QAbstractItemModel::modelReset, this, &HomePageController::countExpiringStaticIPs);
-    connect(statics, &QAbstractItemModel::rowsInserted, this, &HomePageController::countExpiringStaticIPs);
-    connect(statics, &QAbstractItemModel::rowsRemoved, this, &HomePageController::countExpiringStaticIPs);
-    connect(statics, &QAbstractItemModel::dataChanged, this, &HomePageController::countExpiringStaticIPs);
     // A login that completes after the configuration still starts the
     // refreshes.
     connect(this, &HomePageController::isLoginChanged, this, &HomePageController::_startTimer);
@@ -96,14 +108,6 @@ HomePageController *HomePageController::create(QQmlEngine *, QJSEngine *)
     auto *controller = Inject::find<HomePageController>();
     QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
     return controller;
-}
-
-std::optional<int> HomePageController::refreshIntervalMs(qint64 seconds)
-{
-    constexpr qint64 kDaySeconds = 24 * 3600;
-    if (seconds < 1)
-        return std::nullopt;
-    return int(std::min(seconds, kDaySeconds) * 1000);
 }
 
 void HomePageController::fillAccountFields(const LoginModel &login)

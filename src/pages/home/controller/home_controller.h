@@ -4,44 +4,41 @@
 #include "common/list_model.h"
 #include "controller_inject.h"
 #include "http/request_repository.h"
+#include "pages/home/controller/balances/balances.h"
+#include "pages/home/controller/bindings/core_bindings.h"
 #include "pages/home/controller/hover_holder.h"
+#include "pages/home/controller/lists/list_loads.h"
+#include "pages/home/controller/page/page_state.h"
+#include "pages/home/controller/popups/popup_state.h"
+#include "pages/home/controller/session/account_session.h"
+#include "pages/home/controller/shared/room_requests.h"
+#include "pages/home/controller/shared/shared_lists.h"
 #include "pages/home/model/auto_refresh_model.h"
 #include "pages/home/model/config_model.h"
-#include "pages/home/model/favorite_list_model.h"
-#include "pages/home/model/filter_model.h"
 #include "pages/home/model/home_message_model.h"
 #include "pages/home/model/home_partner_model.h"
-#include "pages/home/model/line_model.h"
 #include "pages/home/model/popup_model.h"
-#include "pages/home/model/port_menu_model.h"
-#include "pages/home/model/port_forward_model.h"
-#include "pages/home/model/static_ip_model.h"
-#include "pages/home/model/today_list_model.h"
 #include "pages/home/model/update_model.h"
-#include "pages/home/viewModel/favoriteList_sort_viewModel.h"
-#include "pages/home/viewModel/home_search_viewModel.h"
-#include "pages/home/viewModel/home_setting_viewModel.h"
 #include "pages/home/viewModel/apiProxy_filter_viewModel.h"
 #include "pages/home/viewModel/apiProxy_top_navigation_viewModel.h"
+#include "pages/home/viewModel/favoriteList_sort_viewModel.h"
 #include "pages/home/viewModel/home_feedback_viewModel.h"
 #include "pages/home/viewModel/home_login_viewModel.h"
+#include "pages/home/viewModel/home_search_viewModel.h"
+#include "pages/home/viewModel/home_setting_viewModel.h"
 #include "pages/home/viewModel/ispProxy_autoproxy_viewModel.h"
 #include "pages/home/viewModel/ispProxy_bottom_viewModel.h"
 #include "pages/home/viewModel/ispProxy_filter_viewModel.h"
 #include "pages/home/viewModel/ispProxy_top_navigation_viewModel.h"
 #include "pages/home/viewModel/left_navigation_viewModel.h"
-#include "pages/home/viewModel/staticIPs_top_navigation_viewModel.h"
 #include "pages/home/viewModel/proxyList_sort_viewModel.h"
+#include "pages/home/viewModel/staticIPs_top_navigation_viewModel.h"
 #include "pages/home/viewModel/todayList_sort_viewModel.h"
 #include "pages/login/model/login_model.h"
 #include "utils/retry_pacer.h"
 #include "utils/window_utils.h"
 
-#include <QtQml/qqmlregistration.h>
-
 #include <QCoroTask>
-#include <QFuture>
-#include <QElapsedTimer>
 #include <QPointF>
 #include <QTimer>
 
@@ -50,17 +47,16 @@
 
 class QQmlEngine;
 class QJSEngine;
-class CoreBindings;
 struct ApiHistoryListEvent;
 
-// The application's one state hub: every piece of state that more than one
-// view shows, in reactive holders, the view models of the window, and the
-// start-up sequence.  Views reach it as the QML singleton HomePageController;
-// it is created by the first lookup and lives until the process ends.
+// The application's one state hub, reached from QML as the singleton
+// HomePageController (home_controller_qml.h): the window's view models, the
+// state more than one view shows, the start-up and every call to the core.
+// Each concern lives in a room the hub composes; the hub shows the rooms'
+// holders as its own properties and forwards its methods to them.
 class HomePageController : public BaseGetController
 {
     Q_OBJECT
-    // Reached from QML as the singleton of home_controller_qml.h.
 
     // View models, owned by the controller.
     QEV_CONSTANT(LeftNavigationViewModel, leftNavigationViewModel)
@@ -91,356 +87,226 @@ class HomePageController : public BaseGetController
     QEV_HOLDER(FilterModel, autoProxyFilter, setAutoProxyFilter, )
     QEV_READONLY_HOLDER(AutoRefreshModel, autoRefreshModel, setAutoRefreshModel, false, 5)
     Q_PROPERTY(WindowUtil *windowUtil READ windowUtil CONSTANT)
-
-    // Flags, texts and numbers.
-    QEV_HOLDER(bool, showNoticeBanner, setShowNoticeBanner, false)
-    QEV_READONLY_HOLDER(QString, noticeTitle, setNoticeTitle, )
-    QEV_READONLY_HOLDER(QString, noticeSubtitle, setNoticeSubtitle, )
-    QEV_HOLDER(bool, showDefaultBillingMenu, setShowDefaultBillingMenu, false)
-    QEV_HOLDER(QString, defaultBillingModeText, setDefaultBillingModeText, QStringLiteral("0"))
-    QEV_HOLDER(int, defaultBillingMode, setDefaultBillingMode, 0)
-    QEV_HOLDER(bool, registerEmailFocused, setRegisterEmailFocused, false)
-    QEV_HOLDER(bool, registerPasswordFocused, setRegisterPasswordFocused, false)
-    QEV_HOLDER(bool, registerCodeFocused, setRegisterCodeFocused, false)
-    QEV_HOLDER(bool, loginEmailFocused, setLoginEmailFocused, false)
-    QEV_HOLDER(bool, loginPasswordFocused, setLoginPasswordFocused, false)
-    QEV_HOLDER(bool, isDark, setIsDark, false)
-    QEV_READONLY_HOLDER(bool, showIspBottomBar, setShowIspBottomBar, true)
-    QEV_READONLY_HOLDER(bool, isFavoriteTab, setIsFavoriteTab, false)
-    QEV_HOLDER(bool, showTopBarBalance, setShowTopBarBalance, true)
-    QEV_HOLDER(bool, filterExpanded, setFilterExpanded, false)
-    QEV_READONLY_HOLDER(QString, languageCode, setLanguageCode, )
-    QEV_READONLY_HOLDER(QString, publicIp, setPublicIp, QStringLiteral("----"))
-    QEV_READONLY_HOLDER(QString, localAddress, setLocalAddress, )
-    QEV_READONLY_HOLDER(QString, lineCountText, setLineCountText, QStringLiteral("100"))
-    QEV_READONLY_HOLDER(QString, autoRefreshMinutesText, setAutoRefreshMinutesText, QStringLiteral("5"))
-    QEV_READONLY_HOLDER(QString, appVersion, setAppVersion, )
-    QEV_READONLY_HOLDER(QString, appBuildNumber, setAppBuildNumber, )
-    QEV_READONLY_HOLDER(bool, balanceError, setBalanceError, false)
-    QEV_READONLY_HOLDER(int, ipBalance, setIpBalance, 0)
-    QEV_READONLY_HOLDER(int, trafficBalance, setTrafficBalance, 0)
-    QEV_READONLY_HOLDER(int, shownBalance, setShownBalance, 0)
-    // Whether a reply gave shownBalance; the top bar shows "****" until one
-    // has.
-    QEV_READONLY_HOLDER(bool, shownBalanceKnown, setShownBalanceKnown, false)
-    QEV_READONLY_HOLDER(int, ispTab, setIspTab, 1)
-    QEV_READONLY_HOLDER(int, staticTab, setStaticTab, 1)
-    QEV_READONLY_HOLDER(bool, lineListComplete, setLineListComplete, false)
-    QEV_HOLDER(bool, showOfflineIPs, setShowOfflineIPs, true)
-    QEV_READONLY_HOLDER(bool, isTodayTab, setIsTodayTab, false)
-    QEV_READONLY_HOLDER(bool, isLogin, setIsLogin, false)
-    QEV_HOLDER(bool, loginPasswordHidden, setLoginPasswordHidden, true)
-    QEV_HOLDER(bool, registerPasswordHidden, setRegisterPasswordHidden, true)
-    // The body of the message chosen last in the messages overlay (HTML as the
-    // service sent it; the pane renders it through SafeHtml).
-    QEV_READONLY_HOLDER(QString, selectedMessageText, setSelectedMessageText, )
-    // "1" IP balance, "2" traffic balance; starts with IP billing.
-    QEV_READONLY_HOLDER(QString, balanceKindText, setBalanceKindText, QStringLiteral("1"))
-    QEV_READONLY_HOLDER(QString, balanceUnit, setBalanceUnit, QStringLiteral("IPS"))
-    QEV_READONLY_HOLDER(bool, isIpBilling, setIsIpBilling, true)
-    QEV_READONLY_HOLDER(bool, isTrafficBilling, setIsTrafficBilling, false)
-    QEV_HOLDER(bool, showAutoRefreshControl, setShowAutoRefreshControl, false)
-    QEV_READONLY_HOLDER(QString, invalidCountText, setInvalidCountText, )
-    QEV_HOLDER(QString, batchPortCountText, setBatchPortCountText, )
-    // The proxy list's scroll position (its top, in logical pixels), kept
-    // while the page is rebuilt; only the list itself moves it.
-    QEV_HOLDER(qreal, proxyListScrollController, setProxyListScrollController, 0)
-
-    // Lists.
-    QEV_CONSTANT(GadgetListModel<LineModel>, proxyLineList)
-    QEV_CONSTANT(GadgetListModel<TodayListModel>, todayIpList)
-    QEV_CONSTANT(GadgetListModel<TodayListModel>, invalidIpList)
-    QEV_CONSTANT(GadgetListModel<FavoriteListModel>, favoriteIpList)
-    QEV_CONSTANT(GadgetListModel<PortForwardModel>, portForwardList)
-    QEV_CONSTANT(DequeListModel<TodayListModel>, apiHistoryList)
-    QEV_CONSTANT(GadgetListModel<StaticIPModel>, staticIPList)
     QEV_CONSTANT(GadgetListModel<HomeMessageModel>, messageList)
     QEV_CONSTANT(GadgetListModel<HomePartnerModel>, partnerList)
 
-    // Pointer-hover flags.
-    QEV_READONLY_HOLDER(bool, themeButtonHover, setThemeButtonHover, false)
-    QEV_READONLY_HOLDER(bool, messageButtonHover, setMessageButtonHover, false)
-    QEV_READONLY_HOLDER(bool, popupCloseHover, setPopupCloseHover, false)
-    QEV_READONLY_HOLDER(bool, ipBalanceRowHover, setIpBalanceRowHover, false)
-    QEV_READONLY_HOLDER(bool, trafficBalanceRowHover, setTrafficBalanceRowHover, false)
-    QEV_READONLY_HOLDER(bool, countryCodeButtonHover, setCountryCodeButtonHover, false)
-    QEV_READONLY_HOLDER(bool, checkButtonHover, setCheckButtonHover, false)
-    QEV_READONLY_HOLDER(bool, documentationItemHover, setDocumentationItemHover, false)
-    QEV_READONLY_HOLDER(bool, videoTutorialItemHover, setVideoTutorialItemHover, false)
-    QEV_READONLY_HOLDER(bool, feedbackItemHover, setFeedbackItemHover, false)
-    QEV_READONLY_HOLDER(bool, logOutItemHover, setLogOutItemHover, false)
-    QEV_READONLY_HOLDER(bool, redeemItemHover, setRedeemItemHover, false)
-    QEV_READONLY_HOLDER(bool, referralItemHover, setReferralItemHover, false)
-    QEV_READONLY_HOLDER(bool, partnerItemHover, setPartnerItemHover, false)
-    QEV_READONLY_HOLDER(bool, languageItemHover, setLanguageItemHover, false)
-
-    // Layers of the home page's overlay stack, and the remark editor.
-    QEV_HOLDER(bool, showPortForwardList, setShowPortForwardList, false)
-    QEV_HOLDER(bool, showInvalidList, setShowInvalidList, false)
-    QEV_READONLY_HOLDER(bool, hasInvalid, setHasInvalid, false)
-    QEV_HOLDER(bool, showUpdate, setShowUpdate, false)
-    QEV_HOLDER(bool, showPersonalCenter, setShowPersonalCenter, false)
-    QEV_HOLDER(bool, showAutoRefreshMenu, setShowAutoRefreshMenu, false)
-    QEV_HOLDER(bool, showLineCountMenu, setShowLineCountMenu, false)
-    QEV_HOLDER(bool, showLocalAddressMenu, setShowLocalAddressMenu, false)
-    QEV_HOLDER(bool, showLanguageMenu, setShowLanguageMenu, false)
-    QEV_HOLDER(bool, showActivePopup, setShowActivePopup, false)
-    QEV_HOLDER(bool, showBalanceKindMenu, setShowBalanceKindMenu, false)
-    QEV_HOLDER(bool, showMessages, setShowMessages, false)
-    QEV_HOLDER(bool, showPartners, setShowPartners, false)
-    QEV_HOLDER(bool, showTip, setShowTip, false)
-    QEV_READONLY_HOLDER(bool, portChecking, setPortChecking, true)
-    QEV_HOLDER(bool, showNote, setShowNote, false)
-    QEV_HOLDER(bool, showBatchForwardTip, setShowBatchForwardTip, false)
-    QEV_HOLDER(QString, noteRemark, setNoteRemark, )
-    QEV_HOLDER(QString, noteIp, setNoteIp, )
-    QEV_HOLDER(QString, noteSn, setNoteSn, )
-    QEV_HOLDER(QString, noteServer, setNoteServer, )
-    QEV_HOLDER(QString, noteCountry, setNoteCountry, )
-    QEV_HOLDER(QString, noteState, setNoteState, )
-    QEV_HOLDER(QString, noteCity, setNoteCity, )
-    QEV_HOLDER(QString, notePostal, setNotePostal, )
-    QEV_HOLDER(QString, noteBindTime, setNoteBindTime, )
-    // The port check's result and the batch binding's end, shown by the
-    // port-check tip and the batch-forward confirmation.
-    QEV_READONLY_HOLDER(bool, isCheckSuccess, setIsCheckSuccess, false)
-    QEV_HOLDER(bool, showPortCheckSuccess, setShowPortCheckSuccess, false)
-    QEV_READONLY_HOLDER(bool, batchBindDone, setBatchBindDone, false)
-    // Why the last port test failed; empty while it runs or after success.
-    QEV_READONLY_HOLDER(QString, portCheckFailure, setPortCheckFailure, )
-    // The balance change the refund success dialog shows ("4 -> 5").
-    QEV_READONLY_HOLDER(QString, returnBalanceText, setReturnBalanceText, )
-
-    // The port context menu: open at (ipMenuX, ipMenuY) in the window's
-    // overlay, with its one entry (none for a favourite that is not online)
-    // and the port menu's items.
-    QEV_READONLY_HOLDER(bool, ipMenuOpen, setIpMenuOpen, false)
-    QEV_READONLY_HOLDER(qreal, ipMenuX, setIpMenuX, 0)
-    QEV_READONLY_HOLDER(qreal, ipMenuY, setIpMenuY, 0)
-    QEV_READONLY_HOLDER(bool, ipMenuHasEntry, setIpMenuHasEntry, false)
-    QEV_READONLY_HOLDER(PortMenuEntry, ipMenuEntry, setIpMenuEntry, )
-    QEV_CONSTANT(GadgetListModel<PortMenuItem>, portMenuItems)
-
-    // Text fields of the dialogs.
-    QEV_HOLDER(QString, cdkController, setCdkController, )
-    QEV_HOLDER(QString, emailController, setEmailController, )
-    QEV_HOLDER(QString, passwordController, setPasswordController, )
-    // A login or a gift-code exchange is under way: its button is disabled.
-    QEV_READONLY_HOLDER(bool, loginPending, setLoginPending, false)
-    QEV_READONLY_HOLDER(bool, cdkPending, setCdkPending, false)
-
-    // How many of staticIPList expire within the coming week; it follows
-    // the list.
-    QEV_READONLY_HOLDER(int, staticExpiringSoonCount, setStaticExpiringSoonCount, 0)
+    // The rooms' holders, shown as the hub's.
+    QEV_PAGE_STATE_FACE(m_page)
+    QEV_SHARED_LISTS_FACE(m_lists)
+    QEV_ACCOUNT_SESSION_FACE(m_account)
+    QEV_BALANCES_FACE(m_balances)
+    QEV_LIST_LOADS_FACE(m_loads)
+    QEV_POPUP_STATE_FACE(m_popups)
 
 public:
     explicit HomePageController(QObject *parent = nullptr);
-
     static HomePageController *create(QQmlEngine *, QJSEngine *);
-
     void onInit() override;
-
     WindowUtil *windowUtil() { return &m_windowUtil; }
 
-    // --- Start-up, configuration, timers, balances, billing mode, messages
-    // (home_controller.cpp, home_controller_startup.cpp,
-    // home_controller_balance.cpp).
+    // --- Start-up and configuration (home_controller.cpp, home_controller_startup.cpp,
+    // home_controller_messages.cpp).
 
-    // The network part of the start-up: configuration, public IP, advert,
-    // version, update check and local address, then, when a login is
-    // stored, its fields and the automatic re-login.
+    // Configuration, public IP, advert, version, update check, local address, then the stored login's re-login.
     void initWithNetwork();
-    // The service configuration; once it is in, the refresh timers start.
-    // A try that met no answer is asked again (RetryPacer) until one comes;
-    // a refusal is shown and stands.
+    // The service configuration, asked again after no answer until one comes.
     void configRequest();
-    // Starts the country and today-list refreshes once a configuration has
-    // arrived and a user is signed in, whichever comes last; never twice.
+    // Starts the periodic refreshes once a configuration is in and a user is signed in.
     void _startTimer();
-    // The automatic re-login with the stored login, while the stored login
-    // waits to be signed in again (stillConnecting).  A try that met no
-    // answer is asked again (RetryPacer), quietly; a refusal of the account
-    // is shown and ends the waiting; a success runs a login's steps.  The
-    // first try of a start shows the loading indicator.
-    void reLogin(bool isLoading = false);
-    // Whether the stored login waits to be signed in again: from the start
-    // until its re-login succeeds or is refused, or a logout, a login of the
-    // user or the quit ends the waiting.
-    bool stillConnecting() const { return m_reLoginWaiting; }
-    // For the actions that need the session or the core: while the client
-    // is still connecting, tells the user so and gives true.
-    bool refuseWhileConnecting() const;
-    // The machine came online: what the start-up still waits for from the
-    // service is asked at once.
+    // The machine came online: what the start-up still waits for is asked at once.
     void networkOnline();
-    // Reloads the country tree and the ISP list (named from the ASN list on
-    // a background thread and stored as isp_json) into the dropdowns.
+    // Reloads the country tree and the ISP list into the dropdowns.
     void refreshLocationData();
-    // Follows ApiHistoryListEvent: the reported entries join the API history
-    // at once, and
-    // both balances once, a few seconds after the first of a burst.
+    // Follows ApiHistoryListEvent into the API history and a balance refresh.
     void initEventBus();
-    // The partners, the update check, the advert and the public IP: each
-    // that met no answer is asked again, once, when the service next
-    // answers the configuration or a login (askUnansweredAgain).
+    // The partners, the update check and the advert; each asked again once after no answer.
     void GetHomepatren();
     void checkUpdateRequest();
     void activePopupRequest();
     // The public IP; with the indicator, a success toast too.
     Q_INVOKABLE void checkIp(bool isLoading = false);
-    // The stored today list, with the stored API today list in front.
-    void AddLoclTodayList();
+    // Messages with the notice banner (after a login), and the reload that keeps the read flags.
+    void XGetHomeMeeage();
+    Q_INVOKABLE void GetHomeMeeage();
+    // The period of a periodic refresh given in seconds: none below a second, at most a day.
+    static std::optional<int> refreshIntervalMs(qint64 seconds) { return ListLoads::refreshIntervalMs(seconds); }
+    // The periodic refreshes of the lines and of the today list.
+    const QTimer &countryRefreshTimer() const { return m_loads.countryRefreshTimer(); }
+    const QTimer &todayRefreshTimer() const { return m_loads.todayRefreshTimer(); }
 
-    // --- List loading (home_controller_lists.cpp).  Every loader does
-    // nothing while nobody is signed in; when two loads of one list overlap,
-    // only the reply to the newest request is shown.
+    // --- The account session (AccountSession, home_controller_session.cpp).
 
-    // The service's lines for `filter` into proxyLineList, with fresh pings;
-    // lineListComplete once a reply has fewer than 100 lines.
-    void MaingetLineListRequest(const FilterModel &filter, bool isLoading = false,
-                                std::function<void(const QList<LineModel> &)> successBlock = {},
-                                Request::Fail fail = {});
-    Q_INVOKABLE void loadLineList(bool isLoading = false) { MaingetLineListRequest(proxyListFilter(), isLoading); }
-    // A reply's lines shown as the proxy list: each given a fresh ping (in
-    // `lines` too), lineListComplete below 100 lines, the list's sort cleared.
-    void showLineList(QList<LineModel> &lines);
-    // The account's today list of `type` (0 IP billing, 3 traffic billing),
-    // merged with the API lines of the billing in use, marked with the local
-    // ports they are bound to, sorted, stored, and the invalid list rebuilt.
-    void MgetTodayListRequest(int type, bool isLoading = false,
-                              std::function<void(const QList<TodayListModel> &)> success = {},
-                              Request::Fail fail = {});
-    Q_INVOKABLE void loadTodayList(bool isLoading = false) { MgetTodayListRequest(todayListMode(), isLoading); }
-    // The bound offline entries of todayIpList, each stamped with the time
-    // it was first found so; hasInvalid and invalidCountText follow.
-    void rebuildInvalidList();
-    // The invalid list changed: hasInvalid and invalidCountText follow it.
-    void updateInvalidCount();
-    void MiangetCollectListRequest(bool isLoading = false,
-                                   std::function<void(const QList<FavoriteListModel> &)> successBlock = {});
-    Q_INVOKABLE void loadFavorites(bool isLoading = false) { MiangetCollectListRequest(isLoading); }
-    Q_INVOKABLE void NewFavoerite(const QString &ip, const QString &sn);
-    Q_INVOKABLE void NewCancelFavorite(const QString &ip, const QString &sn);
-    // "Unfavorite All Offline IP": removes every favourite that is not
-    // online, all at once; when every removal has answered and at least one
-    // succeeded, one success toast and one reload of the favourites.
-    Q_INVOKABLE void unfavoriteAllOffline() { unfavoriteAllOfflineTask(); }
-    QCoro::Task<> unfavoriteAllOfflineTask();
-    // The pencil of a favourites row (`favorite` a FavoriteListModel): the
-    // note holders take the favourite, the remark editor's field its
-    // current remark (empty when it has none), and the editor opens.
-    Q_INVOKABLE void editFavoriteRemark(const QVariant &favorite);
-    // Saves a favourite's remark; the shown favourite takes the new remark.
-    Q_INVOKABLE void MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
-                                                 const QString &server, const QString &country, const QString &state,
-                                                 const QString &city, const QString &postal, const QString &bindTime);
-    // The static IPs, each with the local port it is bound to.
-    Q_INVOKABLE void loadStaticProxyList(bool isLoading = false);
-    // Sets staticExpiringSoonCount from staticIPList and the clock.
-    void countExpiringStaticIPs();
-
-    // --- Account session and the proxy core (home_controller_session.cpp).
-
-    // Signs in with emailController and passwordController and stores the
-    // login; `success` runs once it is stored.  Then the account's data
-    // loads and, once per login, the proxy core starts.
+    // The automatic re-login with the stored login.
+    void reLogin(bool isLoading = false) { m_account.reLogin(isLoading); }
+    // Whether the stored login waits to be signed in again.
+    bool stillConnecting() const { return m_account.stillConnecting(); }
+    // While the client is still connecting, tells the user so and gives true.
+    bool refuseWhileConnecting() const { return m_account.refuseWhileConnecting(); }
+    // Signs in with emailController and passwordController; `success` runs once the login is stored.
     void login(std::function<void()> success = {});
-    // The login dialog's "Log In": the dialog closes on success.  Nothing
-    // is sent while a login is under way.
+    // The login dialog's "Log In": nothing is sent while a login is under way.
     Q_INVOKABLE void loginFromDialog();
-    // A registration's new account: signed in with the same steps as a
-    // password login; `success` closes the registration dialog.
+    // A registration's new account, signed in as a password login is.
     void signInRegistered(const LoginModel &login, const std::function<void()> &success);
-    // The login dialog's "Google Login": the service's browser page with a
-    // fresh device value, then one status poll a second until a login
-    // succeeds, a logout, or five minutes have passed; closing the login
-    // dialog does not end it.  A failed poll is shown once, while the
-    // dialog is open; with the dialog closed the poll fails silently.
-    Q_INVOKABLE void startBrowserLogin();
+    // The login dialog's "Google Login": the browser page, then a status poll a second.
+    Q_INVOKABLE void startBrowserLogin() { m_account.startBrowserLogin(); }
     // One poll of the browser login started last.
-    void CheakGoogle(std::function<void()> success = {});
-    bool browserLoginPolling() const { return m_browserLoginTimer.isActive(); }
+    void CheakGoogle(std::function<void()> success = {}) { m_account.CheakGoogle(std::move(success)); }
+    // Whether the browser login still polls.
+    bool browserLoginPolling() const { return m_account.browserLoginPolling(); }
     // Reloads everything that belongs to the account.
     Q_INVOKABLE void updateUserData();
+    // Signs out: the session ends, its ports are released and the core stops.
     Q_INVOKABLE void logout();
-    // Starts the local proxy core for the signed-in account (once: a start
-    // under way or done is not repeated) and, two seconds later, binds the
-    // saved ports again.  A start that finds the account signed out or
-    // changed after any of its waits starts nothing, or stops the core at
-    // once: a core runs only for the account signed in now.  Called again
-    // while the core runs (after a re-login), it hands the core the stored
-    // login instead (updateCore).
+    // Redeems the gift code of cdkController; nothing is sent while an exchange is under way.
+    Q_INVOKABLE void exchangeCdk();
+    // The number of the account session: work begun in one session ends without effect in another.
+    quint64 accountSession() const { return m_account.number(); }
+
+    // --- The proxy core (home_controller_session.cpp).
+
+    // Starts the core once per session, then binds the saved ports again; a running core takes the login.
     Q_INVOKABLE void startProxy();
     QCoro::Task<> startProxyTask();
-    // Hands the running core the stored login (its session as the client's
-    // requests carry it) and the port range in force, keeping its bindings;
-    // false when no core runs for this login.
+    // Hands the running core the stored login and the port range; false when no core runs for this login.
     QCoro::Task<bool> updateCore();
-    // The same for a setting the core's requests carry (the port range,
-    // the language): a core that is still starting takes it once it runs.
+    // The same for a setting; a core still starting takes it once it runs.
     QCoro::Task<> updateCoreWhenRunning();
-    // Binds the saved ports of portForwardList again (CoreBindings::rebindSaved).
+    // Binds the saved ports of portForwardList again.
     QCoro::Task<> setLastPortsSession();
+    // Stops the core.
     QCoro::Task<> closeProxy();
-    // Redeems the gift code of cdkController; nothing is sent while an
-    // exchange is under way.
-    Q_INVOKABLE void exchangeCdk();
+    // The base address of the core's control API, on coreHost.
+    QString coreApiBase() const;
+    // The address by which the client and its links reach the core.
+    QString coreHost() const;
+    // Points both extraction links at coreHost and into the port range in force.
+    void followCore();
+    // The bindings in the local proxy core.
+    CoreBindings *coreBindings() const { return m_bindings; }
 
-    // Delay of the re-binding after the core started, and of its stop after
-    // a logout.
-    static constexpr int kRebindDelayMs = 2000;
-    static constexpr int kCloseDelayMs = 1000;
-    // The browser login's poll period and how long it polls at most.
-    static constexpr int kBrowserPollMs = 1000;
-    static constexpr int kBrowserLoginMaxMs = 5 * 60 * 1000;
+    // --- Balances and billing mode (Balances).
 
-    // --- Port context menu and bindings (home_controller_ports.cpp).
+    // The IP balance; a failed fetch gives the balance held before.
+    QCoro::Task<qint64> getIpsNumber(bool isLoading = false, bool isShowSuccessLoading = true)
+    {
+        return m_balances.getIpsNumber(isLoading, isShowSuccessLoading);
+    }
+    // The traffic balance.
+    QCoro::Task<qint64> getFlowNumber() { return m_balances.getFlowNumber(); }
+    // The IP balance without changing shownBalance.
+    QCoro::Task<qint64> FistergetIpsNumber() { return m_balances.FistergetIpsNumber(); }
+    // The same fetches started from a view, which does not wait for them.
+    Q_INVOKABLE void loadIpsNumber(bool isLoading = false, bool isShowSuccessLoading = true)
+    {
+        getIpsNumber(isLoading, isShowSuccessLoading);
+    }
+    Q_INVOKABLE void loadFlowNumber() { getFlowNumber(); }
+    // Applies the stored default billing mode (DefualDM) and shows its balance.
+    QCoro::Task<> ChekBM() { return m_balances.ChekBM(); }
+    // Every holder of the billing mode in one step, and both extraction links.
+    void applyBillingMode(bool ipBilling) { m_balances.applyBillingMode(ipBilling); }
+    // The today-list request mode of the billing in use: 0 IP, 3 traffic.
+    int todayListMode() const { return m_balances.todayListMode(); }
 
-    // Opens the port context menu at (x, y) for a row, when the secondary
-    // mouse button alone is pressed (`buttons` the pressed buttons,
-    // `fromMouse` false for a touch or a synthesised event).  `rowKind` is
-    // 1 for list rows, 2 for static-IP rows.
-    void showIpMenu(Qt::MouseButtons buttons, bool fromMouse, QPointF at, int rowKind, const IpMenuSource &source);
-    // The same from a view: `model` holds the row's LineModel,
-    // TodayListModel, FavoriteListModel or StaticIPModel.
+    // --- List loading (ListLoads): of two overlapping loads of a list only the newest reply shows.
+
+    // The service's lines for `filter` into proxyLineList.
+    void MaingetLineListRequest(const FilterModel &filter, bool isLoading = false,
+                                std::function<void(const QList<LineModel> &)> successBlock = {},
+                                Request::Fail fail = {})
+    {
+        m_loads.MaingetLineListRequest(filter, isLoading, std::move(successBlock), std::move(fail));
+    }
+    // The lines of proxyListFilter.
+    Q_INVOKABLE void loadLineList(bool isLoading = false) { MaingetLineListRequest(proxyListFilter(), isLoading); }
+    // A reply's lines shown as the proxy list, with fresh pings.
+    void showLineList(QList<LineModel> &lines) { m_loads.showLineList(lines); }
+    // The account's today list of `type` (0 IP billing, 3 traffic billing).
+    void MgetTodayListRequest(int type, bool isLoading = false,
+                              std::function<void(const QList<TodayListModel> &)> success = {},
+                              Request::Fail fail = {})
+    {
+        m_loads.MgetTodayListRequest(type, isLoading, std::move(success), std::move(fail));
+    }
+    // The today list of the billing in use.
+    Q_INVOKABLE void loadTodayList(bool isLoading = false) { MgetTodayListRequest(todayListMode(), isLoading); }
+    // The stored today list, with the stored API today list in front.
+    void AddLoclTodayList() { m_loads.AddLoclTodayList(); }
+    // The invalid list rebuilt from todayIpList.
+    void rebuildInvalidList() { m_lists.rebuildInvalidList(); }
+    // The favourites.
+    void MiangetCollectListRequest(bool isLoading = false,
+                                   std::function<void(const QList<FavoriteListModel> &)> successBlock = {})
+    {
+        m_loads.MiangetCollectListRequest(isLoading, std::move(successBlock));
+    }
+    Q_INVOKABLE void loadFavorites(bool isLoading = false) { MiangetCollectListRequest(isLoading); }
+    // A line into the favourites, and out of them.
+    Q_INVOKABLE void NewFavoerite(const QString &ip, const QString &sn) { m_loads.NewFavoerite(ip, sn); }
+    Q_INVOKABLE void NewCancelFavorite(const QString &ip, const QString &sn) { m_loads.NewCancelFavorite(ip, sn); }
+    // "Unfavorite All Offline IP": every favourite that is not online.
+    Q_INVOKABLE void unfavoriteAllOffline() { unfavoriteAllOfflineTask(); }
+    QCoro::Task<> unfavoriteAllOfflineTask() { return m_loads.unfavoriteAllOfflineTask(); }
+    // The pencil of a favourites row (a FavoriteListModel): the remark editor opens with it.
+    Q_INVOKABLE void editFavoriteRemark(const QVariant &favorite);
+    // Saves a favourite's remark; the other fields describe the line shown.
+    Q_INVOKABLE void MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
+                                                 const QString &, const QString &, const QString &, const QString &,
+                                                 const QString &, const QString &)
+    {
+        m_loads.saveFavoriteRemark(ip, remark, sn);
+    }
+    // The static IPs, each with the local port it is bound to.
+    Q_INVOKABLE void loadStaticProxyList(bool isLoading = false) { m_loads.loadStaticProxyList(isLoading); }
+
+    // --- The port context menu and the bindings (home_controller_ports.cpp).
+
+    // Opens the port context menu for a row on a secondary mouse click; `rowKind` 2 for static IPs.
+    void showIpMenu(Qt::MouseButtons buttons, bool fromMouse, QPointF at, int rowKind, const IpMenuSource &source)
+    {
+        m_popups.showIpMenu(buttons, fromMouse, at, rowKind, source);
+    }
+    // The same from a view: `model` holds the row's model.
     Q_INVOKABLE void showIpMenuFor(int buttons, bool fromMouse, qreal x, qreal y, int rowKind, const QVariant &model);
     // One item per port-table entry: "40003(free)" or "40003(used)".
-    QList<PortMenuItem> getPopupMenuItems() const;
-    // The context menu's entry; the range row only when wanted, not static
-    // and the port table is not empty.
-    PortMenuEntry buildPortPopupMenuItem(bool wantRange, bool isStatic = false) const;
-    // A port chosen in the port menu.
+    QList<PortMenuItem> getPopupMenuItems() const { return m_popups.getPopupMenuItems(); }
+    // The context menu's entry, with the range row when wanted.
+    PortMenuEntry buildPortPopupMenuItem(bool wantRange, bool isStatic = false) const
+    {
+        return m_popups.buildPortPopupMenuItem(wantRange, isStatic);
+    }
+    // A port chosen in the port menu: the row is bound to it.
     Q_INVOKABLE void choosePort(const QString &port);
     QCoro::Task<> choosePortTask(QString port);
     // The "Forwarding" range row: the batch-forward confirmation.
-    Q_INVOKABLE void forwardRange();
-    Q_INVOKABLE void closeIpMenu();
-
-    // Binds one line (the first of line, today-list line, favourite) to a
-    // local port; true when the core accepted it.
+    Q_INVOKABLE void forwardRange() { m_popups.forwardRange(); }
+    // Closes the port context menu.
+    Q_INVOKABLE void closeIpMenu() { m_popups.closeIpMenu(); }
+    // The range the batch-forward confirmation binds.
+    int batchBeginPort() const { return m_popups.batchBeginPort(); }
+    int batchPortCount() const { return m_popups.batchPortCount(); }
+    // Binds one line to a local port; true when the core accepted it.
     QCoro::Task<bool> MiansetPortSession(QString port, SetPortType type, std::optional<FavoriteListModel> favorite,
                                          std::optional<LineModel> line, std::optional<TodayListModel> today,
                                          bool isLoading = false);
-    // Binds a static IP to a local port; true when the core accepted it,
-    // none when the model or its IP is missing.
+    // Binds a static IP to a local port; none when the model or its IP is missing.
     QCoro::Task<std::optional<bool>> setStaticPortSession(QString port, std::optional<StaticIPModel> staticIp,
                                                           bool isLoading = false);
     // Binds fresh lines of proxyListFilter to the ports from `startPort`.
     Q_INVOKABLE void BatchStarBind(int startPort, int count);
+    // `count` fresh lines of `filter`, for a batch binding.
     void BatchGetLinelistRequest(const FilterModel &filter, int count, bool isLoading = false,
                                  std::function<void(const QList<LineModel> &)> successBlock = {});
-    // Releases one port, or all ports, in the core and the port table; an
-    // empty port sends nothing.
+    // Releases one port in the core and the port table; an empty port sends nothing.
     Q_INVOKABLE void freePort(const QString &port);
     QCoro::Task<bool> freePortTask(QString port);
+    // Releases every port; `account` names the account whose API today list is unbound.
     Q_INVOKABLE void freeAllPort();
-    // `account` names the account whose API today list is unbound.
     QCoro::Task<bool> freeAllPortTask(QString account);
     // The bound local addresses, one a line, to the clipboard.
     Q_INVOKABLE void copyAll();
-    // The port-forward list's "free" and "Free All": the release, then, once
-    // the core has answered (either way), the today list reloaded without
-    // the loading indicator.
+    // The port-forward list's "free" and "Free All": the release, then the today list reloaded.
     Q_INVOKABLE void freePortFromList(const QString &port) { freePortFromListTask(port); }
     QCoro::Task<bool> freePortFromListTask(QString port);
     Q_INVOKABLE void freeAllPortFromList() { freeAllPortFromListTask(); }
@@ -449,225 +315,36 @@ public:
     QCoro::Task<> cheakIPisWork(QString port, Request::Fail fail, Request::Success success);
     // The today list's "Check": portChecking until the test ends.
     Q_INVOKABLE void Homecheakipiswork(const QString &port);
-    // The base address of the core's control API, on coreHost.
-    QString coreApiBase() const;
-    // The address by which the client and its links reach the core: the
-    // chosen local address while the running core listens on it (its own
-    // address or loopback), else the address the core serves on.
-    QString coreHost() const;
-    // Points both extraction links at coreHost and into the port range in
-    // force: a link port outside the range moves to its first port (the
-    // fields that show it too), and both links are rebuilt.
-    void followCore();
 
-    // --- Refunds and the releases of the invalid list
-    // (home_controller_refund.cpp).
+    // --- Refunds (home_controller_refund.cpp).
 
-    // Returns an extracted IP (`model` a TodayListModel) for a refund of its
-    // IP balance: the refund rule refuses it at once, or the service is
-    // asked; a refusal opens the failure dialog, a grant the success dialog
-    // with the balance change, then the IP balance and the today list
-    // reload.  `checkOnline` refuses online entries (the today list's
-    // "Apply"; the invalid list holds offline entries only).  True when
-    // the refund was granted.
+    // Returns an extracted IP (a TodayListModel) for a refund; `checkOnline` refuses online entries.
     Q_INVOKABLE void returnIp(const QVariant &model, bool checkOnline);
     QCoro::Task<bool> returnIpTask(TodayListModel entry, bool checkOnline);
     // The refund result dialogs; only their "ok" closes them.
     Q_INVOKABLE void showReturnFailedDialog();
     Q_INVOKABLE void showReturnSuccessDialog(const QString &text);
-    static constexpr auto kReturnSuccessDialog = "ReturnIPSuccessWidget";
-    static constexpr auto kReturnFailedDialog = "ReturnIPFailedWidget";
-    static constexpr int kReturnDialogWidth = 300;
-    static constexpr int kReturnDialogHeight = 240;
 
-    // Balances.  Without a stored login each opens the login dialog and
-    // gives 0; a failed fetch gives the balance held before.  Code -1 marks
-    // balanceError.  The IP balance shows a success toast only with both
-    // flags; FistergetIpsNumber leaves shownBalance alone.
-    QCoro::Task<qint64> getIpsNumber(bool isLoading = false, bool isShowSuccessLoading = true);
-    QCoro::Task<qint64> getFlowNumber();
-    QCoro::Task<qint64> FistergetIpsNumber();
-    // The same fetches started from a view, which does not wait for them.
-    Q_INVOKABLE void loadIpsNumber(bool isLoading = false, bool isShowSuccessLoading = true);
-    Q_INVOKABLE void loadFlowNumber();
-    // Applies the stored default billing mode (DefualDM) and shows its
-    // balance.
-    QCoro::Task<> ChekBM();
-    // Puts every holder of the billing mode in one step (balanceKindText,
-    // isIpBilling, isTrafficBilling, balanceUnit, linkIpBilling) and
-    // rebuilds both extraction links for the new auth value.
-    void applyBillingMode(bool ipBilling);
-    // The today-list request mode of the billing in use: 0 IP, 3 traffic.
-    int todayListMode() const { return isIpBilling() ? 0 : 3; }
-    // Messages with the notice banner (after a login), and the reload that
-    // keeps the read flags (whenever a message overlay is built).
-    void XGetHomeMeeage();
-    Q_INVOKABLE void GetHomeMeeage();
+    // --- Messages, the update notice, partners, the batch confirmation (home_controller_dialogs.cpp).
 
-    // --- The messages overlay, the update notice, the partner panel and
-    // the batch-forward confirmation (home_controller_dialogs.cpp).
-
-    // A message of messageList chosen: its body into selectedMessageText
-    // (empty for a message without one), and it is read from now on.
+    // A message chosen: its body into selectedMessageText, and it is read from now on.
     Q_INVOKABLE void chooseMessage(int row);
-    // "One-Click Read": every message of messageList is read.
+    // "One-Click Read": every message is read.
     Q_INVOKABLE void readAllMessages();
-    // Whether updateModel asks for the update before the client is used:
-    // force_update "true", trimmed, in any case.
+    // Whether updateModel asks for the update before the client is used.
     Q_INVOKABLE bool isForcedUpdate() const;
-    // The update notice's close icon and "Remind me later": a forced update
-    // shows why the notice stays, any other closes it.
+    // "Remind me later": a forced update shows why the notice stays, any other closes it.
     Q_INVOKABLE void remindUpdateLater();
-    // "Update and restart": the same, then the download page (http or https
-    // only) in the browser.  Nothing is downloaded or run here.
+    // "Update and restart": the same, then the download page in the browser.
     Q_INVOKABLE void updateAndRestart();
-    // The partner panel was built: with no partner held, they are fetched
-    // again.
+    // The partner panel was built: with no partner held, they are fetched again.
     Q_INVOKABLE void partnerPanelShown();
-    // The batch-forward confirmation's "Confirm": closes it and binds the
-    // range its menu row showed when it was chosen (at least one port).
+    // The batch-forward confirmation's "Confirm": binds the range its menu row showed.
     Q_INVOKABLE void confirmBatchForward();
-    // The range the confirmation binds, taken by forwardRange().
-    int batchBeginPort() const { return m_batchBeginPort; }
-    int batchPortCount() const { return m_batchPortCount; }
 
-    // The period of a periodic refresh given in seconds: none below one
-    // second, at most a day.
-    static std::optional<int> refreshIntervalMs(qint64 seconds);
-    const QTimer &countryRefreshTimer() const { return m_countryRefreshTimer; }
-    const QTimer &todayRefreshTimer() const { return m_todayRefreshTimer; }
+    // --- Popups, navigation, dialogs and links (PopupState, home_controller_popups.cpp).
 
-    // The local address found at start-up; the local-address menu restores
-    // localAddress from it.
-    QString startupLocalAddress;
-    // How long the browser login polls at most.
-    int browserLoginMaxMs = kBrowserLoginMaxMs;
-
-    // How often a timed-out request is repeated.
-    static constexpr int kTimeoutRepeats = 3;
-    // Delay of the balance refresh after API history events.
-    static constexpr int kBalanceRefreshDelayMs = 3000;
-    // The login dialog's view.
-    static constexpr auto kLoginDialog = "LoginPage";
-    // The registration and gift-code dialogs' views.
-    static constexpr auto kRegisterDialog = "RegisterPage";
-    static constexpr auto kCdkDialog = "HomeCdkView";
-
-private:
-    // The login dialog's and feedback form's fields from a login.
-    void fillAccountFields(const LoginModel &login);
-    void onConfig(const ConfigModel &config);
-    QCoro::Task<> storeMatchedIsps(IspListReply reply);
-    void onApiHistoryEvent(const ApiHistoryListEvent &event);
-    // The failure callback of a request whose failures only show the
-    // request layer's toast.
-    static void toastOnly(int, const QString &) {}
-    // The caller's failure callback, or toastOnly when there is none.
-    static Request::Fail orToast(Request::Fail fail) { return fail ? fail : Request::Fail(toastOnly); }
-    // A failure callback that marks balanceError on code -1.
-    Request::Fail balanceFailure();
-    // Shows `value` as the balance of that billing mode in the top bar.
-    void showBalance(bool ipBilling, qint64 value);
-    // Shared by the three balance fetches.
-    QCoro::Task<qint64> fetchIpBalance(bool isLoading, bool toast, bool showIt);
-    // The same, none when the fetch failed; 0 (after opening the login
-    // dialog) when nobody is signed in.
-    QCoro::Task<std::optional<qint64>> fetchIpBalanceReply(bool isLoading, bool toast, bool showIt);
-
-    // The signed-in account's today list, in todayIpList, extended by the
-    // stored API today list without repeating an IP.
-    void mergeApiTodayList(const QList<TodayListModel> &api);
-    // Follows the account signed in: a sign-out or another account begins a
-    // new session.
-    void followAccount();
-    // Fills the account fields from the stored login and runs what follows
-    // a login, in the order of a password login or a browser login.
-    void onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin);
-    void loginWith(const QString &username, const QString &password, std::function<void()> success);
-    void stopBrowserLogin();
-    // Closes the login dialog when it is the topmost one.
-    static void closeLoginDialog();
-    // A bound line entered into the today list (stored and shown first, and
-    // reported to the service under traffic billing).
-    void addBoundTodayEntry(const TodayListModel &entry);
-    // Both balances, a second from now.
-    void refreshBalancesSoon();
-
-    QTimer m_countryRefreshTimer;
-    QTimer m_todayRefreshTimer;
-    QTimer m_balanceRefreshTimer;
-    QTimer m_browserLoginTimer;
-    QTimer m_closeProxyTimer;
-    QElapsedTimer m_browserLoginAge;
-    QString m_browserDevice;
-    bool m_browserPollOpen = false;
-    // A failure of this browser login's poll was shown.
-    bool m_browserFailureShown = false;
-    int m_openLogins = 0;
-    // The account signed in (none while signed out), and a number that
-    // changes with it: a start of the proxy core is for one such session.
-    std::optional<QString> m_sessionAccount;
-    quint64 m_session = 0;
-    // The session whose start of the core is under way.
-    std::optional<quint64> m_startingSession;
-    // The address the running core serves on (with loopback).
-    QString m_coreAddress;
-    // The login or a setting of the core changed while the core was
-    // starting: it is handed over once the start is done.
-    bool m_coreUpdateWanted = false;
-    // Request generation per list: a reply is shown only when no newer
-    // request of that list was sent after it.
-    quint64 m_lineListGeneration = 0;
-    quint64 m_todayListGeneration = 0;
-    quint64 m_favoriteListGeneration = 0;
-    quint64 m_staticListGeneration = 0;
-    // Port tests of the today list: only the newest one's answer counts.
-    quint64 m_portCheckGeneration = 0;
-    IpMenuSource m_ipMenuSource;
-    int m_batchBeginPort = 0;
-    int m_batchPortCount = 0;
-    int m_ipMenuRowKind = 0;
-    bool m_hasConfig = false;
-    bool m_refreshTimersStarted = false;
-    // The stored login waits to be signed in again (stillConnecting), in
-    // the session it began in; only its replies in that session count.
-    bool m_reLoginWaiting = false;
-    quint64 m_reLoginSession = 0;
-    // The window said that the service cannot be reached, once a waiting.
-    bool m_reLoginUnreachableShown = false;
-    // Ends that waiting: no more tries, and no reply of an earlier one acts.
-    void endReLoginWait();
-    // A failure of what the start-up needs from the service: true when it
-    // met no answer and is to be asked again; otherwise the service's
-    // refusal is shown (a cancel, the client's own, is not).
-    static bool askAgainAfter(int code, const QString &msg);
-    RetryPacer m_configRetry{[this] { configRequest(); }};
-    RetryPacer m_reLoginRetry{[this] { reLogin(); }};
-    // The small start-up requests whose last try met no answer.
-    enum Unanswered : unsigned { PartnersUnanswered = 1, UpdateUnanswered = 2, AdvertUnanswered = 4,
-                                 PublicIpUnanswered = 8 };
-    unsigned m_unanswered = 0;
-    // A failure callback that marks `request` unanswered on no answer.
-    // Its toast is that of quietWhileConnecting(), or always shown when the
-    // user asked (`quiet` false).
-    Request::Fail markUnanswered(Unanswered request, bool quiet = true);
-    // `fail` with the request layer's error toast, except for a failure
-    // that met no answer while the stored login waits for the service: the
-    // window has said once that the client keeps trying, and what failed is
-    // asked again once the service answers.
-    Request::Fail quietWhileConnecting(Request::Fail fail);
-    void askUnansweredAgain();
-    // Whether a reply has given each balance since the last login.
-    bool m_ipBalanceKnown = false;
-    bool m_trafficBalanceKnown = false;
-
-public:
-
-    // --- Popup switches, navigation, dialogs and links
-    // (home_controller_popups.cpp).
-    // Each switch opens its popup and closes the other popups of the
-    // window's switch table (the five search dropdowns, the personal centre
-    // and the six selection menus); calling it again leaves it open.
+    // Each opens its popup of the switch table and closes the others.
     Q_INVOKABLE void showCountrySearchView();
     Q_INVOKABLE void showStateSearchView();
     Q_INVOKABLE void showCitySearchView();
@@ -680,50 +357,36 @@ public:
     Q_INVOKABLE void showAutoRef();
     // Closes every popup of the switch table; the panels stay.
     Q_INVOKABLE void closeAllPopupView();
-
-    // A left-column item: 1 rotating residential IPs, 2 settings, 4 static
-    // residential IPs.
+    // A left-column item: 1 rotating residential IPs, 2 settings, 4 static residential IPs.
     Q_INVOKABLE void clickLeftButton(int item, bool isDark);
     // A workspace list-type tab, 1 to 5.
     Q_INVOKABLE void ispProxyTopNavigationClick(int type, bool isDark);
     // The static page's tab: the extraction page's tabs back to the first.
     Q_INVOKABLE void apiProxyTopNavigationClick();
-
-    // The tab bar's "Invalid S5" and "Port Forward List": the invalid list
-    // or the port-forward list while the stored login flag (IsLogin) is
-    // set, else the login dialog.
+    // "Invalid S5" and "Port Forward List": the list while signed in, else the login dialog.
     Q_INVOKABLE void openInvalidList();
     Q_INVOKABLE void openPortForwardList();
-
-    // Modal dialogs.  The login dialog is open at most once at a time; the
-    // gift-code dialog opens with an empty code.
+    // Modal dialogs; the login dialog is open at most once at a time.
     Q_INVOKABLE void showLoginPage();
     Q_INVOKABLE void showRegisterPage();
     Q_INVOKABLE void showNewFeedbackviewAlert();
     Q_INVOKABLE void showCdkViewAlert();
-    // The links between the two account dialogs: one closes, the other
-    // opens.
+    // The links between the two account dialogs: one closes, the other opens.
     Q_INVOKABLE void loginToRegister();
     Q_INVOKABLE void registerToLogin();
     // The views of the dialogs above, by name.
     static QStringList dialogViewNames();
-
-    // Opens an http or https link in the system browser; an empty text or
-    // any other kind of address opens nothing.
+    // Opens an http or https link in the system browser; anything else opens nothing.
     Q_INVOKABLE void jumpBrowser(const QString &url);
-    // The service's pages the window links to, and the web site's host name
-    // (the left column's footer).
+    // The service's pages the window links to, and the web site's host name.
     Q_INVOKABLE QString webSiteLink() const;
     Q_INVOKABLE QString referralLink() const;
     Q_INVOKABLE QString privacyPolicyLink() const;
-    // The service's list of country codes (the bottom bar's "Country Code").
     Q_INVOKABLE QString countryCodeLink() const;
     Q_INVOKABLE QString documentationLink() const;
     Q_INVOKABLE QString videoTutorialLink() const;
     Q_INVOKABLE QString webSiteHost() const;
-
-    // Entries of the home page's selection menus.  The local-address menu
-    // offers the address found at start-up and "127.0.0.1".
+    // The selection menus' entries; the local-address menu offers the start-up address and loopback.
     Q_INVOKABLE QStringList localAddressChoices() const;
     Q_INVOKABLE void chooseLineCount(const QString &count);
     Q_INVOKABLE void chooseLocalAddress(const QString &address);
@@ -733,59 +396,89 @@ public:
     Q_INVOKABLE void chooseLanguage(int index);
     // The balance-kind menu: IP billing or traffic billing for this run.
     Q_INVOKABLE void chooseBalanceKind(bool ipBilling);
-
     // The personal centre's copy icon: the account's e-mail to the clipboard.
     Q_INVOKABLE void copyAccountEmail();
-
-    // Writes the hover holder `holder` (a Hover::Holder) of the controller
-    // or of its view models; Hover::None and unknown values write nothing.
-    Q_INVOKABLE void setHover(int holder, bool hovered);
-    // Escape: closes the topmost modal dialog, else the topmost layer of the
-    // home page, as its close icon does (the balance-kind menu, the advert,
-    // the update notice unless it is forced, the language menu, one of the
-    // other selection menus or the personal centre, the port-check tip, the
-    // batch confirmation, the remark editor, the port-check result, the
-    // messages, the invalid list, the port-forward list, a search dropdown,
-    // in that order).  False when nothing was open.
+    // Writes the hover holder `holder` (a Hover::Holder); Hover::None writes nothing.
+    Q_INVOKABLE void setHover(int holder, bool hovered) { m_popups.setHover(holder, hovered); }
+    // Escape: closes the topmost dialog, else the topmost layer of the page; false when none was open.
     Q_INVOKABLE bool closeTopLayer();
-    // A traffic amount in thousands, as the shortest decimal text with at
-    // least one digit after the point (2500 gives "2.5", 3000 "3.0").
+    // A traffic amount in thousands, as the shortest decimal text ("2.5", "3.0").
     Q_INVOKABLE QString thousandthsText(qint64 amount) const;
-
 
     // --- The settings page (home_controller_settings.cpp).
 
-    // "Used": applies the range of the two port fields; the rebuilt port
-    // table becomes portForwardList.  A refused range changes nothing.
+    // "Used": applies the port range; the running core and the links take it.
     Q_INVOKABLE void applyPortRange() { applyPortRangeTask(); }
-    // "Used": the range, once applied, is the running core's range at once
-    // and the links' (followCore).
     QCoro::Task<> applyPortRangeTask();
     // The country limit's "Save", checked against the location table.
     Q_INVOKABLE void saveLimitCountry();
-    // The freeze time's "Save": stores the field as typed (FreezeTime),
-    // which the next start reads back.
+    // The freeze time's "Save", as typed.
     Q_INVOKABLE void saveFreezeTime();
-    // The billing button: opens the default-billing menu (closing the other
-    // popups), or closes it when open.
+    // The billing button: opens or closes the default-billing menu.
     Q_INVOKABLE void switchDefaultBillingMenu();
-    // The billing "Save": stores defaultBillingMode as DefualDM for the
-    // next start; the billing mode in use stays as it is.
+    // The billing "Save": defaultBillingMode for the next start.
     Q_INVOKABLE void saveDefaultBillingMode();
-    // The launch toggle: turns launch at login off when the system reports
-    // it on, on otherwise; launchEnabled then shows what the system reports.
+    // The launch toggle, as the system reports launch at login.
     Q_INVOKABLE void switchLaunchAtLogin();
 
     // Set once the local proxy core was started for the current login.
     bool proxyStarted = false;
-    // The number of the account session (it changes at every sign-in and
-    // sign-out): work begun in one session ends without effect in another.
-    quint64 accountSession() const { return m_session; }
-    // The bindings in the local proxy core.
-    CoreBindings *coreBindings() const { return m_bindings; }
+    // The local address found at start-up; the local-address menu restores it.
+    QString startupLocalAddress;
+    // How long the browser login polls at most.
+    int &browserLoginMaxMs = m_account.browserLoginMaxMs;
+
+    static constexpr int kTimeoutRepeats = rooms::kTimeoutRepeats;
+    static constexpr int kBalanceRefreshDelayMs = Balances::kRefreshAfterReportsMs;
+    static constexpr int kRebindDelayMs = CoreBindings::kRebindDelayMs;
+    static constexpr int kCloseDelayMs = 1000;
+    static constexpr int kBrowserPollMs = AccountSession::kBrowserPollMs;
+    static constexpr int kBrowserLoginMaxMs = AccountSession::kBrowserLoginMaxMs;
+    static constexpr auto kLoginDialog = AccountSession::kLoginDialog;
+    static constexpr auto kRegisterDialog = "RegisterPage";
+    static constexpr auto kCdkDialog = "HomeCdkView";
+    static constexpr auto kReturnSuccessDialog = "ReturnIPSuccessWidget";
+    static constexpr auto kReturnFailedDialog = "ReturnIPFailedWidget";
+    static constexpr int kReturnDialogWidth = 300;
+    static constexpr int kReturnDialogHeight = 240;
 
 private:
-    friend class CoreBindings;
+    // The login dialog's and feedback form's fields from a login.
+    void fillAccountFields(const LoginModel &login);
+    void onConfig(const ConfigModel &config);
+    QCoro::Task<> storeMatchedIsps(IspListReply reply);
+    void onApiHistoryEvent(const ApiHistoryListEvent &event);
+    // A sign-out or another account begins a new session.
+    void followAccount();
+    // What follows a login, in the order of a password login or a browser login.
+    void onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin);
+    // The small start-up requests whose last try met no answer.
+    enum Unanswered : unsigned { PartnersUnanswered = 1, UpdateUnanswered = 2, AdvertUnanswered = 4,
+                                 PublicIpUnanswered = 8 };
+    // A failure callback that marks `request` unanswered on no answer; quiet while connecting.
+    Request::Fail markUnanswered(Unanswered request, bool quiet = true);
+    void askUnansweredAgain();
+
+    QTimer m_closeProxyTimer;
+    // The session whose start of the core is under way.
+    std::optional<quint64> m_startingSession;
+    // The address the running core serves on (with loopback).
+    QString m_coreAddress;
+    // The login or a core setting changed while the core started: handed over once it runs.
+    bool m_coreUpdateWanted = false;
+    // Port tests of the today list: only the newest one's answer counts.
+    quint64 m_portCheckGeneration = 0;
+    bool m_hasConfig = false;
+    RetryPacer m_configRetry{[this] { configRequest(); }};
+    unsigned m_unanswered = 0;
+
+    // The rooms.
     WindowUtil m_windowUtil;
+    PageState m_page;
+    SharedLists m_lists;
+    AccountSession m_account;
+    Balances m_balances;
+    ListLoads m_loads;
+    PopupState m_popups;
     CoreBindings *m_bindings;
 };

@@ -1,5 +1,5 @@
-// The messages overlay, the update notice, the partner panel and the
-// batch-forward confirmation.
+// The messages overlay, the update notice, the partner panel, the
+// batch-forward confirmation and the remark editor.
 #include "pages/home/controller/home_controller.h"
 
 #include "lang/translation_mgr.h"
@@ -59,6 +59,26 @@ void HomePageController::partnerPanelShown()
 void HomePageController::confirmBatchForward()
 {
     setShowBatchForwardTip(false);
-    if (m_batchPortCount >= 1)
-        BatchStarBind(m_batchBeginPort, m_batchPortCount);
+    if (batchPortCount() >= 1)
+        BatchStarBind(batchBeginPort(), batchPortCount());
+}
+
+void HomePageController::editFavoriteRemark(const QVariant &favorite)
+{
+    if (favorite.metaType() != QMetaType::fromType<FavoriteListModel>())
+        return;
+    const FavoriteListModel f = favorite.value<FavoriteListModel>();
+    const QString remark = f.remark.value_or(QString());
+    setNoteRemark(remark);
+    setNoteIp(f.ip);
+    setNoteSn(f.sn);
+    setNoteServer(f.server);
+    setNoteCountry(f.country);
+    setNoteState(f.state);
+    setNoteCity(f.city);
+    setNotePostal(f.postal);
+    setNoteBindTime(f.bind_time);
+    // What the field shows is what Confirm sends.
+    settingViewModel()->setRemarkController(remark);
+    setShowNote(true);
 }

@@ -18,42 +18,6 @@
 
 namespace {
 
-// The switchable popups, in the order their flags are written.
-enum class Popup {
-    None,
-    CountryList,
-    StateList,
-    CityList,
-    IspList,
-    PostalList,
-    PersonalCenter,
-    BalanceKindMenu,
-    LanguageMenu,
-    LineCountMenu,
-    LocalAddressMenu,
-    AutoRefreshMenu,
-    DefaultBillingMenu,
-};
-
-// Writes every flag of the switch table: `open` becomes true, every other
-// false.  None closes them all.
-void showOnly(HomePageController &c, Popup open)
-{
-    HomeSearchViewModel &search = *c.searchViewModel();
-    search.setShowCountryList(open == Popup::CountryList);
-    search.setShowStateList(open == Popup::StateList);
-    search.setShowCityList(open == Popup::CityList);
-    search.setShowIspList(open == Popup::IspList);
-    search.setShowPostalList(open == Popup::PostalList);
-    c.setShowPersonalCenter(open == Popup::PersonalCenter);
-    c.setShowBalanceKindMenu(open == Popup::BalanceKindMenu);
-    c.setShowLanguageMenu(open == Popup::LanguageMenu);
-    c.setShowLineCountMenu(open == Popup::LineCountMenu);
-    c.setShowLocalAddressMenu(open == Popup::LocalAddressMenu);
-    c.setShowAutoRefreshMenu(open == Popup::AutoRefreshMenu);
-    c.setShowDefaultBillingMenu(open == Popup::DefaultBillingMenu);
-}
-
 constexpr auto kLoopbackAddress = "127.0.0.1";
 
 // Dialog views and their sizes.
@@ -77,17 +41,17 @@ void openDialog(const DialogView &view)
 
 } // namespace
 
-void HomePageController::showCountrySearchView() { showOnly(*this, Popup::CountryList); }
-void HomePageController::showStateSearchView() { showOnly(*this, Popup::StateList); }
-void HomePageController::showCitySearchView() { showOnly(*this, Popup::CityList); }
-void HomePageController::showIspSearchView() { showOnly(*this, Popup::IspList); }
-void HomePageController::showPostalSearchView() { showOnly(*this, Popup::PostalList); }
-void HomePageController::showPersonalCenterView() { showOnly(*this, Popup::PersonalCenter); }
-void HomePageController::showChangIpView() { showOnly(*this, Popup::BalanceKindMenu); }
-void HomePageController::showChangNumSel() { showOnly(*this, Popup::LineCountMenu); }
-void HomePageController::showLocaLAN() { showOnly(*this, Popup::LocalAddressMenu); }
-void HomePageController::showAutoRef() { showOnly(*this, Popup::AutoRefreshMenu); }
-void HomePageController::closeAllPopupView() { showOnly(*this, Popup::None); }
+void HomePageController::showCountrySearchView() { m_popups.showOnly(PopupState::Popup::CountryList); }
+void HomePageController::showStateSearchView() { m_popups.showOnly(PopupState::Popup::StateList); }
+void HomePageController::showCitySearchView() { m_popups.showOnly(PopupState::Popup::CityList); }
+void HomePageController::showIspSearchView() { m_popups.showOnly(PopupState::Popup::IspList); }
+void HomePageController::showPostalSearchView() { m_popups.showOnly(PopupState::Popup::PostalList); }
+void HomePageController::showPersonalCenterView() { m_popups.showOnly(PopupState::Popup::PersonalCenter); }
+void HomePageController::showChangIpView() { m_popups.showOnly(PopupState::Popup::BalanceKindMenu); }
+void HomePageController::showChangNumSel() { m_popups.showOnly(PopupState::Popup::LineCountMenu); }
+void HomePageController::showLocaLAN() { m_popups.showOnly(PopupState::Popup::LocalAddressMenu); }
+void HomePageController::showAutoRef() { m_popups.showOnly(PopupState::Popup::AutoRefreshMenu); }
+void HomePageController::closeAllPopupView() { m_popups.showOnly(PopupState::Popup::None); }
 
 void HomePageController::clickLeftButton(int item, bool isDark)
 {
@@ -239,9 +203,8 @@ void HomePageController::chooseAutoRefreshMinutes(const QString &minutes)
 
 void HomePageController::chooseDefaultBilling(int mode)
 {
-    setDefaultBillingModeText(mode == 0 ? QStringLiteral("0") : QStringLiteral("1"));
     setShowDefaultBillingMenu(false);
-    setDefaultBillingMode(mode == 0 ? 0 : 1);
+    m_balances.chooseDefault(mode);
 }
 
 void HomePageController::chooseLanguage(int index)
@@ -258,8 +221,7 @@ void HomePageController::chooseLanguage(int index)
 
 void HomePageController::chooseBalanceKind(bool ipBilling)
 {
-    applyBillingMode(ipBilling);
-    showBalance(ipBilling, ipBilling ? ipBalance() : trafficBalance());
+    m_balances.chooseKind(ipBilling);
     setShowBalanceKindMenu(false);
     ispBottomViewModel()->refreshTodayList(this);
 }
@@ -271,63 +233,6 @@ void HomePageController::copyAccountEmail()
         ViewHelpers::copyWithToast(login.info->email);
 }
 
-void HomePageController::setHover(int holder, bool hovered)
-{
-    HomeSearchViewModel &search = *searchViewModel();
-    switch (static_cast<Hover::Holder>(holder)) {
-    case Hover::None: break;
-    case Hover::ThemeButton: setThemeButtonHover(hovered); break;
-    case Hover::MessageButton: setMessageButtonHover(hovered); break;
-    case Hover::PopupClose: setPopupCloseHover(hovered); break;
-    case Hover::IpBalanceRow: setIpBalanceRowHover(hovered); break;
-    case Hover::TrafficBalanceRow: setTrafficBalanceRowHover(hovered); break;
-    case Hover::CountryCodeButton: setCountryCodeButtonHover(hovered); break;
-    case Hover::CheckButton: setCheckButtonHover(hovered); break;
-    case Hover::DocumentationItem: setDocumentationItemHover(hovered); break;
-    case Hover::VideoTutorialItem: setVideoTutorialItemHover(hovered); break;
-    case Hover::FeedbackItem: setFeedbackItemHover(hovered); break;
-    case Hover::LogOutItem: setLogOutItemHover(hovered); break;
-    case Hover::RedeemItem: setRedeemItemHover(hovered); break;
-    case Hover::ReferralItem: setReferralItemHover(hovered); break;
-    case Hover::PartnerItem: setPartnerItemHover(hovered); break;
-    case Hover::LanguageItem: setLanguageItemHover(hovered); break;
-    case Hover::CountryArrow: search.setCountryArrowHover(hovered); break;
-    case Hover::StateArrow: search.setStateArrowHover(hovered); break;
-    case Hover::CityArrow: search.setCityArrowHover(hovered); break;
-    case Hover::IspArrow: search.setIspArrowHover(hovered); break;
-    case Hover::Launch: settingViewModel()->setLaunchHover(hovered); break;
-    }
-}
-
-namespace {
-
-// Closes the topmost of the panels under the menus (the port-check tip down
-// to the port-forward list); false when none is open.
-bool closeTopPanel(HomePageController &c)
-{
-    using Shown = bool (HomePageController::*)() const;
-    using Show = void (HomePageController::*)(const bool &);
-    // Top first, as the home page stacks them.
-    static constexpr std::pair<Shown, Show> panels[] = {
-        {&HomePageController::showTip, &HomePageController::setShowTip},
-        {&HomePageController::showBatchForwardTip, &HomePageController::setShowBatchForwardTip},
-        {&HomePageController::showNote, &HomePageController::setShowNote},
-        {&HomePageController::showPortCheckSuccess, &HomePageController::setShowPortCheckSuccess},
-        {&HomePageController::showMessages, &HomePageController::setShowMessages},
-        {&HomePageController::showInvalidList, &HomePageController::setShowInvalidList},
-        {&HomePageController::showPortForwardList, &HomePageController::setShowPortForwardList},
-    };
-    for (const auto &[shown, show] : panels) {
-        if ((c.*shown)()) {
-            (c.*show)(false);
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 bool HomePageController::closeTopLayer()
 {
     DialogStack &dialogs = DialogStack::instance();
@@ -337,31 +242,7 @@ bool HomePageController::closeTopLayer()
             dialogs.closeTop();
         return true;
     }
-    // Top first, as the home page stacks them.
-    if (showBalanceKindMenu()) {
-        setShowBalanceKindMenu(false);
-    } else if (showActivePopup()) {
-        setShowActivePopup(false);
-    } else if (showUpdate()) {
-        // A forced update stays, without a word.
-        if (!isForcedUpdate())
-            setShowUpdate(false);
-    } else if (showLanguageMenu()) {
-        setShowLanguageMenu(false);
-    } else if (showDefaultBillingMenu() || showAutoRefreshMenu() || showLocalAddressMenu() || showLineCountMenu()
-               || showPersonalCenter()) {
-        // At most one of these is open besides the language menu.
-        closeAllPopupView();
-    } else if (closeTopPanel(*this)) {
-        // Under the menus lie the panels.
-    } else {
-        const HomeSearchViewModel &search = *searchViewModel();
-        if (!(search.showCountryList() || search.showStateList() || search.showCityList() || search.showIspList()
-              || search.showPostalList()))
-            return false;
-        closeAllPopupView();
-    }
-    return true;
+    return m_popups.closeTopLayer();
 }
 
 QString HomePageController::thousandthsText(qint64 amount) const

@@ -2,7 +2,7 @@
 // batch bindings, releases and the port test (CoreBindings does them in the
 // local proxy core), and the copied addresses.
 #include "pages/home/controller/home_controller.h"
-#include "pages/home/controller/core_bindings.h"
+#include "pages/home/controller/bindings/core_bindings.h"
 
 #include "common/config.h"
 #include "common/macro.h"
@@ -28,9 +28,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// How long after a binding the balances are fetched again.
-constexpr int kBalanceAfterBindMs = 1000;
 
 QString text(const char *key) { return TranslationMgr::instance().text(key); }
 
@@ -81,62 +78,7 @@ void HomePageController::followCore()
     searchViewModel()->updateAutoApiURL(autoProxyFilter(), program_values::linkIpBilling);
 }
 
-void HomePageController::refreshBalancesSoon()
-{
-    QPointer<HomePageController> self(this);
-    QTimer::singleShot(kBalanceAfterBindMs, this, [self] {
-        if (!self)
-            return;
-        self->getIpsNumber();
-        self->getFlowNumber();
-    });
-}
-
-void HomePageController::addBoundTodayEntry(const TodayListModel &entry)
-{
-    local_storage::addTodayList(entry);
-    todayIpList()->prepend(entry);
-    // Under traffic billing the service keeps the account's today list.
-    if (!isIpBilling())
-        request->MianAddTodayListRequest(entry.ip, entry.sn, entry.server, entry.country, entry.state, entry.city,
-                                         RequestRepository::loginSessionId());
-}
-
 // --- The context menu --------------------------------------------------------
-
-void HomePageController::showIpMenu(Qt::MouseButtons buttons, bool fromMouse, QPointF at, int rowKind,
-                                    const IpMenuSource &source)
-{
-    if (!fromMouse || buttons != Qt::RightButton)
-        return;
-    // While the loading indicator shows, the work it stands for runs: a menu
-    // opened over it would start another binding meanwhile.
-    if (FeedbackOverlay::instance().loading())
-        return;
-    portMenuItems()->reset(getPopupMenuItems());
-    bool hasEntry = true;
-    PortMenuEntry entry;
-    if (source.today) {
-        entry = buildPortPopupMenuItem(false);
-    } else if (source.favorite) {
-        hasEntry = source.favorite->status == QStringLiteral("Online");
-        entry = buildPortPopupMenuItem(false);
-    } else if (source.line && !source.staticIp) {
-        entry = buildPortPopupMenuItem(true);
-    } else if (source.staticIp) {
-        entry = buildPortPopupMenuItem(true, true);
-    } else {
-        hasEntry = false;
-    }
-    closeAllPopupView();
-    m_ipMenuSource = source;
-    m_ipMenuRowKind = rowKind;
-    setIpMenuEntry(entry);
-    setIpMenuHasEntry(hasEntry);
-    setIpMenuX(at.x());
-    setIpMenuY(at.y());
-    setIpMenuOpen(true);
-}
 
 void HomePageController::showIpMenuFor(int buttons, bool fromMouse, qreal x, qreal y, int rowKind,
                                        const QVariant &model)
@@ -156,47 +98,6 @@ void HomePageController::showIpMenuFor(int buttons, bool fromMouse, qreal x, qre
     showIpMenu(Qt::MouseButtons::fromInt(buttons), fromMouse, QPointF(x, y), rowKind, source);
 }
 
-QList<PortMenuItem> HomePageController::getPopupMenuItems() const
-{
-    QList<PortMenuItem> items;
-    for (const PortForwardModel &entry : portForwardList()->items()) {
-        PortMenuItem item;
-        item.port = entry.port;
-        item.used = entry.isBound();
-        item.text = entry.port + text(item.used ? "(used)" : "(free)");
-        items.append(item);
-    }
-    return items;
-}
-
-PortMenuEntry HomePageController::buildPortPopupMenuItem(bool wantRange, bool isStatic) const
-{
-    PortMenuEntry entry;
-    entry.isDark = isDark();
-    entry.showRange = !portForwardList()->isEmpty() && wantRange && !isStatic;
-    if (entry.showRange) {
-        // The configured range, not the one the port table holds.
-        const int first = config::getBeginPort().toInt();
-        const int count = config::getPortNum().toInt();
-        entry.firstPort = QString::number(first);
-        entry.lastPort = QString::number(first + count - 1);
-    }
-    return entry;
-}
-
-void HomePageController::closeIpMenu() { setIpMenuOpen(false); }
-
-void HomePageController::forwardRange()
-{
-    // The range as the menu row shows it is the range that "Confirm" binds.
-    const PortMenuEntry shown = ipMenuEntry();
-    m_batchBeginPort = shown.firstPort.toInt();
-    m_batchPortCount = std::max(0, shown.lastPort.toInt() - m_batchBeginPort + 1);
-    setBatchPortCountText(QString::number(m_batchPortCount));
-    setShowBatchForwardTip(true);
-    closeIpMenu();
-}
-
 void HomePageController::choosePort(const QString &port) { choosePortTask(port); }
 
 QCoro::Task<> HomePageController::choosePortTask(QString port)
@@ -204,11 +105,11 @@ QCoro::Task<> HomePageController::choosePortTask(QString port)
     closeIpMenu();
     if (refuseWhileConnecting())
         co_return;
-    const IpMenuSource source = m_ipMenuSource;
-    const int rowKind = m_ipMenuRowKind;
+    const IpMenuSource source = m_popups.ipMenuSource();
+    const int rowKind = m_popups.ipMenuRowKind();
     QPointer<HomePageController> self(this);
     if (source.line) {
-        const std::optional<qint64> balance = co_await fetchIpBalanceReply(true, false, true);
+        const std::optional<qint64> balance = co_await m_balances.fetchIpBalanceReply(true, false, true);
         if (!self || !balance)
             co_return;
         if (*balance <= 0) {
@@ -273,7 +174,7 @@ void HomePageController::BatchGetLinelistRequest(const FilterModel &filter, int 
     LineListQuery query = RequestRepository::lineListQuery(filter);
     query.num = count;
     request->BatchgetLineListRequest(
-        query, toastOnly, isLoading,
+        query, rooms::toastOnly, isLoading,
         [successBlock = std::move(successBlock)](const QList<LineModel> &lines) {
             if (successBlock)
                 successBlock(lines);
@@ -325,7 +226,7 @@ void HomePageController::copyAll()
 
 QCoro::Task<> HomePageController::cheakIPisWork(QString port, Request::Fail fail, Request::Success success)
 {
-    return m_bindings->checkPort(std::move(port), orToast(fail), std::move(success));
+    return m_bindings->checkPort(std::move(port), rooms::orToast(fail), std::move(success));
 }
 
 void HomePageController::Homecheakipiswork(const QString &port)

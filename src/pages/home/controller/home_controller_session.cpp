@@ -7,7 +7,7 @@
 #include "common/macro.h"
 #include "http/http_request.h"
 #include "lang/translation_mgr.h"
-#include "pages/home/controller/core_bindings.h"
+#include "pages/home/controller/bindings/core_bindings.h"
 #include "plugin/s5_proxy_plugin.h"
 #include "utils/crypto_utils.h"
 #include "utils/dialog_stack.h"
@@ -25,37 +25,14 @@
 
 void HomePageController::login(std::function<void()> success)
 {
-    loginWith(emailController(), passwordController(), std::move(success));
+    m_account.loginWith(emailController(), passwordController(), std::move(success));
 }
-
-void HomePageController::loginWith(const QString &username, const QString &password, std::function<void()> success)
-{
-    // The user's own login takes over from a waiting re-login.
-    endReLoginWait();
-    ++m_openLogins;
-    setLoginPending(true);
-    QPointer<HomePageController> self(this);
-    request
-        ->login(
-            username, password, toastOnly,
-            [self, success = std::move(success)](const LoginModel &login) {
-                if (self)
-                    self->onLoggedIn(login, success, false);
-            },
-            kTimeoutRepeats)
-        .then([self] {
-            if (self && --self->m_openLogins == 0)
-                self->setLoginPending(false);
-        });
-}
-
-void HomePageController::closeLoginDialog() { DialogStack::instance().closeNamed(QLatin1String(kLoginDialog)); }
 
 void HomePageController::loginFromDialog()
 {
     // A second press while the first is under way sends nothing.
     if (!loginPending())
-        login(closeLoginDialog);
+        login(AccountSession::closeLoginDialog);
 }
 
 void HomePageController::signInRegistered(const LoginModel &login, const std::function<void()> &success)
@@ -69,9 +46,9 @@ void HomePageController::onLoggedIn(const LoginModel &login, const std::function
     setLoginModel(login);
     config::saveIsLogin(true);
     setIsLogin(true);
-    endReLoginWait();
+    m_account.endReLoginWait();
     // Whichever way the login came, the browser login's poll is over.
-    stopBrowserLogin();
+    m_account.stopBrowserLogin();
     if (browserLogin)
         AddLoclTodayList();
 
@@ -91,60 +68,6 @@ void HomePageController::onLoggedIn(const LoginModel &login, const std::function
     startProxy();
 }
 
-// --- Browser login -----------------------------------------------------------
-
-void HomePageController::startBrowserLogin()
-{
-    // A value of this attempt alone: whoever learns it can finish this
-    // login only, and no earlier or later one.
-    m_browserDevice = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QUrl page(Macro::webSiteBase() + QStringLiteral("/web/googlelogin"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("device"), m_browserDevice);
-    page.setQuery(query);
-    jumpBrowser(page.toString(QUrl::FullyEncoded));
-    m_browserPollOpen = false;
-    m_browserFailureShown = false;
-    m_browserLoginAge.start();
-    m_browserLoginTimer.start(kBrowserPollMs);
-}
-
-void HomePageController::stopBrowserLogin()
-{
-    m_browserLoginTimer.stop();
-    m_browserDevice.clear();
-}
-
-void HomePageController::CheakGoogle(std::function<void()> success)
-{
-    // One status request at a time; the next tick asks again.
-    if (m_browserPollOpen || m_browserDevice.isEmpty())
-        return;
-    m_browserPollOpen = true;
-    const QString device = m_browserDevice;
-    QPointer<HomePageController> self(this);
-    // A failure is told once an attempt, and only while the login dialog
-    // shows: the poll outlives the dialog and asks every second.
-    const Request::Untoasted failed{[self, device](int, const QString &msg) {
-        if (!self || device != self->m_browserDevice || self->m_browserFailureShown
-            || !DialogStack::instance().isOpen(QLatin1String(kLoginDialog)))
-            return;
-        self->m_browserFailureShown = true;
-        FeedbackOverlay::instance().showError(msg);
-    }};
-    request
-        ->cheakGoogleLogingRequest(device, failed,
-                                   [self, device, success = std::move(success)](const LoginModel &login) {
-                                       // A reply for an attempt given up since changes nothing.
-                                       if (self && device == self->m_browserDevice)
-                                           self->onLoggedIn(login, success, true);
-                                   })
-        .then([self, device] {
-            if (self && device == self->m_browserDevice)
-                self->m_browserPollOpen = false;
-        });
-}
-
 // --- The account's data ------------------------------------------------------
 
 void HomePageController::updateUserData()
@@ -158,52 +81,17 @@ void HomePageController::updateUserData()
     loadStaticProxyList();
 }
 
-void HomePageController::AddLoclTodayList()
-{
-    std::optional<QList<TodayListModel>> today = local_storage::getTodayList();
-    std::optional<QList<TodayListModel>> api = local_storage::getAPITodayList();
-    if (today) {
-        public_methods::removeMoreThan24(*today);
-        todayIpList()->reset(*today);
-    }
-    if (api) {
-        local_storage::removeAPIMoreThan24(*api);
-        mergeApiTodayList(*api);
-    }
-}
-
-void HomePageController::mergeApiTodayList(const QList<TodayListModel> &api)
-{
-    // Each goes to the front, so the API lines stand first, last stored
-    // first; an IP already listed is not listed again.
-    QList<TodayListModel> list = todayIpList()->items();
-    QSet<QString> listed;
-    for (const TodayListModel &entry : list)
-        listed.insert(entry.ip);
-    for (TodayListModel entry : api) {
-        if (listed.contains(entry.ip))
-            continue;
-        listed.insert(entry.ip);
-        entry.type = 1;
-        list.prepend(entry);
-    }
-    todayIpList()->reset(list);
-}
-
 // --- Logout ------------------------------------------------------------------
 
 void HomePageController::logout()
 {
     request->logout();
-    endReLoginWait();
+    m_account.endReLoginWait();
     // The account's own keys are taken while its login is still stored.
     const QString account = config::accountName();
     config::saveIsLogin(false);
     setIsLogin(false);
-    setIpBalance(0);
-    setTrafficBalance(0);
-    m_ipBalanceKnown = m_trafficBalanceKnown = false;
-    setShownBalanceKnown(false);
+    m_balances.forget();
     // Removes the secrets from the credential store too.
     config::saveLoginModel(std::nullopt);
     setLoginModel(LoginModel());
@@ -215,7 +103,7 @@ void HomePageController::logout()
     proxyStarted = false;
     // Switching extracts for the account signed in only.
     autoProxyViewModel()->stop(this);
-    stopBrowserLogin();
+    m_account.stopBrowserLogin();
     m_bindings->endSession();
     freeAllPortTask(account);
     SocketUDPUtils::instance().onSocketDone();
@@ -267,10 +155,7 @@ QCoro::Task<> HomePageController::updateCoreWhenRunning()
 void HomePageController::followAccount()
 {
     const std::optional<QString> account = isLogin() ? std::optional(loginModel().userName()) : std::nullopt;
-    if (account == m_sessionAccount)
-        return;
-    m_sessionAccount = account;
-    ++m_session;
+    m_account.follow(account);
 }
 
 QCoro::Task<> HomePageController::startProxyTask()
@@ -281,7 +166,7 @@ QCoro::Task<> HomePageController::startProxyTask()
     }
     // One start per session: a start under way for it, or done, is not
     // repeated.
-    const quint64 session = m_session;
+    const quint64 session = m_account.number();
     if (proxyStarted) {
         co_await updateCore();
         co_return;
@@ -298,7 +183,7 @@ QCoro::Task<> HomePageController::startProxyTask()
     const auto current = [self, session] {
         if (!self)
             return false;
-        if (self->m_session == session)
+        if (self->m_account.number() == session)
             return true;
         if (self->m_startingSession == session)
             self->m_startingSession.reset();

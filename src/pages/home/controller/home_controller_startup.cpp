@@ -88,81 +88,14 @@ void HomePageController::initWithNetwork()
     setIsLogin(config::getIsLogin());
     // A stored login signs in again at every start, for as long as it takes
     // the service to answer.
-    m_reLoginWaiting = true;
-    m_reLoginSession = m_session;
-    m_reLoginUnreachableShown = false;
-    reLogin(true);
-}
-
-void HomePageController::reLogin(bool isLoading)
-{
-    const std::optional<LoginModel> stored = config::getLoginModel();
-    if (!m_reLoginWaiting || !stored) {
-        endReLoginWait();
-        return;
-    }
-    const QString email = stored->info ? stored->info->email : QString();
-    const QString password = CryptoUtils::tavrinDecrypto(stored->info ? stored->info->pwd : QString());
-    QPointer<HomePageController> self(this);
-    // A reply counts only while the waiting it was sent for lasts.
-    const quint64 session = m_reLoginSession;
-    const auto current = [self, session] {
-        return self && self->m_reLoginWaiting && self->m_session == session;
-    };
-    request->login(
-        email, password,
-        Request::Untoasted{[self, current](int code, const QString &msg) {
-            if (!current())
-                return;
-            // No answer says nothing of the account: asked again, and the
-            // window says once that the client keeps trying.  A refusal of
-            // the stored login stands.
-            if (askAgainAfter(code, msg)) {
-                if (!std::exchange(self->m_reLoginUnreachableShown, true))
-                    FeedbackOverlay::instance().showInfo(TranslationMgr::instance().text(
-                        "The service cannot be reached; the client keeps trying"));
-                self->m_reLoginRetry.failed();
-            } else {
-                self->endReLoginWait();
-            }
-        }},
-        [self, current](const LoginModel &login) {
-            if (current())
-                self->onLoggedIn(login, {}, false);
-        },
-        0, Request::Repeat::TimeOuts, isLoading);
-}
-
-bool HomePageController::askAgainAfter(int code, const QString &msg)
-{
-    if (NetCode::isNoAnswer(code))
-        return true;
-    // A cancel is the client's own and says nothing.
-    if (code != NetCode::kCancelled)
-        FeedbackOverlay::instance().showError(msg);
-    return false;
-}
-
-void HomePageController::endReLoginWait()
-{
-    m_reLoginWaiting = false;
-    m_reLoginRetry.stop();
-}
-
-bool HomePageController::refuseWhileConnecting() const
-{
-    if (!m_reLoginWaiting)
-        return false;
-    FeedbackOverlay::instance().showInfo(
-        TranslationMgr::instance().text("The client is still connecting to the service, please try again shortly"));
-    return true;
+    m_account.beginReLoginWait();
+    m_account.reLogin(true);
 }
 
 void HomePageController::networkOnline()
 {
     m_configRetry.now();
-    if (m_reLoginWaiting)
-        m_reLoginRetry.now();
+    m_account.networkOnline();
 }
 
 void HomePageController::configRequest()
@@ -171,7 +104,7 @@ void HomePageController::configRequest()
     // The configuration is the service's, not an account's: it is asked for
     // until it comes, whoever signs in or out meanwhile.
     request->configRequest(Request::Untoasted{[self](int code, const QString &msg) {
-                               if (self && askAgainAfter(code, msg))
+                               if (self && AccountSession::askAgainAfter(code, msg))
                                    self->m_configRetry.failed();
                            }},
                            [self](const ConfigModel &config) {
@@ -187,19 +120,7 @@ Request::Fail HomePageController::markUnanswered(Unanswered request, bool quiet)
         if (self && NetCode::isNoAnswer(code))
             self->m_unanswered |= request;
     };
-    return quiet ? quietWhileConnecting(std::move(mark)) : mark;
-}
-
-Request::Fail HomePageController::quietWhileConnecting(Request::Fail fail)
-{
-    QPointer<HomePageController> self(this);
-    return Request::Untoasted{[self, fail = std::move(fail)](int code, const QString &msg) {
-        const bool quiet = self && self->m_reLoginWaiting && NetCode::isNoAnswer(code);
-        if (fail)
-            fail(code, msg);
-        if (!quiet)
-            FeedbackOverlay::instance().showError(msg);
-    }};
+    return quiet ? m_account.quietWhileConnecting(std::move(mark)) : mark;
 }
 
 void HomePageController::askUnansweredAgain()
@@ -226,18 +147,8 @@ void HomePageController::onConfig(const ConfigModel &config)
 
 void HomePageController::_startTimer()
 {
-    if (m_refreshTimersStarted || !m_hasConfig || !isLogin())
-        return;
-    m_refreshTimersStarted = true;
-    const ConfigModel config = configModel();
-    // A period the service sends as 0, negative or absurd makes no busy
-    // timer: below a second none runs, above a day it runs daily.
-    const auto start = [](QTimer &timer, const std::optional<qint64> &seconds) {
-        if (const std::optional<int> interval = seconds ? refreshIntervalMs(*seconds) : std::nullopt)
-            timer.start(*interval);
-    };
-    start(m_countryRefreshTimer, config.flush_country);
-    start(m_todayRefreshTimer, config.flush_today);
+    if (m_hasConfig && isLogin())
+        m_loads.startRefreshes(configModel());
 }
 
 void HomePageController::refreshLocationData()
@@ -273,8 +184,7 @@ void HomePageController::onApiHistoryEvent(const ApiHistoryListEvent &event)
     apiHistoryList()->insertAll(0, event.added);
     apiHistoryList()->truncate(local_storage::kApiHistoryLimit);
     // Reports arriving close together fetch the balances once.
-    if (!m_balanceRefreshTimer.isActive())
-        m_balanceRefreshTimer.start();
+    m_balances.refreshAfterReports();
 }
 
 void HomePageController::GetHomepatren()

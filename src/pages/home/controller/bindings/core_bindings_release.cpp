@@ -1,12 +1,12 @@
 // The releases in the core: the user's, of one port or all, and the quiet
 // ones of the bindings the client gives up; the port test.
-#include "pages/home/controller/core_bindings.h"
-#include "pages/home/controller/core_calls.h"
+#include "pages/home/controller/bindings/core_bindings.h"
+#include "pages/home/controller/bindings/core_calls.h"
 
 #include "common/config.h"
 #include "common/macro.h"
 #include "lang/translation_mgr.h"
-#include "pages/home/controller/home_controller.h"
+#include "pages/home/controller/shared/shared_lists.h"
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
 
@@ -33,7 +33,7 @@ QCoro::Task<bool> CoreBindings::release(QString port)
     const FormParams form{{QStringLiteral("port"), port}};
     const QString path = QStringLiteral("/api/del_port_session");
     QPointer<CoreBindings> self(this);
-    const CoreReply call = co_await callCore(path, form, m_c.coreApiBase());
+    const CoreReply call = co_await callCore(path, form, m_reach.coreApiBase());
     overlay.hideLoading();
     if (!self)
         co_return false;
@@ -56,7 +56,7 @@ QCoro::Task<bool> CoreBindings::releaseQuietly(QString port)
 {
     const QString path = QStringLiteral("/api/del_port_session");
     const FormParams form{{QStringLiteral("port"), port}};
-    const CoreReply call = co_await callCore(path, form, m_c.coreApiBase());
+    const CoreReply call = co_await callCore(path, form, m_reach.coreApiBase());
     if (!call.reply)
         co_return false;
     const std::optional<CoreAnswer> answer = coreAnswer(path, *call.reply, false);
@@ -66,12 +66,12 @@ QCoro::Task<bool> CoreBindings::releaseQuietly(QString port)
 void CoreBindings::forget(const QString &port)
 {
     local_storage::updatePortForwardList(0, port, std::nullopt, std::nullopt, std::nullopt);
-    m_c.portForwardList()->reset(local_storage::updateSetPort());
-    GadgetListModel<TodayListModel> &invalid = *m_c.invalidIpList();
+    m_lists.portForwardList()->reset(local_storage::updateSetPort());
+    GadgetListModel<TodayListModel> &invalid = *m_lists.invalidIpList();
     for (int row = invalid.count() - 1; row >= 0; --row)
         if (invalid.at(row).BindPort == port)
             invalid.remove(row);
-    m_c.updateInvalidCount();
+    m_lists.updateInvalidCount();
     local_storage::unbindAPITodayList(config::accountName(), port);
 }
 
@@ -87,7 +87,7 @@ void CoreBindings::dropRefused(const QString &port)
             entry.port = 0;
         return true;
     };
-    GadgetListModel<TodayListModel> &shown = *m_c.todayIpList();
+    GadgetListModel<TodayListModel> &shown = *m_lists.todayIpList();
     for (int row = 0; row < shown.count(); ++row)
         if (TodayListModel entry = shown.at(row); unbind(entry))
             shown.set(row, std::move(entry));
@@ -106,7 +106,7 @@ QCoro::Task<bool> CoreBindings::releaseAll(QString account)
     overlay.showLoading();
     const QString path = QStringLiteral("/api/freed_proxy_port");
     QPointer<CoreBindings> self(this);
-    const CoreReply call = co_await callCore(path, FormParams(), m_c.coreApiBase());
+    const CoreReply call = co_await callCore(path, FormParams(), m_reach.coreApiBase());
     overlay.hideLoading();
     if (!self || !call.reply)
         co_return false;
@@ -116,9 +116,9 @@ QCoro::Task<bool> CoreBindings::releaseAll(QString account)
         co_return false;
     }
     local_storage::freePortForwardList();
-    m_c.portForwardList()->reset(local_storage::updateSetPort());
-    m_c.invalidIpList()->clear();
-    m_c.updateInvalidCount();
+    m_lists.portForwardList()->reset(local_storage::updateSetPort());
+    m_lists.invalidIpList()->clear();
+    m_lists.updateInvalidCount();
     local_storage::unbindAPITodayList(account, std::nullopt);
     co_return true;
 }
@@ -129,7 +129,7 @@ QCoro::Task<> CoreBindings::checkPort(QString port, Request::Fail fail, Request:
 {
     const QString path = QStringLiteral("/api/check_port_status");
     const FormParams form{{QStringLiteral("check_url"), Macro::portCheckUrl()}, {QStringLiteral("port"), port}};
-    const CoreReply call = co_await callCore(path, form, m_c.coreApiBase());
+    const CoreReply call = co_await callCore(path, form, m_reach.coreApiBase());
     if (call.reply)
         Request::handleData(*call.reply, path, success, fail);
     else

@@ -1,10 +1,10 @@
-// The controller's list loaders: the service's lines, the today list with
-// its merge and the invalid list, the favourites with their remarks, and the
-// static IPs with their local ports.
-#include "pages/home/controller/home_controller.h"
+#include "pages/home/controller/lists/list_loads.h"
 
 #include "common/config.h"
+#include "http/request_repository.h"
 #include "lang/translation_mgr.h"
+#include "pages/home/controller/shared/room_requests.h"
+#include "pages/home/controller/shared/shared_lists.h"
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
 #include "utils/public_methods.h"
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,19 +62,35 @@ void dropRepeatedIps(QList<TodayListModel> &list)
 
 } // namespace
 
-void HomePageController::MaingetLineListRequest(const FilterModel &filter, bool isLoading,
+ListLoads::ListLoads(SharedLists &lists, Reach reach) : m_lists(lists), m_reach(std::move(reach))
+{
+    connect(&m_countryRefreshTimer, &QTimer::timeout, this, [this] {
+        emit locationRefreshDue();
+        MaingetLineListRequest(m_reach.lineFilter());
+    });
+    connect(&m_todayRefreshTimer, &QTimer::timeout, this,
+            [this] { MgetTodayListRequest(m_reach.ipBilling() ? 0 : 3); });
+    // The expiring count follows every change of the static list.
+    GadgetListModel<StaticIPModel> *statics = staticIPList();
+    connect(statics, &QAbstractItemModel::modelReset, this, &ListLoads::countExpiringStaticIPs);
+    connect(statics, &QAbstractItemModel::rowsInserted, this, &ListLoads::countExpiringStaticIPs);
+    connect(statics, &QAbstractItemModel::rowsRemoved, this, &ListLoads::countExpiringStaticIPs);
+    connect(statics, &QAbstractItemModel::dataChanged, this, &ListLoads::countExpiringStaticIPs);
+}
+
+void ListLoads::MaingetLineListRequest(const FilterModel &filter, bool isLoading,
                                                 std::function<void(const QList<LineModel> &)> successBlock,
                                                 Request::Fail fail)
 {
-    if (!isLogin())
+    if (!m_reach.signedIn())
         return;
     setLineListComplete(false);
     LineListQuery query = RequestRepository::lineListQuery(filter);
     query.num = config::getEXNum();
     const quint64 generation = ++m_lineListGeneration;
-    QPointer<HomePageController> self(this);
-    request->SgetLineListRequest(
-        query, orToast(std::move(fail)), isLoading,
+    QPointer<ListLoads> self(this);
+    m_reach.requests()->SgetLineListRequest(
+        query, rooms::orToast(std::move(fail)), isLoading,
         [self, generation, successBlock = std::move(successBlock)](QList<LineModel> lines) {
             if (!self || generation != self->m_lineListGeneration)
                 return;
@@ -81,37 +98,37 @@ void HomePageController::MaingetLineListRequest(const FilterModel &filter, bool 
             if (successBlock)
                 successBlock(lines);
         },
-        kTimeoutRepeats);
+        rooms::kTimeoutRepeats);
 }
 
-void HomePageController::showLineList(QList<LineModel> &lines)
+void ListLoads::showLineList(QList<LineModel> &lines)
 {
     drawPings(lines);
     setLineListComplete(lines.size() < kFullPage);
     proxyLineList()->reset(lines);
-    proxyListSortViewModel()->clearSort();
+    emit lineSortStale();
 }
 
-void HomePageController::MgetTodayListRequest(int type, bool isLoading,
+void ListLoads::MgetTodayListRequest(int type, bool isLoading,
                                               std::function<void(const QList<TodayListModel> &)> success,
                                               Request::Fail fail)
 {
-    if (!isLogin())
+    if (!m_reach.signedIn())
         return;
     const quint64 generation = ++m_todayListGeneration;
-    QPointer<HomePageController> self(this);
-    request->SgetTodayListRequest(
-        RequestRepository::scrambledAccountName(), orToast(std::move(fail)), isLoading,
+    QPointer<ListLoads> self(this);
+    m_reach.requests()->SgetTodayListRequest(
+        RequestRepository::scrambledAccountName(), rooms::orToast(std::move(fail)), isLoading,
         [self, generation, type, success = std::move(success)](QList<TodayListModel> reply) {
             if (!self || generation != self->m_todayListGeneration)
                 return;
-            HomePageController &c = *self;
+            ListLoads &c = *self;
             const qint64 now = QDateTime::currentSecsSinceEpoch();
 
             // The local port each exit IP is bound to, as the table holds
             // it when the reply arrives.
             QHash<QString, QString> portOfIp;
-            for (const PortForwardModel &entry : c.portForwardList()->items())
+            for (const PortForwardModel &entry : c.m_lists.portForwardList()->items())
                 if (entry.isBound() && !portOfIp.contains(*entry.bindIP))
                     portOfIp.insert(*entry.bindIP, entry.port);
             for (TodayListModel &entry : reply) {
@@ -122,7 +139,7 @@ void HomePageController::MgetTodayListRequest(int type, bool isLoading,
                     entry.BindPort = *port;
                 }
             }
-            c.todayListSortViewModel()->clearSort();
+            emit c.todaySortStale();
 
             // The lines other programs extracted through the core, of the
             // billing in use, first and in stored order; then the service's
@@ -131,7 +148,7 @@ void HomePageController::MgetTodayListRequest(int type, bool isLoading,
             QList<TodayListModel> api = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
             for (auto it = api.rbegin(); it != api.rend(); ++it) {
                 it->type = 1;
-                if (it->isIPBind && *it->isIPBind == c.isIpBilling())
+                if (it->isIPBind && *it->isIPBind == c.m_reach.ipBilling())
                     list.prepend(*it);
             }
             dropRepeatedIps(list);
@@ -148,98 +165,69 @@ void HomePageController::MgetTodayListRequest(int type, bool isLoading,
                     return bindSeconds(a.bind_time) > bindSeconds(b.bind_time);
                 });
             }
-            c.todayIpList()->reset(list);
+            c.m_lists.todayIpList()->reset(list);
             local_storage::updateTodayList(list);
-            c.rebuildInvalidList();
+            c.m_lists.rebuildInvalidList();
 
             public_methods::removeMoreThan24(reply, now);
             if (success)
                 success(reply);
         },
-        type, kTimeoutRepeats);
+        type, rooms::kTimeoutRepeats);
 }
 
-void HomePageController::rebuildInvalidList()
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss"));
-    GadgetListModel<TodayListModel> &today = *todayIpList();
-    QList<TodayListModel> invalid;
-    for (int row = 0; row < today.count(); ++row) {
-        TodayListModel entry = today.at(row);
-        if (entry.status != QStringLiteral("Offline") || !entry.isBind.value_or(false))
-            continue;
-        // Stamped in the today list itself, so that the next rebuild over
-        // the same entries keeps the time.
-        if (!entry.invalidStamped) {
-            entry.invalidTime = stamp;
-            entry.invalidStamped = true;
-            today.set(row, entry);
-        }
-        invalid.append(entry);
-    }
-    invalidIpList()->reset(invalid);
-    updateInvalidCount();
-}
-
-void HomePageController::updateInvalidCount()
-{
-    const int count = invalidIpList()->count();
-    setHasInvalid(count > 0);
-    setInvalidCountText(QString::number(count));
-}
-
-void HomePageController::MiangetCollectListRequest(bool isLoading,
+void ListLoads::MiangetCollectListRequest(bool isLoading,
                                                    std::function<void(const QList<FavoriteListModel> &)> successBlock)
 {
-    if (!isLogin())
+    if (!m_reach.signedIn())
         return;
     const quint64 generation = ++m_favoriteListGeneration;
-    QPointer<HomePageController> self(this);
-    request->getCollectListRequest(
-        RequestRepository::scrambledAccountName(), toastOnly, isLoading,
+    QPointer<ListLoads> self(this);
+    m_reach.requests()->getCollectListRequest(
+        RequestRepository::scrambledAccountName(), rooms::toastOnly, isLoading,
         [self, generation, successBlock = std::move(successBlock)](QList<FavoriteListModel> favorites) {
             if (!self || generation != self->m_favoriteListGeneration)
                 return;
             drawPings(favorites);
             self->favoriteIpList()->reset(favorites);
-            self->favoriteListSortViewModel()->clearSort();
+            emit self->favoriteSortStale();
             if (successBlock)
                 successBlock(favorites);
         },
-        kTimeoutRepeats);
+        rooms::kTimeoutRepeats);
 }
 
-void HomePageController::NewFavoerite(const QString &ip, const QString &sn)
+void ListLoads::NewFavoerite(const QString &ip, const QString &sn)
 {
-    QPointer<HomePageController> self(this);
-    request->addCollectRequest(ip, sn, [self](const RequestRepository::Json &) {
+    QPointer<ListLoads> self(this);
+    m_reach.requests()->addCollectRequest(ip, sn, [self](const RequestRepository::Json &) {
         FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("IP collection succeeded"));
         if (self)
             self->MiangetCollectListRequest();
     });
 }
 
-void HomePageController::NewCancelFavorite(const QString &ip, const QString &sn)
+void ListLoads::NewCancelFavorite(const QString &ip, const QString &sn)
 {
-    QPointer<HomePageController> self(this);
-    request->delCollectRequest(ip, sn, [self](const RequestRepository::Json &) {
+    QPointer<ListLoads> self(this);
+    m_reach.requests()->delCollectRequest(ip, sn, [self](const RequestRepository::Json &) {
         FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("Unfavorite succeeded"));
         if (self)
             self->MiangetCollectListRequest();
     });
 }
 
-QCoro::Task<> HomePageController::unfavoriteAllOfflineTask()
+QCoro::Task<> ListLoads::unfavoriteAllOfflineTask()
 {
     std::vector<QCoro::Task<>> removals;
     auto removed = std::make_shared<int>(0);
     for (const FavoriteListModel &favorite : favoriteIpList()->items()) {
         if (favorite.status == QStringLiteral("Online"))
             continue;
-        removals.push_back(request->delCollectRequest(favorite.ip, favorite.sn,
+        removals.push_back(m_reach.requests()->delCollectRequest(favorite.ip, favorite.sn,
                                                       [removed](const RequestRepository::Json &) { ++*removed; }));
     }
-    QPointer<HomePageController> self(this);
+    QPointer<ListLoads> self(this);
     for (QCoro::Task<> &removal : removals)
         co_await std::move(removal);
     if (!self || *removed == 0)
@@ -248,34 +236,12 @@ QCoro::Task<> HomePageController::unfavoriteAllOfflineTask()
     self->MiangetCollectListRequest();
 }
 
-void HomePageController::editFavoriteRemark(const QVariant &favorite)
-{
-    if (favorite.metaType() != QMetaType::fromType<FavoriteListModel>())
-        return;
-    const FavoriteListModel f = favorite.value<FavoriteListModel>();
-    const QString remark = f.remark.value_or(QString());
-    setNoteRemark(remark);
-    setNoteIp(f.ip);
-    setNoteSn(f.sn);
-    setNoteServer(f.server);
-    setNoteCountry(f.country);
-    setNoteState(f.state);
-    setNoteCity(f.city);
-    setNotePostal(f.postal);
-    setNoteBindTime(f.bind_time);
-    // What the field shows is what Confirm sends.
-    settingViewModel()->setRemarkController(remark);
-    setShowNote(true);
-}
-
-void HomePageController::MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
-                                                     const QString &, const QString &, const QString &,
-                                                     const QString &, const QString &, const QString &)
+void ListLoads::saveFavoriteRemark(const QString &ip, const QString &remark, const QString &sn)
 {
     // The editor's other fields describe the line as it was shown; only
     // the remark changes, the line keeps its status and its place.
-    QPointer<HomePageController> self(this);
-    request->addCollectRemarkRequest(ip, remark, sn, [self, ip, remark](const RequestRepository::Json &) {
+    QPointer<ListLoads> self(this);
+    m_reach.requests()->addCollectRemarkRequest(ip, remark, sn, [self, ip, remark](const RequestRepository::Json &) {
         if (!self)
             return;
         GadgetListModel<FavoriteListModel> &favorites = *self->favoriteIpList();
@@ -289,16 +255,16 @@ void HomePageController::MianaddCollectRemarkRequest(const QString &ip, const QS
     });
 }
 
-void HomePageController::loadStaticProxyList(bool isLoading)
+void ListLoads::loadStaticProxyList(bool isLoading)
 {
-    if (!isLogin())
+    if (!m_reach.signedIn())
         return;
     const quint64 generation = ++m_staticListGeneration;
-    QPointer<HomePageController> self(this);
-    request->getStaticLineRequest(isLoading, [self, generation](QList<StaticIPModel> ips) {
+    QPointer<ListLoads> self(this);
+    m_reach.requests()->getStaticLineRequest(isLoading, [self, generation](QList<StaticIPModel> ips) {
         if (!self || generation != self->m_staticListGeneration)
             return;
-        const QList<PortForwardModel> &table = self->portForwardList()->items();
+        const QList<PortForwardModel> &table = self->m_lists.portForwardList()->items();
         for (StaticIPModel &ip : ips) {
             const auto bound = std::find_if(table.cbegin(), table.cend(), [&](const PortForwardModel &entry) {
                 return ip.ip && entry.type == 4 && entry.staticIPModel && entry.staticIPModel->ip == ip.ip;
@@ -309,11 +275,75 @@ void HomePageController::loadStaticProxyList(bool isLoading)
     });
 }
 
-void HomePageController::countExpiringStaticIPs()
+void ListLoads::countExpiringStaticIPs()
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QList<StaticIPModel> &ips = staticIPList()->items();
     setStaticExpiringSoonCount(int(std::count_if(ips.cbegin(), ips.cend(), [now](const StaticIPModel &ip) {
         return public_methods::expiresSoon(ip.expire_time, now);
     })));
+}
+
+void ListLoads::AddLoclTodayList()
+{
+    std::optional<QList<TodayListModel>> today = local_storage::getTodayList();
+    std::optional<QList<TodayListModel>> api = local_storage::getAPITodayList();
+    if (today) {
+        public_methods::removeMoreThan24(*today);
+        m_lists.todayIpList()->reset(*today);
+    }
+    if (api) {
+        local_storage::removeAPIMoreThan24(*api);
+        mergeApiTodayList(*api);
+    }
+}
+
+void ListLoads::mergeApiTodayList(const QList<TodayListModel> &api)
+{
+    // Each goes to the front, so the API lines stand first, last stored
+    // first; an IP already listed is not listed again.
+    QList<TodayListModel> list = m_lists.todayIpList()->items();
+    QSet<QString> listed;
+    for (const TodayListModel &entry : list)
+        listed.insert(entry.ip);
+    for (TodayListModel entry : api) {
+        if (listed.contains(entry.ip))
+            continue;
+        listed.insert(entry.ip);
+        entry.type = 1;
+        list.prepend(entry);
+    }
+    m_lists.todayIpList()->reset(list);
+}
+
+void ListLoads::addBoundTodayEntry(const TodayListModel &entry)
+{
+    local_storage::addTodayList(entry);
+    m_lists.todayIpList()->prepend(entry);
+    // Under traffic billing the service keeps the account's today list.
+    if (!m_reach.ipBilling())
+        m_reach.requests()->MianAddTodayListRequest(entry.ip, entry.sn, entry.server, entry.country, entry.state, entry.city,
+                                         RequestRepository::loginSessionId());
+}
+
+void ListLoads::startRefreshes(const ConfigModel &config)
+{
+    if (std::exchange(m_refreshesStarted, true))
+        return;
+    // A period the service sends as 0, negative or absurd makes no busy
+    // timer: below a second none runs, above a day it runs daily.
+    const auto start = [](QTimer &timer, const std::optional<qint64> &seconds) {
+        if (const std::optional<int> interval = seconds ? refreshIntervalMs(*seconds) : std::nullopt)
+            timer.start(*interval);
+    };
+    start(m_countryRefreshTimer, config.flush_country);
+    start(m_todayRefreshTimer, config.flush_today);
+}
+
+std::optional<int> ListLoads::refreshIntervalMs(qint64 seconds)
+{
+    constexpr qint64 kDaySeconds = 24 * 3600;
+    if (seconds < 1)
+        return std::nullopt;
+    return int(std::min(seconds, kDaySeconds) * 1000);
 }

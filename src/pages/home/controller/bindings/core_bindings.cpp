@@ -1,14 +1,12 @@
-// The client's calls of the core's control API, through its own door, and
-// its single, static and batch bindings.
-#include "pages/home/controller/core_bindings.h"
-#include "pages/home/controller/core_calls.h"
+// The client's single, static and batch bindings in the local proxy core.
+#include "pages/home/controller/bindings/core_bindings.h"
+#include "pages/home/controller/bindings/core_calls.h"
 
 #include "common/config.h"
 #include "common/macro.h"
 #include "lang/translation_mgr.h"
-#include "pages/home/controller/home_controller.h"
-#include "http/reply_envelope.h"
-#include "plugin/s5_proxy_plugin.h"
+#include "pages/home/controller/shared/shared_lists.h"
+#include "http/request_repository.h"
 #include "utils/crypto_utils.h"
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
@@ -142,80 +140,7 @@ qint64 recordPort(const Json &record)
 
 } // namespace
 
-namespace core_calls {
-
-QString notAnswering() { return text("The local proxy core is not answering"); }
-
-std::optional<CoreAnswer> coreAnswer(const QString &path, const ReplyBody &reply, bool scrambled)
-{
-    const Json json =
-        scrambled ? Json::parse(CryptoUtils::tavrinDecrypto(reply.text()).toStdString(), nullptr, false) : reply.json;
-    if (!json.is_object() || !json.contains("code") || !json["code"].is_number_integer()) {
-        const NetError broken = HttpError::handleException(HttpError::Failure::BadResponse);
-        HttpRequest::logFailure(path, broken.code, broken.msg);
-        return std::nullopt;
-    }
-    const auto msg = json.find("msg");
-    const auto data = json.find("data");
-    CoreAnswer answer{json["code"].get<int>(),
-                      msg != json.end() && msg->is_string() ? QString::fromStdString(msg->get<std::string>())
-                                                            : QString(),
-                      data != json.end() ? *data : Json()};
-    if (answer.code != 0)
-        HttpRequest::logFailure(path, answer.code, Request::failureText(answer.msg));
-    return answer;
-}
-
-namespace {
-QCoro::Task<CoreReply> awaitCore(QCoro::Task<std::optional<ReplyBody>> call, std::shared_ptr<int> code)
-{
-    std::optional<ReplyBody> reply = co_await std::move(call);
-    co_return CoreReply{std::move(reply), *code};
-}
-
-// A control API other than the one of the core in this process: its TCP
-// door at `base`, with this run's token.
-QCoro::Task<CoreReply> callOverTcp(QString path, FormParams form, QString base)
-{
-    auto code = std::make_shared<int>(NetCode::kUnknown);
-    return awaitCore(HttpRequest::request(std::move(path), std::move(form), std::move(base), {},
-                                          [code](int failure, const QString &) { *code = failure; },
-                                          {{QByteArray(kClientTokenHeader), S5ProxyPlugin::clientToken()}}),
-                     code);
-}
-
-QCoro::Task<CoreReply> callThroughTheDoor(QString path, FormParams form)
-{
-    const S5ProxyPlugin::CallAnswer answer =
-        co_await S5ProxyPlugin::instance().call(path, HttpRequest::encodeForm(form), Macro::requestTimeoutMs());
-    if (answer.end == S5ProxyPlugin::CallAnswer::End::Answered) {
-        ReplyBody body;
-        body.status = answer.status;
-        body.raw = answer.body;
-        body.json = reply_envelope::decode(body.raw);
-        co_return CoreReply{std::move(body), NetCode::kUnknown};
-    }
-    const NetError error = HttpError::handleException(answer.end == S5ProxyPlugin::CallAnswer::End::TimedOut
-                                                          ? HttpError::Failure::TimedOut
-                                                          : HttpError::Failure::Other);
-    HttpRequest::logFailure(path, error.code, error.msg);
-    co_return CoreReply{std::nullopt, error.code};
-}
-} // namespace
-
-// Not a coroutine: a lambda capturing a coroutine's local breaks with GCC 12.
-QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base)
-{
-    // The core of this process through the client's own door, never the TCP
-    // port that other programs share.
-    if (S5ProxyPlugin::instance().serves(base))
-        return callThroughTheDoor(std::move(path), std::move(form));
-    return callOverTcp(std::move(path), std::move(form), std::move(base));
-}
-
-} // namespace core_calls
-
-CoreBindings::CoreBindings(HomePageController &controller) : QObject(&controller), m_c(controller)
+CoreBindings::CoreBindings(SharedLists &lists, Reach reach) : m_lists(lists), m_reach(std::move(reach))
 {
     m_rebindTimer.setSingleShot(true);
     connect(&m_rebindTimer, &QTimer::timeout, this, [this] { rebindSaved(); });
@@ -247,26 +172,25 @@ QCoro::Task<CoreBindings::Outcome> CoreBindings::bindLine(QString port, SetPortT
         {QStringLiteral("port"), port},
         {QStringLiteral("session_id"), CryptoUtils::md5String(v.sn + public_methods::getUUID())},
         {QStringLiteral("region"), v.region},
-        {QStringLiteral("check_type"), m_c.isIpBilling() ? QStringLiteral("0") : QStringLiteral("1")},
+        {QStringLiteral("check_type"), m_reach.ipBilling() ? QStringLiteral("0") : QStringLiteral("1")},
     };
 
     QPointer<CoreBindings> self(this);
     const Outcome outcome =
-        co_await bindInCore(QStringLiteral("/api/set_port_session"), form, m_c.coreApiBase(), true, isLoading);
+        co_await bindInCore(QStringLiteral("/api/set_port_session"), form, m_reach.coreApiBase(), true, isLoading);
     if (outcome != Outcome::Done || !self)
         co_return outcome;
-    HomePageController &c = m_c;
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
 
     switch (type) {
     case SetPortType::fromProxyList: {
         if (isLoading) {
             overlay.showSuccess(text("Extract Ip Success"));
-            c.MaingetLineListRequest(c.proxyListFilter());
+            emit lineListStale();
         }
-        c.addBoundTodayEntry(boundEntry(v, port, nowText(), c.isIpBilling()));
-        c.refreshBalancesSoon();
-        c.portForwardList()->reset(local_storage::updatePortForwardList(1, port, v.ip, v.city, v.country,
+        emit lineBound(boundEntry(v, port, nowText(), m_reach.ipBilling()));
+        emit balancesStale();
+        m_lists.portForwardList()->reset(local_storage::updatePortForwardList(1, port, v.ip, v.city, v.country,
                                                                         {.lineModel = line}));
         break;
     }
@@ -274,14 +198,14 @@ QCoro::Task<CoreBindings::Outcome> CoreBindings::bindLine(QString port, SetPortT
     case SetPortType::fromFavoriteList: {
         if (isLoading)
             overlay.showSuccess(text("Extract Ip Success"));
-        c.MgetTodayListRequest(c.todayListMode());
+        emit todayListStale();
         const bool fromToday = type == SetPortType::fromTodayList;
         local_storage::BoundModels models;
         if (fromToday)
             models.todayListModel = today;
         else
             models.favoriteListModel = favorite;
-        c.portForwardList()->reset(
+        m_lists.portForwardList()->reset(
             local_storage::updatePortForwardList(fromToday ? 2 : 3, port, v.ip, v.city, v.country, models));
         break;
     }
@@ -289,10 +213,7 @@ QCoro::Task<CoreBindings::Outcome> CoreBindings::bindLine(QString port, SetPortT
         break;
     }
     if (isLoading) {
-        c.setIpBalance(c.ipBalance() - 1);
-        c.setTrafficBalance(c.trafficBalance() - 1);
-        c.FistergetIpsNumber();
-        c.getFlowNumber();
+        emit balanceSpent();
     }
     co_return Outcome::Done;
 }
@@ -306,7 +227,7 @@ QCoro::Task<std::optional<CoreBindings::Outcome>> CoreBindings::bindStatic(QStri
     const FormParams form{{QStringLiteral("ip"), *staticIp->ip}, {QStringLiteral("port"), port}};
     QPointer<CoreBindings> self(this);
     const Outcome outcome = co_await bindInCore(QStringLiteral("/api/set_static_port_session"), form,
-                                                m_c.coreApiBase(), false, isLoading);
+                                                m_reach.coreApiBase(), false, isLoading);
     if (outcome != Outcome::Done || !self)
         co_return outcome;
     if (isLoading)
@@ -316,8 +237,8 @@ QCoro::Task<std::optional<CoreBindings::Outcome>> CoreBindings::bindStatic(QStri
     const QString ip = *staticIp->ip;
     local_storage::BoundModels models;
     models.staticIPModel = std::move(staticIp);
-    m_c.portForwardList()->reset(local_storage::updatePortForwardList(4, port, ip, std::nullopt, country, models));
-    m_c.loadStaticProxyList();
+    m_lists.portForwardList()->reset(local_storage::updatePortForwardList(4, port, ip, std::nullopt, country, models));
+    emit staticListStale();
     co_return Outcome::Done;
 }
 
@@ -332,7 +253,7 @@ QCoro::Task<> CoreBindings::bindBatch(int startPort, QList<LineModel> lines)
         const LineModel &line = lines.at(i);
         Json record;
         record["area"] = (line.country + u'-' + line.city + u'-' + line.state).toStdString();
-        record["check_type"] = m_c.isIpBilling() ? 0 : 1;
+        record["check_type"] = m_reach.ipBilling() ? 0 : 1;
         record["client_ip"] = line.ip.toStdString();
         record["expired_time"] = kBatchExpiredTime;
         record["flow_limit"] = kBatchFlowLimit;
@@ -351,7 +272,7 @@ QCoro::Task<> CoreBindings::bindBatch(int startPort, QList<LineModel> lines)
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
     overlay.showLoading();
     QPointer<CoreBindings> self(this);
-    const CoreReply call = co_await callCore(path, form, m_c.coreApiBase());
+    const CoreReply call = co_await callCore(path, form, m_reach.coreApiBase());
     overlay.hideLoading();
     if (!self)
         co_return;
@@ -379,7 +300,6 @@ QCoro::Task<> CoreBindings::bindBatch(int startPort, QList<LineModel> lines)
         co_return;
     }
 
-    HomePageController &c = m_c;
     const QString bindTime = nowText();
     const int total = int(records.size());
     int recorded = 0;
@@ -391,16 +311,16 @@ QCoro::Task<> CoreBindings::bindBatch(int startPort, QList<LineModel> lines)
                 continue;
             const LineModel &line = lines.at(i);
             const QString port = QString::number(number);
-            c.addBoundTodayEntry(boundEntry(valuesOf(line), port, bindTime, c.isIpBilling()));
+            emit lineBound(boundEntry(valuesOf(line), port, bindTime, m_reach.ipBilling()));
             // Recorded with its line, so that a restart binds it again.
-            c.portForwardList()->reset(local_storage::updatePortForwardList(1, port, line.ip, line.city,
+            m_lists.portForwardList()->reset(local_storage::updatePortForwardList(1, port, line.ip, line.city,
                                                                             line.country, {.lineModel = line}));
             ++recorded;
         }
     });
     if (recorded > 0) {
-        c.rebuildInvalidList();
-        c.refreshBalancesSoon();
+        m_lists.rebuildInvalidList();
+        emit balancesStale();
     }
     if (recorded == total)
         overlay.showSuccess(text("bacthbind"));

@@ -1,9 +1,10 @@
 // The re-binding of the saved ports after the core's start, with its
 // repeats while the core does not answer, and the kept ports.
-#include "pages/home/controller/core_bindings.h"
+#include "pages/home/controller/bindings/core_bindings.h"
 
 #include "lang/translation_mgr.h"
-#include "pages/home/controller/home_controller.h"
+#include "pages/home/controller/shared/shared_lists.h"
+#include "pages/home/viewModel/home_setting_viewModel.h"
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
 
@@ -39,24 +40,16 @@ QList<quint16> CoreBindings::keptPorts(const QList<PortForwardModel> &table, int
     return ports;
 }
 
-std::optional<PortForwardModel> CoreBindings::tableEntry(const QString &port) const
-{
-    const QList<PortForwardModel> &table = m_c.portForwardList()->items();
-    const auto found =
-        std::find_if(table.begin(), table.end(), [&](const PortForwardModel &entry) { return entry.port == port; });
-    return found != table.end() ? std::optional(*found) : std::nullopt;
-}
-
 bool CoreBindings::stillSaved(const PortForwardModel &saved) const
 {
-    const std::optional<PortForwardModel> now = tableEntry(saved.port);
+    const std::optional<PortForwardModel> now = m_lists.tableEntry(saved.port);
     return now && now->isBound() && now->bindIP == saved.bindIP && now->type == saved.type;
 }
 
 void CoreBindings::scheduleRebinding()
 {
     endSession();
-    m_rebindTimer.start(HomePageController::kRebindDelayMs);
+    m_rebindTimer.start(kRebindDelayMs);
 }
 
 void CoreBindings::endSession()
@@ -73,8 +66,8 @@ QCoro::Task<> CoreBindings::rebindSaved()
     // earlier one.
     m_retry.stop();
     m_waiting.clear();
-    m_session = m_c.accountSession();
-    QList<PortForwardModel> saved = m_c.portForwardList()->items();
+    m_session = m_reach.session();
+    QList<PortForwardModel> saved = m_lists.portForwardList()->items();
     saved.removeIf([](const PortForwardModel &entry) { return !entry.isBound(); });
     co_await rebind(std::move(saved), m_session);
 }
@@ -93,7 +86,7 @@ QCoro::Task<> CoreBindings::rebind(QList<PortForwardModel> entries, quint64 sess
     QPointer<CoreBindings> self(this);
     // Work of a session that has ended (a logout, another account) stops.
     const auto current = [self, session] {
-        return self && self->m_c.isLogin() && self->m_c.accountSession() == session;
+        return self && self->m_reach.signedIn() && self->m_reach.session() == session;
     };
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     // Each port's answer is written as it comes: the stored lists are never
@@ -119,7 +112,7 @@ QCoro::Task<> CoreBindings::rebind(QList<PortForwardModel> entries, quint64 sess
         if (!stillSaved(entry)) {
             const QString port = entry.port;
             const std::function<bool()> shownFree = [self, current, port] {
-                const std::optional<PortForwardModel> shown = current() ? self->tableEntry(port) : std::nullopt;
+                const std::optional<PortForwardModel> shown = current() ? self->m_lists.tableEntry(port) : std::nullopt;
                 return shown && !shown->isBound();
             };
             if (outcome == Outcome::Done && shownFree())
@@ -161,7 +154,7 @@ QCoro::Task<bool> CoreBindings::giveUp(PortForwardModel saved, bool refused, qui
     // is asked again; the port stays shown bound meanwhile, since the core
     // may still serve it.
     const std::function<bool()> wanted = [self, session, saved] {
-        return self && self->m_c.isLogin() && self->m_c.accountSession() == session && self->stillSaved(saved);
+        return self && self->m_reach.signedIn() && self->m_reach.session() == session && self->stillSaved(saved);
     };
     const bool released = co_await releaseUntilConfirmed(saved.port, wanted);
     if (!released || !self || !stillSaved(saved))
@@ -169,7 +162,7 @@ QCoro::Task<bool> CoreBindings::giveUp(PortForwardModel saved, bool refused, qui
     if (refused)
         dropRefused(saved.port);
     else
-        m_c.portForwardList()->reset(local_storage::freePortForward(saved.port));
+        m_lists.portForwardList()->reset(local_storage::freePortForward(saved.port));
     co_return true;
 }
 

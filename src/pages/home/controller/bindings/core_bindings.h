@@ -20,19 +20,37 @@
 #include <functional>
 #include <optional>
 
-class HomePageController;
+class SharedLists;
 
 // The client's bindings in the local proxy core: single, static and batch
 // bindings, releases, the port test, and the re-binding of the saved ports
 // after the core's start.  Every request carries this run's token
 // (S5ProxyPlugin::clientToken).  What the client frees or forgets is
 // released in the core too, so that no port the window shows free stays
-// open there.  Owned by the controller, whose port table and today lists it
-// keeps.
+// open there.  Owned by the controller; it keeps the shared port table and
+// today lists, asks the rest of the client through `Reach` and tells it by
+// its signals what became stale.
 class CoreBindings : public QObject
 {
+    Q_OBJECT
+
 public:
-    explicit CoreBindings(HomePageController &controller);
+    // What the bindings ask of the rest of the client.
+    struct Reach
+    {
+        // The base address of the core's control API.
+        std::function<QString()> coreApiBase;
+        // Whether IP billing is in use (else traffic billing).
+        std::function<bool()> ipBilling;
+        // Whether a user is signed in, and the account session's number.
+        std::function<bool()> signedIn;
+        std::function<quint64()> session;
+    };
+
+    CoreBindings(SharedLists &lists, Reach reach);
+
+    // Delay of the re-binding after the core started.
+    static constexpr int kRebindDelayMs = 2000;
 
     // What a call of the control API came to: done, refused by the core
     // (an answer with a refusal), or no answer (the core cannot be reached,
@@ -83,6 +101,22 @@ public:
     // first allowed port are never the client's).
     static QList<quint16> keptPorts(const QList<PortForwardModel> &table, int first, int count);
 
+signals:
+    // A binding made from the proxy list with the indicator: the lines are
+    // fetched again.
+    void lineListStale();
+    // A binding from the today list or the favourites: the today list is
+    // fetched again.
+    void todayListStale();
+    // A static binding: the static IPs are fetched again.
+    void staticListStale();
+    // A line bound from the proxy list enters the today list.
+    void lineBound(const TodayListModel &entry);
+    // Both balances are fetched again a little later.
+    void balancesStale();
+    // A binding with the indicator used one IP and one unit of traffic.
+    void balanceSpent();
+
 private:
     // The binding the client gives up of its own (a refused re-binding, a
     // saved entry it forgets) in `session`: released in the core first, then,
@@ -106,10 +140,8 @@ private:
     QCoro::Task<> rebind(QList<PortForwardModel> entries, quint64 session);
     // One saved entry asked of the core again.
     QCoro::Task<Outcome> rebindOne(PortForwardModel entry);
-    // The port table's entry of `port`.
-    std::optional<PortForwardModel> tableEntry(const QString &port) const;
-
-    HomePageController &m_c;
+    SharedLists &m_lists;
+    Reach m_reach;
     QTimer m_rebindTimer;
     // The saved entries the core has not answered for, and the session they
     // belong to.
