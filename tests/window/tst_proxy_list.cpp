@@ -531,10 +531,10 @@ void TstProxyList::boundLineCarriesCurlAndTheOverlayFreesIt()
     const QPoint onRow = m_app.centreOf(QStringLiteral("proxyRow_1"));
     QTest::mouseClick(m_app.window(), Qt::RightButton, {}, onRow);
     QTRY_VERIFY(c->ipMenuOpen());
-    QVERIFY(m_app.click(QStringLiteral("portMenuForwardRow")));
+    // Each menu is clicked once it is drawn where it opens.
+    QVERIFY(m_app.clickWhenShown(QStringLiteral("portMenuForwardRow")));
     const QString port = QString::number(begin + 1);
-    QTRY_VERIFY(visible(QStringLiteral("portMenuItem_") + port));
-    QVERIFY(m_app.click(QStringLiteral("portMenuItem_") + port));
+    QVERIFY(m_app.clickWhenShown(QStringLiteral("portMenuItem_") + port));
     QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Success, QStringLiteral("Extract Ip Success")), 1, 10000);
     QTRY_VERIFY(!FeedbackOverlay::instance().loading());
     FeedbackOverlay::instance().dismiss();
