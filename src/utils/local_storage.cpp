@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <utility>
 
 using json_fields::Json;
@@ -532,7 +533,9 @@ void storeList(const QString &name, const QList<M> &list, std::optional<qsizetyp
         stored.resize(*limit);
     // Nothing is written when nothing changed.
     if (entry.present && !entry.dirty && sameAsStored(stored, entry.items)) {
-        entry.items = heldForm(std::move(stored));
+        // The same rows; the entries take what they differ in alone (a
+        // today list's fresh pings), in place.
+        std::move(stored.begin(), stored.end(), entry.items.begin());
         return;
     }
     markDirty(name, entry);
@@ -740,32 +743,18 @@ void takeIntoApiToday(const QList<TodayListModel> &entries, const QList<std::opt
     if (tracked)
         seqs.resize(kept);
 
-    QSet<int> taken;
-    bool portlessTaken = false;
-    for (const std::optional<int> &port : ports) {
-        if (port)
-            taken.insert(*port);
-        else
-            portlessTaken = true;
-    }
+    // None is a key of its own: it matches the entries without a port.
+    const std::set<std::optional<int>> taken(ports.cbegin(), ports.cend());
     for (qsizetype i = 0; i < qsizetype(items.size()); ++i) {
-        const std::optional<int> &port = items[i].port;
-        if ((port ? taken.contains(*port) : portlessTaken) && loseBinding(items[i]) && tracked)
+        if (taken.count(items[i].port) && loseBinding(items[i]) && tracked)
             put.append({seqs[i], items[i]});
     }
 
     // An entry of the report whose port a later one takes is no longer bound.
     QList<bool> takenLater(entries.size(), false);
-    taken.clear();
-    portlessTaken = false;
-    for (qsizetype k = entries.size() - 1; k >= 0; --k) {
-        const std::optional<int> &port = ports.at(k);
-        takenLater[k] = port ? taken.contains(*port) : portlessTaken;
-        if (port)
-            taken.insert(*port);
-        else
-            portlessTaken = true;
-    }
+    std::set<std::optional<int>> later;
+    for (qsizetype k = entries.size() - 1; k >= 0; --k)
+        takenLater[k] = !later.insert(ports.at(k)).second;
     const QList<TodayListModel> added = storedForm(entries);
     Places *places = tracked ? &placesOf(place->table) : nullptr;
     for (qsizetype k = 0; k < added.size(); ++k) {
