@@ -114,6 +114,15 @@ private:
     void open(const QString &kind, QPointF at);
     QObject *popup(const char *name) const;
     bool shown(const char *name) const { return popup(name) && popup(name)->property("visible").toBool(); }
+    // Waits until the popup shows, then for a frame, so that its rows are
+    // laid out where they stand.
+    bool drawn(const char *name) const
+    {
+        if (!QTest::qWaitFor([&] { return shown(name); }, qev::test::scaled(5000)))
+            return false;
+        m_app.nextFrame();
+        return true;
+    }
     // Where a popup's box lies in the window.
     QRectF boxOf(const char *name) const;
     QRectF sceneRect(const QString &objectName) const;
@@ -213,7 +222,7 @@ void TstPortMenu::contextMenuRows()
     QFETCH(bool, hasEntry);
     QFETCH(bool, hasRange);
     open(kind, QPointF(310, 240));
-    QTRY_VERIFY(shown("portContextMenu"));
+    QVERIFY(drawn("portContextMenu"));
     QVERIFY(!shown("portMenu"));
     QCOMPARE(boxOf("portContextMenu").topLeft(), QPointF(310, 240));
 
@@ -253,7 +262,7 @@ void TstPortMenu::menusStayInsideTheWindow()
     QFETCH(QPointF, pointer);
     const QRectF window(QPointF(0, 0), m_app.window()->size());
     open(QStringLiteral("line"), pointer);
-    QTRY_VERIFY(shown("portContextMenu"));
+    QVERIFY(drawn("portContextMenu"));
     const QRectF box = boxOf("portContextMenu");
     QVERIFY2(window.contains(box), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(box.x()).arg(box.y())
                                                   .arg(box.width()).arg(box.height())));
@@ -262,7 +271,7 @@ void TstPortMenu::menusStayInsideTheWindow()
     QCOMPARE(box.top(), std::min(pointer.y(), window.bottom() - box.height()));
 
     QVERIFY(m_app.click(QStringLiteral("portMenuForwardRow")));
-    QTRY_VERIFY(shown("portMenu"));
+    QVERIFY(drawn("portMenu"));
     QVERIFY(window.contains(boxOf("portMenu")));
 }
 
@@ -272,9 +281,9 @@ void TstPortMenu::portMenuListsThePortTable()
         1, QStringLiteral("40002"), QStringLiteral("203.0.113.50"), QStringLiteral("Austin"), QStringLiteral("US"),
         {.lineModel = proxyLine()}));
     open(QStringLiteral("today"), QPointF(300, 180));
-    QTRY_VERIFY(shown("portContextMenu"));
+    QVERIFY(drawn("portContextMenu"));
     QVERIFY(m_app.click(QStringLiteral("portMenuForwardRow")));
-    QTRY_VERIFY(shown("portMenu"));
+    QVERIFY(drawn("portMenu"));
     QVERIFY(shown("portContextMenu"));
 
     // Beside the entry, its top 8 above the entry's top, at most 330 high.
@@ -310,9 +319,9 @@ void TstPortMenu::portMenuListsThePortTable()
 void TstPortMenu::pressesOutsideCloseOneMenuAtATime()
 {
     open(QStringLiteral("line"), QPointF(300, 180));
-    QTRY_VERIFY(shown("portContextMenu"));
+    QVERIFY(drawn("portContextMenu"));
     QVERIFY(m_app.click(QStringLiteral("portMenuForwardRow")));
-    QTRY_VERIFY(shown("portMenu"));
+    QVERIFY(drawn("portMenu"));
 
     // A press on the context menu beneath is outside the port menu.
     m_app.clickAt(sceneRect(QStringLiteral("portMenuRangeRow")).center().toPoint());
@@ -322,7 +331,7 @@ void TstPortMenu::pressesOutsideCloseOneMenuAtATime()
     QVERIFY2(!c->showBatchForwardTip(), "the press went through to the range row");
 
     QVERIFY(m_app.click(QStringLiteral("portMenuForwardRow")));
-    QTRY_VERIFY(shown("portMenu"));
+    QVERIFY(drawn("portMenu"));
     m_app.clickAt(WindowFixture::emptyGround());
     QTRY_VERIFY(!shown("portMenu"));
     QVERIFY(shown("portContextMenu"));
@@ -344,7 +353,7 @@ void TstPortMenu::keysMoveThroughTheMenus()
         QTest::qWait(20);
     };
     open(QStringLiteral("line"), QPointF(300, 180));
-    QTRY_VERIFY(shown("portContextMenu"));
+    QVERIFY(drawn("portContextMenu"));
     // The first row takes the keyboard; Down and Up move between the rows.
     QTRY_COMPARE(focused(), QStringLiteral("portMenuForwardRow"));
     key(Qt::Key_Down);
@@ -355,7 +364,7 @@ void TstPortMenu::keysMoveThroughTheMenus()
     // Return opens the port menu on its first port; Escape closes it alone
     // and the focus is back on the row that opened it.
     key(Qt::Key_Return);
-    QTRY_VERIFY(shown("portMenu"));
+    QVERIFY(drawn("portMenu"));
     QTRY_COMPARE(focused(), QStringLiteral("portMenuItem_40000"));
     key(Qt::Key_Down);
     QCOMPARE(focused(), QStringLiteral("portMenuItem_40001"));
@@ -365,7 +374,7 @@ void TstPortMenu::keysMoveThroughTheMenus()
     QCOMPARE(focused(), QStringLiteral("portMenuForwardRow"));
     // Right opens it as Return does, and Left closes it again, as in a menu.
     key(Qt::Key_Right);
-    QTRY_VERIFY(shown("portMenu"));
+    QVERIFY(drawn("portMenu"));
     QTRY_COMPARE(focused(), QStringLiteral("portMenuItem_40000"));
     key(Qt::Key_Left);
     QTRY_VERIFY(!shown("portMenu"));
@@ -388,16 +397,16 @@ void TstPortMenu::keysMoveThroughTheMenus()
 void TstPortMenu::popupFollowsTheHolder()
 {
     open(QStringLiteral("line"), QPointF(300, 180));
-    QTRY_VERIFY(shown("portContextMenu"));
+    QVERIFY(drawn("portContextMenu"));
     QVERIFY(m_app.click(QStringLiteral("portMenuForwardRow")));
-    QTRY_VERIFY(shown("portMenu"));
+    QVERIFY(drawn("portMenu"));
     c->closeIpMenu();
     QTRY_VERIFY(!shown("portContextMenu"));
     QVERIFY(!shown("portMenu"));
 
     // A new menu opens where the new pointer is, without the old port menu.
     open(QStringLiteral("today"), QPointF(520, 300));
-    QTRY_VERIFY(shown("portContextMenu"));
+    QVERIFY(drawn("portContextMenu"));
     QCOMPARE(boxOf("portContextMenu").topLeft(), QPointF(520, 300));
     QVERIFY(!shown("portMenu"));
     QVERIFY(!visible(QStringLiteral("portMenuRangeRow")));
@@ -412,9 +421,9 @@ void TstPortMenu::choosingAPortBindsItInTheCore()
     acceptBindings();
     const TodayListModel line = todayLine();
     open(QStringLiteral("today"), QPointF(300, 180));
-    QTRY_VERIFY(shown("portContextMenu"));
+    QVERIFY(drawn("portContextMenu"));
     QVERIFY(m_app.click(QStringLiteral("portMenuForwardRow")));
-    QTRY_VERIFY(shown("portMenu"));
+    QVERIFY(drawn("portMenu"));
     QVERIFY(m_app.click(QStringLiteral("portMenuItem_40001")));
 
     QTRY_VERIFY(!shown("portMenu"));
@@ -433,16 +442,16 @@ void TstPortMenu::choosingAPortBindsItInTheCore()
                             }));
     m_app.reset();
     open(QStringLiteral("today"), QPointF(300, 180));
-    QTRY_VERIFY(shown("portContextMenu"));
+    QVERIFY(drawn("portContextMenu"));
     QVERIFY(m_app.click(QStringLiteral("portMenuForwardRow")));
-    QTRY_VERIFY(shown("portMenu"));
+    QVERIFY(drawn("portMenu"));
     QCOMPARE(text(QStringLiteral("portMenuItem_40001_text")), QStringLiteral("40001(used)"));
 }
 
 void TstPortMenu::rangeRowOpensTheBatchConfirmation()
 {
     open(QStringLiteral("line"), QPointF(300, 180));
-    QTRY_VERIFY(shown("portContextMenu"));
+    QVERIFY(drawn("portContextMenu"));
     QVERIFY(m_app.click(QStringLiteral("portMenuRangeRow")));
     QTRY_VERIFY(c->showBatchForwardTip());
     QCOMPARE(c->batchPortCountText(), config::getPortNum());
@@ -491,10 +500,10 @@ void TstPortMenu::nothingStartsUnderTheLoadingIndicator()
     // The port menu of the list's current row, by keyboard.
     list->forceActiveFocus(Qt::TabFocusReason);
     key(Qt::Key_Menu);
-    QTRY_VERIFY(shown("portContextMenu"));
+    QVERIFY(drawn("portContextMenu"));
     QTRY_COMPARE(focused(), QStringLiteral("portMenuForwardRow"));
     key(Qt::Key_Return);
-    QTRY_VERIFY(shown("portMenu"));
+    QVERIFY(drawn("portMenu"));
     QTRY_COMPARE(focused(), QStringLiteral("portMenuItem_40000"));
 
     m_app.service().setReply(kIpBalancePath, FakeReply::hang());
@@ -557,12 +566,12 @@ void TstPortMenu::windowImages()
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         c->setIsDark(dark);
         open(QStringLiteral("line"), QPointF(420, 260));
-        QTRY_VERIFY(shown("portContextMenu"));
+        QVERIFY(drawn("portContextMenu"));
         QVERIFY(m_app.hover(QStringLiteral("portMenuRangeRow")));
         save(QStringLiteral("port-context-menu-%1.png").arg(theme));
 
         QVERIFY(m_app.click(QStringLiteral("portMenuForwardRow")));
-        QTRY_VERIFY(shown("portMenu"));
+        QVERIFY(drawn("portMenu"));
         QVERIFY(m_app.hover(QStringLiteral("portMenuItem_40001")));
         save(QStringLiteral("port-menu-%1.png").arg(theme));
         c->closeIpMenu();
