@@ -85,7 +85,7 @@ void showLines(const QByteArray &body)
     reply.json = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     Request::handleData(reply, QStringLiteral("/i/get_line_list"), [](const Json &payload) {
         QList<LineModel> lines = json_fields::readList<LineModel>(payload);
-        controller()->showLineList(lines);
+        controller()->loads().showLineList(lines);
         // As a click on the Ping title does.
         controller()->proxyListSortViewModel()->proxyListSort(controller()->proxyLineList(), kPingColumn, true);
     }, {});
@@ -94,7 +94,7 @@ void showLines(const QByteArray &body)
 void clearLines()
 {
     QList<LineModel> none;
-    controller()->showLineList(none);
+    controller()->loads().showLineList(none);
     settle();
 }
 

@@ -106,7 +106,7 @@ void TstControllerAutoProxy::init() { QVERIFY(m_world.setUp()); }
 void TstControllerAutoProxy::cleanup()
 {
     if (m_world.controller)
-        QVERIFY(finished(m_world.controller->closeProxy()));
+        QVERIFY(finished(m_world.controller->core().close()));
     m_world.tearDown();
     c = nullptr;
 }
@@ -462,7 +462,7 @@ void TstControllerAutoProxy::fetchOfAnEndedSessionChangesNothing()
     if (replyBeforeLogout)
         signIn();
     fake.clearReceived();
-    QVERIFY(finished(c->setLastPortsSession()));
+    QVERIFY(finished(c->coreBindings()->rebindSaved()));
     QCOMPARE(fake.received(QStringLiteral("/api/set_port_session")).size(), 0);
 }
 
@@ -480,9 +480,9 @@ void TstControllerAutoProxy::switchBindsPortsInTheCore()
     config::saveBeginPort(QString::number(begin));
     config::savePortNum(QString::number(kPorts));
     c->portForwardList()->reset(local_storage::updateBeginPortAndEndPort(begin, begin + kPorts - 1));
-    QVERIFY(finished(c->startProxyTask()));
-    QVERIFY(c->proxyStarted);
-    QTest::qWait(HomePageController::kRebindDelayMs + 300);
+    QVERIFY(finished(c->core().start()));
+    QVERIFY(c->core().started());
+    QTest::qWait(CoreBindings::kRebindDelayMs + 300);
 
     // The page's fields as a person types them; the link then points at
     // the core on loopback.

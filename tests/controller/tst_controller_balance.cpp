@@ -114,13 +114,13 @@ void TstControllerBalance::lateBalanceOfAnotherModeIsNotShown()
 {
     HomePageController *c = m_world.signedIn();
     m_world.fake->setBalances(37, 2500);
-    QCOMPARE(resultOf(c->getFlowNumber()), std::optional<qint64>(2500));
+    QCOMPARE(resultOf(c->balances().getFlowNumber()), std::optional<qint64>(2500));
 
     // The stored default (IP billing) is applied; traffic billing is picked
     // in the balance-kind menu while the IP count is on its way.
     m_world.fake->setReply(QStringLiteral("/api/get_ip_balance"), FakeReply::hang());
     bool applied = false;
-    c->ChekBM().then([&] { applied = true; });
+    c->balances().ChekBM().then([&] { applied = true; });
     QTRY_COMPARE(m_world.fake->heldCount(QStringLiteral("/api/get_ip_balance")), 1);
     c->chooseBalanceKind(false);
     QCOMPARE(c->shownBalance(), 2500);
@@ -135,29 +135,29 @@ void TstControllerBalance::balanceRefreshes()
 {
     HomePageController *c = m_world.signedIn();
     m_world.fake->setBalances(37, 2500);
-    c->applyBillingMode(false);
+    c->balances().applyBillingMode(false);
     c->setShownBalance(2500);
     ToastLog toasts;
 
     // The top bar's refresh under traffic billing: the IP count with its
     // toast, the shown traffic unchanged.
-    QCOMPARE(resultOf(c->getIpsNumber(true)), std::optional<qint64>(37));
+    QCOMPARE(resultOf(c->balances().getIpsNumber(true)), std::optional<qint64>(37));
     QCOMPARE(c->ipBalance(), 37);
     QCOMPARE(c->shownBalance(), 2500);
     QCOMPARE(toasts.count(FeedbackOverlay::Success, QStringLiteral("The number of remaining IPs was successfully obtained")),
              1);
     QCOMPARE(toasts.count(FeedbackOverlay::Loading), 1);
-    QCOMPARE(resultOf(c->getFlowNumber()), std::optional<qint64>(2500));
+    QCOMPARE(resultOf(c->balances().getFlowNumber()), std::optional<qint64>(2500));
     QCOMPARE(c->trafficBalance(), 2500);
 
     // Under IP billing: the plain fetch shows its count, the silent one
     // (the core's start, after a binding) does not.
-    c->applyBillingMode(true);
+    c->balances().applyBillingMode(true);
     m_world.fake->setBalances(40, 2500);
-    QCOMPARE(resultOf(c->getIpsNumber()), std::optional<qint64>(40));
+    QCOMPARE(resultOf(c->balances().getIpsNumber()), std::optional<qint64>(40));
     QCOMPARE(c->shownBalance(), 40);
     m_world.fake->setBalances(41, 2500);
-    QCOMPARE(resultOf(c->FistergetIpsNumber()), std::optional<qint64>(41));
+    QCOMPARE(resultOf(c->balances().FistergetIpsNumber()), std::optional<qint64>(41));
     QCOMPARE(c->ipBalance(), 41);
     QCOMPARE(c->shownBalance(), 40);
     QCOMPARE(toasts.count(FeedbackOverlay::Success), 1);
@@ -193,15 +193,15 @@ void TstControllerBalance::balanceFailures()
     QFETCH(QString, toast);
     HomePageController *c = m_world.signedIn();
     m_world.fake->setBalances(37, 2500);
-    QCOMPARE(resultOf(c->getIpsNumber()), std::optional<qint64>(37));
-    QCOMPARE(resultOf(c->getFlowNumber()), std::optional<qint64>(2500));
+    QCOMPARE(resultOf(c->balances().getIpsNumber()), std::optional<qint64>(37));
+    QCOMPARE(resultOf(c->balances().getFlowNumber()), std::optional<qint64>(2500));
     const bool ip = path == QLatin1String("/api/get_ip_balance");
 
     m_world.fake->setReply(path, reply);
     m_world.fake->setBalances(1, 1);
     ToastLog toasts;
     // A failed fetch gives the balance held before and leaves it.
-    QCOMPARE(resultOf(ip ? c->getIpsNumber() : c->getFlowNumber()), std::optional<qint64>(ip ? 37 : 2500));
+    QCOMPARE(resultOf(ip ? c->balances().getIpsNumber() : c->balances().getFlowNumber()), std::optional<qint64>(ip ? 37 : 2500));
     QCOMPARE(c->ipBalance(), 37);
     QCOMPARE(c->trafficBalance(), 2500);
     QCOMPARE(c->balanceError(), balanceError);
@@ -212,23 +212,23 @@ void TstControllerBalance::balanceFailures()
 
     // The next successful fetch of either balance clears the mark.
     m_world.fake->resetReplies();
-    QCOMPARE(resultOf(c->getFlowNumber()), std::optional<qint64>(1));
+    QCOMPARE(resultOf(c->balances().getFlowNumber()), std::optional<qint64>(1));
     QVERIFY(!c->balanceError());
 }
 
 void TstControllerBalance::signedOutBalancesOpenTheLoginOnce()
 {
     HomePageController *c = m_world.bare();
-    QCOMPARE(resultOf(c->getIpsNumber(true)), std::optional<qint64>(0));
-    QCOMPARE(resultOf(c->getFlowNumber()), std::optional<qint64>(0));
-    QCOMPARE(resultOf(c->FistergetIpsNumber()), std::optional<qint64>(0));
-    QCOMPARE(openDialogs(QLatin1String(HomePageController::kLoginDialog)), 1);
+    QCOMPARE(resultOf(c->balances().getIpsNumber(true)), std::optional<qint64>(0));
+    QCOMPARE(resultOf(c->balances().getFlowNumber()), std::optional<qint64>(0));
+    QCOMPARE(resultOf(c->balances().FistergetIpsNumber()), std::optional<qint64>(0));
+    QCOMPARE(openDialogs(QLatin1String(dialogs::kLogin)), 1);
     QVERIFY(m_world.fake->received().isEmpty());
 
     // Closed by the user, it opens again on the next need.
     DialogStack::instance().closeTop();
-    QCOMPARE(resultOf(c->getIpsNumber()), std::optional<qint64>(0));
-    QCOMPARE(openDialogs(QLatin1String(HomePageController::kLoginDialog)), 1);
+    QCOMPARE(resultOf(c->balances().getIpsNumber()), std::optional<qint64>(0));
+    QCOMPARE(openDialogs(QLatin1String(dialogs::kLogin)), 1);
 }
 
 void TstControllerBalance::apiHistoryEventsReloadAndRefreshOncePerBurst()
@@ -270,7 +270,7 @@ void TstControllerBalance::messagesAndBanner()
 {
     HomePageController *c = m_world.signedIn();
     m_world.fake->setReply(QStringLiteral("/api/bulletin"), messages({{5, "Five"}, {7, "Seven"}}));
-    c->XGetHomeMeeage();
+    c->startup().XGetHomeMeeage();
     QTRY_COMPARE(ids(c), (QList<qint64>{5, 7}));
     QVERIFY(c->showNoticeBanner());
     QCOMPARE(c->noticeTitle(), QStringLiteral("Five"));
@@ -292,12 +292,12 @@ void TstControllerBalance::messagesAndBanner()
     c->setShowNoticeBanner(true);
     m_world.fake->setReply(QStringLiteral("/api/bulletin"), FakeReply::envelope(5, QStringLiteral("Busy")));
     ToastLog toasts;
-    c->XGetHomeMeeage();
+    c->startup().XGetHomeMeeage();
     QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("Busy")), 1);
     QCOMPARE(ids(c), (QList<qint64>{7, 9}));
     QVERIFY(c->showNoticeBanner());
     m_world.fake->setReply(QStringLiteral("/api/bulletin"), messages({}));
-    c->XGetHomeMeeage();
+    c->startup().XGetHomeMeeage();
     QTRY_VERIFY(!c->showNoticeBanner());
     QCOMPARE(c->messageList()->count(), 0);
 }

@@ -70,7 +70,7 @@ void TstControllerCoreLink::init()
 void TstControllerCoreLink::cleanup()
 {
     if (m_world.controller)
-        QVERIFY(finished(m_world.controller->closeProxy()));
+        QVERIFY(finished(m_world.controller->core().close()));
     m_world.tearDown();
     c = nullptr;
 }
@@ -87,7 +87,7 @@ bool TstControllerCoreLink::chooseFreeRange(int ports)
 bool TstControllerCoreLink::startCore(int ports)
 {
     c = m_world.signedIn();
-    return chooseFreeRange(ports) && finished(c->startProxyTask()) && c->proxyStarted;
+    return chooseFreeRange(ports) && finished(c->core().start()) && c->core().started();
 }
 
 std::optional<std::pair<ReceivedRequest, ReceivedRequest>> TstControllerCoreLink::clientThenCore()
@@ -124,7 +124,7 @@ void TstControllerCoreLink::linksReachTheCoreWhateverAddressIsChosen()
         QCOMPARE(fetch(links->apiLinkController()), 200);
         QCOMPARE(fetch(links->autoApiUrl()), 200);
         // The client's own calls go there too.
-        QCOMPARE(QUrl(c->coreApiBase()).host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(QUrl(c->core().apiBase()).host(), QStringLiteral("127.0.0.1"));
         QCOMPARE(resultOf(c->freeAllPortFromListTask()), std::optional<bool>(true));
     }
     // Loopback chosen: the core listens there as well.
@@ -133,8 +133,7 @@ void TstControllerCoreLink::linksReachTheCoreWhateverAddressIsChosen()
 
     // Before any core runs the links name the address the next start
     // serves on.
-    QVERIFY(finished(c->closeProxy()));
-    c->proxyStarted = false;
+    QVERIFY(finished(c->core().close()));
     c->chooseLocalAddress(QStringLiteral("192.0.2.10"));
     QCOMPARE(QUrl(links->apiLinkController()).host(), QStringLiteral("192.0.2.10"));
 }
@@ -217,11 +216,11 @@ void TstControllerCoreLink::whatChangesDuringTheStartReachesTheCore()
         language = QStringLiteral("zh");
     }
     QTest::qWait(500);
-    QVERIFY(!c->proxyStarted);
+    QVERIFY(!c->core().started());
     pool.reset();
 
     // One start, and the core's requests go as the client's do now.
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
     std::optional<std::pair<ReceivedRequest, ReceivedRequest>> sent;
     QTRY_VERIFY_WITH_TIMEOUT((sent = clientThenCore()) && sent->second.header("lang") == language
                                  && sent->second.field(QStringLiteral("pwd")) == sent->first.field(QStringLiteral("pwd")),
@@ -273,7 +272,7 @@ void TstControllerCoreLink::aNewPortRangeIsTheCoresAndTheLinksAtOnce()
     QCOMPARE(portOf(links->autoApiUrl()), QString::number(newBegin + 5));
 
     // After a restart the window offers the stored range.
-    QVERIFY(finished(c->closeProxy()));
+    QVERIFY(finished(c->core().close()));
     m_world.controller.reset();
     c = m_world.started();
     QCOMPARE(portOf(c->searchViewModel()->apiLinkController()), QString::number(newBegin));

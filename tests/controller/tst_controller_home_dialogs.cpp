@@ -159,7 +159,7 @@ void TstControllerHomeDialogs::forcedUpdate()
         update["force_update"] = force;
     m_world.fake->setReply(QStringLiteral("/api/check_update"), FakeReply::ok(update));
     HomePageController *c = m_world.bare();
-    c->checkUpdateRequest();
+    c->startup().checkUpdateRequest();
     QTRY_VERIFY(c->showUpdate());
     QCOMPARE(c->isForcedUpdate(), forced);
 

@@ -134,11 +134,11 @@ void startLoad(HomePageController *c, int loader, bool isLoading = false)
 {
     switch (loader) {
     case Lines:
-        return c->MaingetLineListRequest(c->proxyListFilter(), isLoading);
+        return c->loads().MaingetLineListRequest(c->proxyListFilter(), isLoading);
     case Today:
-        return c->MgetTodayListRequest(c->todayListMode(), isLoading);
+        return c->loads().MgetTodayListRequest(c->balances().todayListMode(), isLoading);
     case Favorites:
-        return c->MiangetCollectListRequest(isLoading);
+        return c->loads().MiangetCollectListRequest(isLoading);
     default:
         return c->loadStaticProxyList(isLoading);
     }
@@ -394,7 +394,7 @@ void TstControllerLists::timedOutLoadsRepeatThreeTimes()
     QList<int> lineFailures;
     ToastLog toasts;
 
-    c->MaingetLineListRequest(c->proxyListFilter(), false, {},
+    c->loads().MaingetLineListRequest(c->proxyListFilter(), false, {},
                               [&](int code, const QString &) { lineFailures.append(code); });
     for (int loader : {Today, Favorites, Static})
         startLoad(c, loader);
@@ -486,7 +486,7 @@ void TstControllerLists::lineListForm()
     if (endIp.isValid())
         filter.endIp = endIp.toString();
 
-    c->MaingetLineListRequest(filter);
+    c->loads().MaingetLineListRequest(filter);
     QTRY_COMPARE(m_world.fake->received(pathOf(Lines)).size(), 1);
     const ReceivedRequest sent = m_world.fake->received(pathOf(Lines)).constFirst();
     QCOMPARE(sent.formNames(), QStringList({"user", "pwd", "country", "state", "city", "isp", "postal", "startip",
@@ -527,7 +527,7 @@ void TstControllerLists::lineListReply()
     c->setLineListComplete(true);
     std::optional<QList<LineModel>> delivered;
 
-    c->MaingetLineListRequest(c->proxyListFilter(), false, [&](const QList<LineModel> &l) { delivered = l; });
+    c->loads().MaingetLineListRequest(c->proxyListFilter(), false, [&](const QList<LineModel> &l) { delivered = l; });
     // Not complete while the request runs.
     QVERIFY(!c->lineListComplete());
     QTRY_VERIFY(delivered.has_value());
@@ -561,7 +561,7 @@ void TstControllerLists::usableRule()
     });
     QVERIFY(QTest::qWaitFor([] { return QDateTime::currentMSecsSinceEpoch() % 1000 < 200; }, 2000));
 
-    c->MgetTodayListRequest(0);
+    c->loads().MgetTodayListRequest(0);
     QTRY_COMPARE(c->todayIpList()->count(), 1);
     QCOMPARE(c->todayIpList()->at(0).usable, std::optional<bool>(usable));
     QVERIFY(pingInRange(c->todayIpList()->at(0).ping.value_or(QString())));
@@ -578,7 +578,7 @@ void TstControllerLists::ipBillingSortsByBindTimeAsNumbers()
                                        todayOf(QStringLiteral("10.0.0.4"), QStringLiteral("Online"), 60), year2001,
                                        todayOf(QStringLiteral("10.0.0.5"), QStringLiteral("Offline"), 600)}));
 
-    c->MgetTodayListRequest(0);
+    c->loads().MgetTodayListRequest(0);
     QTRY_VERIFY(!c->todayIpList()->isEmpty());
     // Latest first; a nine-digit bind time is the oldest.
     QCOMPARE(ipsOf(c->todayIpList()),
@@ -591,7 +591,7 @@ void TstControllerLists::ipBillingSortsByBindTimeAsNumbers()
 void TstControllerLists::trafficBillingPutsBoundEntriesFirst()
 {
     HomePageController *c = m_world.signedIn();
-    c->applyBillingMode(false);
+    c->balances().applyBillingMode(false);
     c->portForwardList()->reset({PortForwardModel::freePort(QStringLiteral("40001")),
                                  boundPort(QStringLiteral("40002"), 2, QStringLiteral("10.0.0.3")),
                                  boundPort(QStringLiteral("40003"), 1, QStringLiteral("10.0.0.2"))});
@@ -602,7 +602,7 @@ void TstControllerLists::trafficBillingPutsBoundEntriesFirst()
                                        todayOf(QStringLiteral("10.0.0.3"), QStringLiteral("Online"), 180),
                                        todayOf(QStringLiteral("10.0.0.4"), QStringLiteral("Online"), 240)}));
 
-    c->MgetTodayListRequest(3);
+    c->loads().MgetTodayListRequest(3);
     QTRY_VERIFY(!c->todayIpList()->isEmpty());
     QCOMPARE(m_world.fake->received(pathOf(Today)).constFirst().field("type"), QStringLiteral("3"));
     // Bound first; otherwise the API line, then the service's lines from
@@ -633,7 +633,7 @@ void TstControllerLists::apiLinesOfTheBillingInUseJoin()
     QFETCH(bool, ipBilling);
     QFETCH(QStringList, shown);
     HomePageController *c = m_world.signedIn();
-    c->applyBillingMode(ipBilling);
+    c->balances().applyBillingMode(ipBilling);
     const QList<TodayListModel> api{apiEntry(QStringLiteral("10.0.0.1"), true, 100),
                                     apiEntry(QStringLiteral("10.0.0.2"), false, 200),
                                     apiEntry(QStringLiteral("10.0.0.3"), std::nullopt, 300)};
@@ -642,7 +642,7 @@ void TstControllerLists::apiLinesOfTheBillingInUseJoin()
                            todayReply({todayOf(QStringLiteral("10.0.0.1"), QStringLiteral("Online"), 50),
                                        todayOf(QStringLiteral("10.0.0.4"), QStringLiteral("Online"), 400)}));
 
-    c->MgetTodayListRequest(c->todayListMode());
+    c->loads().MgetTodayListRequest(c->balances().todayListMode());
     QTRY_VERIFY(!c->todayIpList()->isEmpty());
     const QList<TodayListModel> &list = c->todayIpList()->items();
     QCOMPARE(ipsOf(list), shown);
@@ -672,7 +672,7 @@ void TstControllerLists::invalidList()
 
     // The bound offline entries, in the today list's order; the unbound
     // offline one is not invalid.
-    c->MgetTodayListRequest(0);
+    c->loads().MgetTodayListRequest(0);
     QTRY_COMPARE(ipsOf(c->invalidIpList()), QStringList({"10.0.0.4", "10.0.0.1"}));
     QVERIFY(c->hasInvalid());
     QCOMPARE(c->invalidCountText(), QStringLiteral("2"));
@@ -683,23 +683,23 @@ void TstControllerLists::invalidList()
     // A rebuild over the same today list (as after a batch binding) keeps
     // the time each entry was found invalid.
     QTest::qWait(1100);
-    c->rebuildInvalidList();
+    c->lists().rebuildInvalidList();
     QCOMPARE(ipsOf(c->invalidIpList()), QStringList({"10.0.0.4", "10.0.0.1"}));
     QCOMPARE(c->invalidIpList()->at(1).invalidTime, firstStamp);
 
     // A later load stamps the entry anew.
     QTest::qWait(1100);
-    c->MgetTodayListRequest(0);
+    c->loads().MgetTodayListRequest(0);
     QTRY_VERIFY(c->invalidIpList()->at(1).invalidTime != firstStamp);
     QVERIFY(stampForm.match(c->invalidIpList()->at(1).invalidTime).hasMatch());
 
     // Back online: no longer invalid.
     m_world.fake->setReply(pathOf(Today), reply(QStringLiteral("Online")));
-    c->MgetTodayListRequest(0);
+    c->loads().MgetTodayListRequest(0);
     QTRY_COMPARE(c->invalidIpList()->count(), 1);
     QCOMPARE(c->invalidCountText(), QStringLiteral("1"));
     m_world.fake->setReply(pathOf(Today), FakeReply::ok(Json::array()));
-    c->MgetTodayListRequest(0);
+    c->loads().MgetTodayListRequest(0);
     QTRY_COMPARE(c->invalidIpList()->count(), 0);
     QVERIFY(!c->hasInvalid());
     QCOMPARE(c->invalidCountText(), QStringLiteral("0"));
@@ -715,7 +715,7 @@ void TstControllerLists::todayListStoredAndRecentEntriesReported()
                                        todayOf(QStringLiteral("10.0.0.3"), QStringLiteral("Online"), 120)}));
     std::optional<QList<TodayListModel>> reported;
 
-    c->MgetTodayListRequest(0, false, [&](const QList<TodayListModel> &r) { reported = r; });
+    c->loads().MgetTodayListRequest(0, false, [&](const QList<TodayListModel> &r) { reported = r; });
     QTRY_VERIFY(reported.has_value());
     // The caller learns the reply's entries of the last day, in reply order.
     QCOMPARE(ipsOf(*reported), QStringList({"10.0.0.1", "10.0.0.3"}));
@@ -774,11 +774,11 @@ void TstControllerLists::storedListsPutBack()
     // The stored today list replaces the shown one; the API lines stand in
     // front, last stored first.
     const QStringList expected{"10.0.0.3", "10.0.0.2", "10.0.0.1", "10.0.0.9"};
-    c->AddLoclTodayList();
+    c->loads().AddLoclTodayList();
     QCOMPARE(ipsOf(c->todayIpList()), expected);
     for (int row = 0; row < 4; ++row)
         QCOMPARE(c->todayIpList()->at(row).type == std::optional<int>(1), row < 3);
-    c->AddLoclTodayList();
+    c->loads().AddLoclTodayList();
     QCOMPARE(ipsOf(c->todayIpList()), expected);
 
     // Without a stored today list the API lines join what is shown, an IP
@@ -788,10 +788,10 @@ void TstControllerLists::storedListsPutBack()
     local_storage::updateAPITodayList(apiToday);
     QVERIFY(!local_storage::getTodayList());
     c->todayIpList()->reset({todayOf(QStringLiteral("10.0.0.2"), QStringLiteral("Online"), 60)});
-    c->AddLoclTodayList();
+    c->loads().AddLoclTodayList();
     QCOMPARE(ipsOf(c->todayIpList()), QStringList({"10.0.0.3", "10.0.0.1", "10.0.0.2"}));
     QCOMPARE(c->todayIpList()->at(2).sn, QStringLiteral("sn-10.0.0.2"));
-    c->AddLoclTodayList();
+    c->loads().AddLoclTodayList();
     QCOMPARE(ipsOf(c->todayIpList()), QStringList({"10.0.0.3", "10.0.0.1", "10.0.0.2"}));
 }
 
@@ -837,7 +837,7 @@ void TstControllerLists::remarkChangesTheRemarkOnly()
     favourites[1]["status"] = "Offline";
     favourites[1]["remark"] = "old";
     m_world.fake->setReply(pathOf(Favorites), FakeReply::ok(favourites));
-    c->MiangetCollectListRequest();
+    c->loads().MiangetCollectListRequest();
     QTRY_COMPARE(c->favoriteIpList()->count(), 2);
     const QList<FavoriteListModel> before = c->favoriteIpList()->items();
     ToastLog toasts;
@@ -933,7 +933,7 @@ void TstControllerLists::payloadOfAnotherKindIsAFailedLoad()
         load = [c] { c->GetHomeMeeage(); };
     } else {
         list = c->partnerList();
-        load = [c] { c->GetHomepatren(); };
+        load = [c] { c->startup().GetHomepatren(); };
     }
     // First the fake's own list.
     load();

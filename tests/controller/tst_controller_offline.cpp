@@ -160,11 +160,11 @@ void TstControllerOffline::startsWhenTheServiceReturns()
     QTest::qWait(afterRefresh ? 2500 : 200);
 
     // Still waiting for what is missing; nothing stored went.
-    QTRY_COMPARE(c->stillConnecting(), loginDown);
+    QTRY_COMPARE(c->account().stillConnecting(), loginDown);
     QTRY_COMPARE(hasConfig(c), !configDown);
     // (A login that went through stores the account anew.)
     if (loginDown) {
-        QVERIFY(!c->proxyStarted);
+        QVERIFY(!c->core().started());
         QCOMPARE(config::getLoginModel(), std::optional<LoginModel>(stored));
     }
     QVERIFY(config::getIsLogin());
@@ -184,11 +184,11 @@ void TstControllerOffline::startsWhenTheServiceReturns()
     // relays through the exit.
     if (loginDown)
         QTRY_VERIFY_WITH_TIMEOUT(logins() > loginsBefore, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
-    QVERIFY(!c->stillConnecting());
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
+    QVERIFY(!c->account().stillConnecting());
     QVERIFY(coretest::accepts(quint16(Macro::coreApiPort())));
     QTRY_VERIFY_WITH_TIMEOUT(hasConfig(c), 15000);
-    QTRY_VERIFY(c->countryRefreshTimer().isActive() && c->todayRefreshTimer().isActive());
+    QTRY_VERIFY(c->loads().countryRefreshTimer().isActive() && c->loads().todayRefreshTimer().isActive());
     QTRY_VERIFY(c->shownBalanceKnown());
     QCOMPARE(c->shownBalance(), 100);
     QTRY_VERIFY_WITH_TIMEOUT(coretest::accepts(first), 10000);
@@ -251,11 +251,11 @@ void TstControllerOffline::refusalIsNotRepeated()
     if (path == u"/api/login") {
         // A refused login ends the waiting; the stored login stays, as on
         // any refused start.
-        QVERIFY(!c->stillConnecting());
-        QVERIFY(!c->proxyStarted);
+        QVERIFY(!c->account().stillConnecting());
+        QVERIFY(!c->core().started());
         QCOMPARE(config::getLoginModel(), std::optional<LoginModel>(stored));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
         QVERIFY(!hasConfig(c));
     }
 }
@@ -286,7 +286,7 @@ void TstControllerOffline::startUpRefusalsShowWhileTheLoginWaits()
     HomePageController *c = m_world.started();
     QTRY_VERIFY_WITH_TIMEOUT(!m_world.fake->received(path).isEmpty(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Error, busy), 1, 5000);
-    QVERIFY(c->stillConnecting());
+    QVERIFY(c->account().stillConnecting());
     QTest::qWait(300);
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
 }
@@ -307,11 +307,11 @@ void TstControllerOffline::onlineAsksAtOnce()
         });
     HomePageController *c = m_world.started();
     QTRY_VERIFY(logins() == 1 && fake.received(QStringLiteral("/api/config")).size() == 1);
-    QVERIFY(c->stillConnecting());
+    QVERIFY(c->account().stillConnecting());
 
     down = false;
     c->networkOnline();
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
     QTRY_VERIFY(hasConfig(c));
     QCOMPARE(logins(), 2);
 }
@@ -352,7 +352,7 @@ void TstControllerOffline::flappingNetworkAsksOnceAPause()
         QTest::qWait(50);
     }
     QTRY_COMPARE_WITH_TIMEOUT(logins(), 3, 4000);
-    QVERIFY(c->stillConnecting());
+    QVERIFY(c->account().stillConnecting());
 }
 
 void TstControllerOffline::unreachableServiceIsToldOnce_data()
@@ -412,9 +412,9 @@ void TstControllerOffline::unreachableServiceIsToldOnce()
     }
 
     // The normal start once the login goes through, and no word more.
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
     QCOMPARE(asked, wholeService ? 1 : unanswered + 1);
-    QVERIFY(!c->stillConnecting());
+    QVERIFY(!c->account().stillConnecting());
     QTRY_VERIFY(c->shownBalanceKnown());
     QCOMPARE(c->shownBalance(), 100);
     QTest::qWait(300);
@@ -448,7 +448,7 @@ void TstControllerOffline::waitingEnds()
     });
     HomePageController *c = m_world.started();
     QTRY_COMPARE(fake.heldCount(QStringLiteral("/api/login")), 1);
-    QVERIFY(c->stillConnecting());
+    QVERIFY(c->account().stillConnecting());
 
     if (how == u"logout") {
         c->logout();
@@ -457,13 +457,13 @@ void TstControllerOffline::waitingEnds()
         c->setPasswordController(fake.password());
         c->login();
         QTRY_COMPARE(logins(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
     } else {
         m_world.controller.reset();
     }
     c = m_world.controller.get();
     if (c)
-        QVERIFY(!c->stillConnecting());
+        QVERIFY(!c->account().stillConnecting());
     const int sent = logins();
     fake.answerHeld(QStringLiteral("/api/login"), lateReply);
     QTest::qWait(RetryPacer::pauseMs(100) + 500);
@@ -474,7 +474,7 @@ void TstControllerOffline::waitingEnds()
     if (how == u"logout") {
         QVERIFY(!c->isLogin());
         QVERIFY(!config::getLoginModel());
-        QVERIFY(!c->proxyStarted);
+        QVERIFY(!c->core().started());
         QVERIFY(fake.received(QStringLiteral("/api/bulletin")).isEmpty());
     } else if (how == u"user login") {
         // The user's login ran its steps once: one message load.
@@ -532,8 +532,8 @@ void TstControllerOffline::actionsSayStillConnecting()
 
     // Once signed in, nothing is turned away: the extraction link opens.
     fake.answerHeld(QStringLiteral("/api/login"), FakeReply::ok(fake.accountLogin().toJson()));
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
-    QVERIFY(!c->refuseWhileConnecting());
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
+    QVERIFY(!c->account().refuseWhileConnecting());
     c->apiFilterViewModel()->openLink(c);
     QCOMPARE(browser.opened.size(), 1);
     QCOMPARE(toasts.count(FeedbackOverlay::Info, stillConnectingText()), 1);

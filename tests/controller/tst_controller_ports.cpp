@@ -267,7 +267,7 @@ void TstControllerPorts::init() { QVERIFY(m_world.setUp()); }
 void TstControllerPorts::cleanup()
 {
     if (m_world.controller)
-        QVERIFY(finished(m_world.controller->closeProxy()));
+        QVERIFY(finished(m_world.controller->core().close()));
     m_world.tearDown();
     m_exit.reset();
     m_target.reset();
@@ -296,10 +296,10 @@ bool TstControllerPorts::startCore()
     fake.setExit(QStringLiteral("127.0.0.1"), m_exit->port());
     QSettings().setValue(QLatin1String(Macro::kPortCheckUrlKey), m_target->url("/ip"));
     prepared();
-    if (m_begin == 0 || !finished(c->startProxyTask()) || !c->proxyStarted)
+    if (m_begin == 0 || !finished(c->core().start()) || !c->core().started())
         return false;
     // Past the re-binding of the saved ports, which follows the start.
-    QTest::qWait(HomePageController::kRebindDelayMs + 300);
+    QTest::qWait(CoreBindings::kRebindDelayMs + 300);
     return S5ProxyPlugin::instance().isRunning();
 }
 
@@ -371,7 +371,7 @@ void TstControllerPorts::contextMenu()
         source.staticIp = staticIp;
     }
 
-    c->showIpMenu(Qt::MouseButtons::fromInt(buttons), fromMouse, QPointF(120, 80), kind == u"static" ? 2 : 1,
+    c->popups().showIpMenu(Qt::MouseButtons::fromInt(buttons), fromMouse, QPointF(120, 80), kind == u"static" ? 2 : 1,
                   source);
 
     QCOMPARE(c->ipMenuOpen(), opens);
@@ -410,7 +410,7 @@ void TstControllerPorts::proxyListLineBindsFromTheMenu()
 
     IpMenuSource source;
     source.line = *line;
-    c->showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
+    c->popups().showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
     QVERIFY(c->ipMenuOpen());
     c->choosePort(port(2));
     QVERIFY(!c->ipMenuOpen());
@@ -445,7 +445,7 @@ void TstControllerPorts::proxyListLineBindsFromTheMenu()
     const QList<PortForwardModel> stored = local_storage::getPortForwardList();
     QVERIFY(entryOf(stored, port(2)));
     QCOMPARE(storedForm(*entryOf(stored, port(2))), storedForm(*shown));
-    c->showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
+    c->popups().showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
     QCOMPARE(c->portMenuItems()->at(2).text, port(2) + "(used)");
     // Both balances drop by one at once, then the fetched ones come back;
     // the top bar shows only fetched values.
@@ -480,7 +480,7 @@ void TstControllerPorts::choiceStopsWithoutIpBalance()
 
     IpMenuSource source;
     source.line = londonLine(CryptoUtils::tavrinEncrypto(QStringLiteral("127.0.0.1:1")));
-    c->showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
+    c->popups().showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
     c->choosePort(port(0));
 
     QTRY_COMPARE(toasts.count(FeedbackOverlay::Kind(toastKind), toast), 1);
@@ -505,12 +505,12 @@ void TstControllerPorts::singleBindingForm()
     QFETCH(QString, kind);
     QFETCH(bool, ipBilling);
     fakeAsCore();
-    c->applyBillingMode(ipBilling);
+    c->balances().applyBillingMode(ipBilling);
     const LineModel line = londonLine(CryptoUtils::tavrinEncrypto(QStringLiteral("127.0.0.1:1080")));
     IpMenuSource source = sourceOf(kind, line);
     ToastLog toasts;
 
-    c->showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
+    c->popups().showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
     c->choosePort(port(3));
     QTRY_COMPARE(toasts.count(FeedbackOverlay::Success, QStringLiteral("Extract Ip Success")), 1);
 
@@ -564,7 +564,7 @@ void TstControllerPorts::todayAndFavouriteLinesBind()
     m_world.fake->clearReceived();
     ToastLog toasts;
 
-    c->showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
+    c->popups().showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
     QVERIFY(c->ipMenuHasEntry());
     c->choosePort(port(1));
     QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Success, QStringLiteral("Extract Ip Success")), 1, 10000);
@@ -597,7 +597,7 @@ void TstControllerPorts::staticIpBindsFromTheMenu()
     m_world.fake->clearReceived();
     ToastLog toasts;
 
-    c->showIpMenu(Qt::RightButton, true, QPointF(10, 10), 2, source);
+    c->popups().showIpMenu(Qt::RightButton, true, QPointF(10, 10), 2, source);
     QVERIFY(!c->ipMenuEntry().showRange);
     c->choosePort(port(4));
     QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Success, QStringLiteral("Extract Ip Success")), 1, 10000);
@@ -713,7 +713,7 @@ void TstControllerPorts::batchConfirmationBindsTheShownRange()
     // the range it shows.
     IpMenuSource source;
     source.line = LineModel::fromJson(lines[0]);
-    c->showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
+    c->popups().showIpMenu(Qt::RightButton, true, QPointF(10, 10), 1, source);
     QVERIFY(c->ipMenuEntry().showRange);
     QCOMPARE(c->ipMenuEntry().firstPort, port(0));
     QCOMPARE(c->ipMenuEntry().lastPort, port(kPorts - 1));
@@ -784,7 +784,7 @@ void TstControllerPorts::batchWithAPortHeldElsewhereRecordsTheOthers()
     QCOMPARE(toasts.count(FeedbackOverlay::Success), 0);
 
     // The port menu offers the held port as free, and Copy All leaves it out.
-    for (const PortMenuItem &item : c->getPopupMenuItems())
+    for (const PortMenuItem &item : c->popups().getPopupMenuItems())
         QCOMPARE(item.used, item.port != port(2));
     c->copyAll();
     QVERIFY(!QGuiApplication::clipboard()->text().contains(QStringLiteral(":") + port(2)));
@@ -794,7 +794,7 @@ void TstControllerPorts::batchWithAPortHeldElsewhereRecordsTheOthers()
 void TstControllerPorts::batchRecordsUnderTrafficBilling()
 {
     fakeAsCore();
-    c->applyBillingMode(false);
+    c->balances().applyBillingMode(false);
     const QString exit = QStringLiteral("127.0.0.1:1080");
     const Json lines = batchLines(exit);
     m_world.fake->setReply(QStringLiteral("/i/get_line_list"), FakeReply::ok(lines));
@@ -854,7 +854,7 @@ void TstControllerPorts::releasesCloseThePorts()
         today.append(offline);
     }
     c->todayIpList()->reset(today);
-    c->rebuildInvalidList();
+    c->lists().rebuildInvalidList();
     QCOMPARE(c->invalidCountText(), QStringLiteral("3"));
     // API lines bound to the first two ports.
     QList<TodayListModel> api;
@@ -868,7 +868,7 @@ void TstControllerPorts::releasesCloseThePorts()
     }
     local_storage::updateAPITodayList(api);
 
-    const std::optional<bool> freed = resultOf(c->freePortTask(port(0)));
+    const std::optional<bool> freed = resultOf(c->coreBindings()->release(port(0)));
     QCOMPARE(freed, true);
     QVERIFY(!coretest::accepts(m_begin));
     QVERIFY(carries(port(1)));
@@ -883,7 +883,7 @@ void TstControllerPorts::releasesCloseThePorts()
              std::tuple(std::optional(false), std::optional(QString("")), std::optional(0), std::optional(1)));
     QCOMPARE(storedApi[1].BindPort, port(1));
 
-    QCOMPARE(resultOf(c->freeAllPortTask(account)), true);
+    QCOMPARE(resultOf(c->coreBindings()->releaseAll(account)), true);
     for (int i = 0; i < kPorts; ++i)
         QVERIFY2(!coretest::accepts(m_begin + i), qPrintable(port(i)));
     QCOMPARE(c->portForwardList()->count(), kPorts);
@@ -936,7 +936,7 @@ void TstControllerPorts::failedReleaseKeepsTheBinding()
     pointCoreApiAt(reachable ? m_world.fake->port() : closed.port());
     ToastLog toasts;
     const std::optional<bool> freed =
-        resultOf(all ? c->freeAllPortTask(config::accountName()) : c->freePortTask(port(0)));
+        resultOf(all ? c->coreBindings()->releaseAll(config::accountName()) : c->coreBindings()->release(port(0)));
 
     QCOMPARE(freed, false);
     QCOMPARE(toasts.count(FeedbackOverlay::Error), toast.isEmpty() ? 0 : 1);
@@ -964,12 +964,12 @@ void TstControllerPorts::writesDuringTheRebindingReachTheFile()
     fake.setReply(bind, FakeReply::hang());
     fake.setReply(QStringLiteral("/api/del_port_session"), FakeReply::envelope(0, QStringLiteral("success")));
     pointCoreApiAt(fake.port());
-    QCoro::Task<> rebinding = c->setLastPortsSession();
+    QCoro::Task<> rebinding = c->coreBindings()->rebindSaved();
     QTRY_COMPARE(fake.heldCount(bind), 1);
 
     // Meanwhile the user frees the second port, and the program quits at
     // once: its end writes what is pending.
-    QCOMPARE(resultOf(c->freePortTask(port(1))), true);
+    QCOMPARE(resultOf(c->coreBindings()->release(port(1))), true);
     config::writeSettingsNow();
     QVERIFY(boundInTheFile(port(0)));
     QVERIFY(!boundInTheFile(port(1)));
@@ -1041,7 +1041,7 @@ void TstControllerPorts::unsavableSettingsAreSaidOnceAndSavedLater()
     QVERIFY(boundInTheFile(port(0)));
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
     // Later changes are written as before.
-    QCOMPARE(resultOf(c->freePortTask(port(0))), true);
+    QCOMPARE(resultOf(c->coreBindings()->release(port(0))), true);
     QTRY_VERIFY(!boundInTheFile(port(0)));
 }
 

@@ -142,8 +142,8 @@ void TstControllerRefunds::refundThroughTheService()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent[0].field(QStringLiteral("ip")), entry.ip);
     QCOMPARE(sent[0].field(QStringLiteral("sn")), entry.sn);
-    QCOMPARE(openDialogs(QString::fromLatin1(HomePageController::kReturnSuccessDialog)), granted ? 1 : 0);
-    QCOMPARE(openDialogs(QString::fromLatin1(HomePageController::kReturnFailedDialog)), granted ? 0 : 1);
+    QCOMPARE(openDialogs(QString::fromLatin1(dialogs::kReturnSuccess)), granted ? 1 : 0);
+    QCOMPARE(openDialogs(QString::fromLatin1(dialogs::kReturnFailed)), granted ? 0 : 1);
     if (!granted) {
         QCOMPARE(toasts.lastText(), QStringLiteral("not refundable"));
         QTest::qWait(200);
@@ -157,10 +157,10 @@ void TstControllerRefunds::refundThroughTheService()
     QTRY_COMPARE(fake.received(kTodayPath).size(), 1);
     QTRY_COMPARE(fake.received(kBalancePath).size(), 1);
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
-    QCOMPARE(DialogStack::instance().topName(), QString::fromLatin1(HomePageController::kReturnSuccessDialog));
+    QCOMPARE(DialogStack::instance().topName(), QString::fromLatin1(dialogs::kReturnSuccess));
     // Neither Escape nor a second look closes it: only its own "ok".
     QVERIFY(c->closeTopLayer());
-    QCOMPARE(DialogStack::instance().topName(), QString::fromLatin1(HomePageController::kReturnSuccessDialog));
+    QCOMPARE(DialogStack::instance().topName(), QString::fromLatin1(dialogs::kReturnSuccess));
 }
 
 void TstControllerRefunds::refusedRefundSendsNothing_data()
@@ -188,7 +188,7 @@ void TstControllerRefunds::refusedRefundSendsNothing()
 
     c->returnIp(QVariant::fromValue(entry), checkOnline);
 
-    QTRY_COMPARE(openDialogs(QString::fromLatin1(HomePageController::kReturnFailedDialog)), 1);
+    QTRY_COMPARE(openDialogs(QString::fromLatin1(dialogs::kReturnFailed)), 1);
     QTest::qWait(100);
     QCOMPARE(m_world.fake->received(kReturnPath).size(), 0);
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);

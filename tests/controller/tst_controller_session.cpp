@@ -57,7 +57,7 @@ private:
         c->setEmailController(m_world.fake->username());
         c->setPasswordController(m_world.fake->password());
         c->login();
-        return QTest::qWaitFor([c] { return c->proxyStarted; }, qev::test::scaled(15000));
+        return QTest::qWaitFor([c] { return c->core().started(); }, qev::test::scaled(15000));
     }
 
     World m_world;
@@ -129,7 +129,7 @@ void TstControllerSession::passwordLogin()
     QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/get_today_info")).isEmpty());
     QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/fetch_collect_ips")).isEmpty());
     QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/get_static_line")).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
     QVERIFY(S5ProxyPlugin::instance().isRunning());
     QVERIFY(coreAnswers());
     QVERIFY(SocketUDPUtils::instance().isListening());
@@ -156,7 +156,7 @@ void TstControllerSession::restartSignsInAndBindsTheSavedPorts()
                                          {.staticIPModel = expired});
 
     HomePageController *c = m_world.started();
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
     QVERIFY(!m_world.fake->received(QStringLiteral("/api/login")).isEmpty());
     // Two seconds after the start the saved binding is sent again.
     QVERIFY(!coretest::accepts(first));
@@ -205,7 +205,7 @@ void TstControllerSession::restartServesTheSavedPortsOfAnEarlierRange()
 
     ToastLog toasts;
     HomePageController *c = m_world.started();
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
     // Two seconds after the start the port of the earlier range relays as
     // before.
     QVERIFY(!coretest::accepts(base));
@@ -226,7 +226,7 @@ void TstControllerSession::restartServesTheSavedPortsOfAnEarlierRange()
         QVERIFY(boundIn(table, kept));
         QVERIFY(!boundIn(table, held));
     }
-    for (const PortMenuItem &item : c->getPopupMenuItems())
+    for (const PortMenuItem &item : c->popups().getPopupMenuItems())
         QVERIFY(item.port != held || !item.used);
     const auto bindingOf = [](const QList<TodayListModel> &list, const QString &ip) {
         for (const TodayListModel &entry : list)
@@ -270,11 +270,11 @@ void TstControllerSession::reLoginAtStartRepeatsBrokenReplies()
     // No reply gave a balance: the top bar has none to show.
     QVERIFY(c->isLogin());
     QVERIFY(!c->shownBalanceKnown());
-    QVERIFY(!c->proxyStarted);
+    QVERIFY(!c->core().started());
 
     // The login is asked again after growing pauses; the third signs in,
     // the balance arrives and the core starts.
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
     QCOMPARE(logins, 3);
     QTRY_VERIFY(c->shownBalanceKnown());
     QCOMPARE(c->shownBalance(), 42);
@@ -305,14 +305,14 @@ void TstControllerSession::reLoginAgainAfterAPause()
     // A broken reply is asked again after a pause, a refusal never.
     HomePageController *c = m_world.started();
     QTRY_COMPARE(logins, 1);
-    QTRY_VERIFY(c->countryRefreshTimer().isActive());
+    QTRY_VERIFY(c->loads().countryRefreshTimer().isActive());
     if (repeated) {
-        QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 10000);
         QCOMPARE(logins, 2);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(fake.received(QStringLiteral("/i/get_area_list")).size() >= 2, 10000);
         QCOMPARE(logins, 1); // a refused account is not asked again
-        QVERIFY(!c->proxyStarted);
+        QVERIFY(!c->core().started());
     }
 }
 
@@ -322,7 +322,7 @@ void TstControllerSession::browserLoginCompletes()
     useFreeRange();
     HomePageController *c = m_world.bare();
     c->showLoginPage();
-    QVERIFY(DialogStack::instance().isOpen(QLatin1String(HomePageController::kLoginDialog)));
+    QVERIFY(DialogStack::instance().isOpen(QLatin1String(dialogs::kLogin)));
 
     c->startBrowserLogin();
     QCOMPARE(browser.opened.size(), 1);
@@ -340,10 +340,10 @@ void TstControllerSession::browserLoginCompletes()
 
     m_world.fake->setBrowserLoginDone(true);
     QTRY_VERIFY(c->isLogin());
-    QVERIFY(!c->browserLoginPolling());
-    QVERIFY(!DialogStack::instance().isOpen(QLatin1String(HomePageController::kLoginDialog)));
+    QVERIFY(!c->account().browserLoginPolling());
+    QVERIFY(!DialogStack::instance().isOpen(QLatin1String(dialogs::kLogin)));
     QCOMPARE(c->emailController(), m_world.fake->username());
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
 
     // Every attempt has a value of its own.
     c->startBrowserLogin();
@@ -367,14 +367,14 @@ void TstControllerSession::browserLoginEnds()
     HomePageController *c = m_world.bare();
     c->showLoginPage();
     if (how == u"timeout")
-        c->browserLoginMaxMs = 3500;
+        c->account().browserLoginMaxMs = 3500;
     c->startBrowserLogin();
     QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/google_login_status")).isEmpty());
 
     // Closing the dialog does not end it.
     DialogStack::instance().closeTop();
-    QTest::qWait(HomePageController::kBrowserPollMs + 200);
-    QVERIFY(c->browserLoginPolling());
+    QTest::qWait(AccountSession::kBrowserPollMs + 200);
+    QVERIFY(c->account().browserLoginPolling());
     if (how == u"logout")
         c->logout();
     if (how == u"password") {
@@ -383,7 +383,7 @@ void TstControllerSession::browserLoginEnds()
         c->login();
         QTRY_VERIFY(c->isLogin());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!c->browserLoginPolling(), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->account().browserLoginPolling(), 4000);
     // Given up: no more questions, and a late completion signs nobody in.
     const auto asked = m_world.fake->received(QStringLiteral("/api/google_login_status")).size();
     m_world.fake->setBrowserLoginDone(true);
@@ -401,7 +401,7 @@ void TstControllerSession::browserLoginAsksOneAtATime()
     c->startBrowserLogin();
     QTest::qWait(3500);
     QCOMPARE(m_world.fake->received(QStringLiteral("/api/google_login_status")).size(), 1);
-    QVERIFY(c->browserLoginPolling());
+    QVERIFY(c->account().browserLoginPolling());
 }
 
 void TstControllerSession::browserLoginFailuresAreToldOnce_data()
@@ -431,7 +431,7 @@ void TstControllerSession::browserLoginFailuresAreToldOnce()
     HomePageController *c = m_world.bare();
     c->showLoginPage();
     if (!endsByLogin)
-        c->browserLoginMaxMs = 5000;
+        c->account().browserLoginMaxMs = 5000;
     ToastLog toasts;
     c->startBrowserLogin();
     if (!dialogOpen)
@@ -440,7 +440,7 @@ void TstControllerSession::browserLoginFailuresAreToldOnce()
     // Every poll fails; the poll goes on, and the failure is shown once an
     // attempt, only while the dialog shows.
     QTRY_VERIFY_WITH_TIMEOUT(fake.received(status).size() >= 4, 8000);
-    QVERIFY(c->browserLoginPolling());
+    QVERIFY(c->account().browserLoginPolling());
     QCOMPARE(toasts.count(FeedbackOverlay::Error), dialogOpen ? 1 : 0);
     const int told = dialogOpen ? 2 : 0;
     if (dialogOpen) {
@@ -458,9 +458,9 @@ void TstControllerSession::browserLoginFailuresAreToldOnce()
         QTRY_VERIFY(c->isLogin());
         QCOMPARE(c->emailController(), fake.username());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!c->browserLoginPolling(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->account().browserLoginPolling(), 5000);
     const auto asked = fake.received(status).size();
-    QTest::qWait(HomePageController::kBrowserPollMs + 500);
+    QTest::qWait(AccountSession::kBrowserPollMs + 500);
     QCOMPARE(fake.received(status).size(), asked);
     QCOMPARE(c->isLogin(), endsByLogin);
     QCOMPARE(toasts.count(FeedbackOverlay::Error), told);
@@ -507,7 +507,7 @@ void TstControllerSession::logoutEndsTheSession()
                                  c->feedbackViewModel()->feedbackEmailController(),
                                  c->feedbackViewModel()->descriptionController()})
         QVERIFY2(field.isEmpty(), qPrintable(field));
-    QVERIFY(!c->proxyStarted);
+    QVERIFY(!c->core().started());
     QVERIFY(!SocketUDPUtils::instance().isListening());
     QTRY_COMPARE(m_world.fake->received(QStringLiteral("/api/logout")).size(), 1);
     // The logout is sent with the session it ends.
@@ -550,13 +550,13 @@ void TstControllerSession::logoutDuringTheStartLeavesNoCore()
     QTRY_COMPARE(m_world.fake->heldCount(balance), 3);
 
     c->logout();
-    QTest::qWait(HomePageController::kCloseDelayMs + 500);
+    QTest::qWait(CoreRunner::kCloseDelayMs + 500);
     // The start's balance comes after the logout's stop.
     m_world.fake->resetReplies();
     for (int i = 0; i < 3; ++i)
         m_world.fake->answerHeld(balance, FakeReply::ok(Json{{"ip_num", 100}}));
     QTest::qWait(2000);
-    QVERIFY(!c->proxyStarted);
+    QVERIFY(!c->core().started());
     QVERIFY(!S5ProxyPlugin::instance().isRunning());
     QVERIFY(!coreAnswers());
     QVERIFY(!SocketUDPUtils::instance().isListening());
@@ -591,8 +591,8 @@ void TstControllerSession::accountChangeDuringTheStartServesTheNewAccount()
     pool.reset();
 
     // The core that runs serves B: B's exit takes B's credentials only.
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
-    QTest::qWait(HomePageController::kCloseDelayMs + 500);
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
+    QTest::qWait(CoreRunner::kCloseDelayMs + 500);
     QVERIFY(S5ProxyPlugin::instance().isRunning());
     const std::optional<bool> bound = resultOf(c->MiansetPortSession(
         QString::number(first), SetPortType::fromProxyList, std::nullopt, lineTo(exitOfB.server()), std::nullopt));
@@ -610,7 +610,7 @@ void TstControllerSession::loginRightAfterLogoutKeepsTheCore()
     c->logout();
     QVERIFY(signInWithCore(c));
     // The stop the logout scheduled does not hit the new session's core.
-    QTest::qWait(HomePageController::kCloseDelayMs + 1000);
+    QTest::qWait(CoreRunner::kCloseDelayMs + 1000);
     QVERIFY(S5ProxyPlugin::instance().isRunning());
     QVERIFY(coreAnswers());
     QVERIFY(SocketUDPUtils::instance().isListening());
@@ -625,7 +625,7 @@ void TstControllerSession::registrationSignsInLikeALogin()
     c->showLoginPage();
     c->startBrowserLogin();
     c->showRegisterPage();
-    QVERIFY(c->browserLoginPolling());
+    QVERIFY(c->account().browserLoginPolling());
     LoginViewModel *form = c->loginViewModel();
     form->resetForm();
     QTRY_VERIFY(!form->captchaId().isEmpty());
@@ -638,14 +638,14 @@ void TstControllerSession::registrationSignsInLikeALogin()
     // new account, the messages and the account's data load, and the core
     // starts.
     QTRY_VERIFY(c->isLogin());
-    QVERIFY(!c->browserLoginPolling());
+    QVERIFY(!c->account().browserLoginPolling());
     QCOMPARE(DialogStack::instance().dialogs()->count(), 1); // the login dialog under it stays
     QCOMPARE(c->emailController(), QStringLiteral("new@qev.example"));
     QVERIFY(c->passwordController().isEmpty());
     QCOMPARE(c->feedbackViewModel()->nameController(), QStringLiteral("new@qev.example"));
     QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/api/bulletin")).isEmpty());
     QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/i/get_line_list")).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
     QVERIFY(coreAnswers());
 }
 
@@ -668,7 +668,7 @@ void TstControllerSession::giftCode()
     QCOMPARE(m_world.fake->received(QStringLiteral("/user/exchange_ent_cdk_to_ip")).constFirst().field(
                  QStringLiteral("cdk")),
              QStringLiteral("GIFT-2026"));
-    QCOMPARE(openDialogs(QLatin1String(HomePageController::kCdkDialog)), 0);
+    QCOMPARE(openDialogs(QLatin1String(dialogs::kCdk)), 0);
     QCOMPARE(openDialogs(QLatin1String(FeedbackViewModel::kDialogName)), 1);
     QTRY_COMPARE(c->ipBalance(), 100 + FakeService::kGiftCodeIps);
     QVERIFY(!c->cdkPending());
@@ -689,7 +689,7 @@ void TstControllerSession::giftCode()
     c->setCdkController(QStringLiteral("GIFT-2026"));
     c->exchangeCdk();
     QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QStringLiteral("This code has already been used")), 1);
-    QCOMPARE(openDialogs(QLatin1String(HomePageController::kCdkDialog)), 1);
+    QCOMPARE(openDialogs(QLatin1String(dialogs::kCdk)), 1);
     QCOMPARE(c->cdkController(), QStringLiteral("GIFT-2026"));
 }
 

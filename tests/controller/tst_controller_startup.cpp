@@ -97,9 +97,9 @@ void TstControllerStartup::firstStartWithNothingStored()
 
     // The billing step found nobody signed in: the login dialog, once, also
     // when a later step asks for it again.
-    QCOMPARE(openDialogs(QLatin1String(HomePageController::kLoginDialog)), 1);
-    QCOMPARE(resultOf(c->getFlowNumber()), std::optional<qint64>(0));
-    QCOMPARE(openDialogs(QLatin1String(HomePageController::kLoginDialog)), 1);
+    QCOMPARE(openDialogs(QLatin1String(dialogs::kLogin)), 1);
+    QCOMPARE(resultOf(c->balances().getFlowNumber()), std::optional<qint64>(0));
+    QCOMPARE(openDialogs(QLatin1String(dialogs::kLogin)), 1);
 
     // The network start.
     QTRY_COMPARE(c->publicIp(), QStringLiteral("203.0.113.7"));
@@ -117,7 +117,7 @@ void TstControllerStartup::firstStartWithNothingStored()
     // Nobody to sign in or to refresh for.
     QVERIFY(m_world.fake->received(QStringLiteral("/api/login")).isEmpty());
     QVERIFY(m_world.fake->received(QStringLiteral("/api/get_ip_balance")).isEmpty());
-    QVERIFY(!c->countryRefreshTimer().isActive() && !c->todayRefreshTimer().isActive());
+    QVERIFY(!c->loads().countryRefreshTimer().isActive() && !c->loads().todayRefreshTimer().isActive());
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 0);
 }
 
@@ -156,12 +156,12 @@ void TstControllerStartup::restartKeepsRangeAndSignsInAgain()
     QCOMPARE(login.field(QStringLiteral("username")), m_world.fake->username());
     QCOMPARE(login.field(QStringLiteral("password")), m_world.fake->password());
     QTRY_COMPARE(c->messageList()->count(), 2); // loaded after the login
-    QCOMPARE(openDialogs(QLatin1String(HomePageController::kLoginDialog)), 0);
+    QCOMPARE(openDialogs(QLatin1String(dialogs::kLogin)), 0);
 
     // Both refreshes run every second: the location data with the proxy
     // lines, and the today list in the IP-billing mode.
-    QTRY_VERIFY(c->countryRefreshTimer().isActive() && c->todayRefreshTimer().isActive());
-    QCOMPARE(c->countryRefreshTimer().interval(), 1000);
+    QTRY_VERIFY(c->loads().countryRefreshTimer().isActive() && c->loads().todayRefreshTimer().isActive());
+    QCOMPARE(c->loads().countryRefreshTimer().interval(), 1000);
     QTRY_VERIFY(m_world.fake->received(QStringLiteral("/api/get_today_info")).size() >= 2);
     QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/i/get_area_list")).isEmpty());
     QTRY_VERIFY(!m_world.fake->received(QStringLiteral("/i/get_asn_list")).isEmpty());
@@ -200,8 +200,8 @@ void TstControllerStartup::refreshPeriods()
     HomePageController *c = m_world.started();
     QTRY_VERIFY(hasConfig(c));
     QCOMPARE(c->configModel().flush_country.has_value(), flushCountry.isValid());
-    for (const auto &[timer, interval] : {std::pair(&c->countryRefreshTimer(), countryInterval),
-                                          std::pair(&c->todayRefreshTimer(), todayInterval)}) {
+    for (const auto &[timer, interval] : {std::pair(&c->loads().countryRefreshTimer(), countryInterval),
+                                          std::pair(&c->loads().todayRefreshTimer(), todayInterval)}) {
         QCOMPARE(timer->isActive(), interval != 0);
         if (interval)
             QCOMPARE(timer->interval(), interval);
@@ -213,7 +213,7 @@ void TstControllerStartup::timersStartWhenTheLoginFollowsTheConfiguration()
     m_world.fake->setReply(QStringLiteral("/api/config"), config(600, 600));
     HomePageController *c = m_world.started();
     QTRY_VERIFY(hasConfig(c));
-    QVERIFY(!c->todayRefreshTimer().isActive());
+    QVERIFY(!c->loads().todayRefreshTimer().isActive());
 
     // The user signs in from the dialog after the configuration arrived.
     c->setEmailController(m_world.fake->username());
@@ -223,15 +223,15 @@ void TstControllerStartup::timersStartWhenTheLoginFollowsTheConfiguration()
     QTRY_VERIFY(c->isLogin());
     QVERIFY(closed);
     QTRY_VERIFY(config::getIsLogin());
-    QVERIFY(c->countryRefreshTimer().isActive() && c->todayRefreshTimer().isActive());
+    QVERIFY(c->loads().countryRefreshTimer().isActive() && c->loads().todayRefreshTimer().isActive());
     QCOMPARE(c->loginModel().session_id, std::optional<QString>(FakeService::sessionIdFor(m_world.fake->username())));
 
     // Signing in again does not start them a second time.
     QTest::qWait(300);
-    const int remaining = c->todayRefreshTimer().remainingTime();
+    const int remaining = c->loads().todayRefreshTimer().remainingTime();
     c->setIsLogin(false);
     c->setIsLogin(true);
-    QVERIFY(c->todayRefreshTimer().remainingTime() <= remaining);
+    QVERIFY(c->loads().todayRefreshTimer().remainingTime() <= remaining);
 }
 
 void TstControllerStartup::timedOutConfigurationIsRepeatedAndArrives()
@@ -254,7 +254,7 @@ void TstControllerStartup::timedOutConfigurationIsRepeatedAndArrives()
 void TstControllerStartup::locationRefreshStoresMatchedIsps()
 {
     HomePageController *c = m_world.bare();
-    c->refreshLocationData();
+    c->startup().refreshLocationData();
     QTRY_COMPARE(c->searchViewModel()->allCountryModels().size(), 4);
     QTRY_VERIFY(local_storage::getIspJsonMap().has_value());
     const local_storage::CountryTable<IspModel> isps = *local_storage::getIspJsonMap();
@@ -289,7 +289,7 @@ void TstControllerStartup::qmlReadsTheSingleton()
     QCOMPARE(item->property("ports").toInt(), 100);
     QCOMPARE(item->property("kind").toString(), QStringLiteral("1"));
     QTRY_COMPARE(item->property("ip").toString(), QStringLiteral("203.0.113.7"));
-    c->applyBillingMode(false);
+    c->balances().applyBillingMode(false);
     QCOMPARE(item->property("kind").toString(), QStringLiteral("2"));
     QCOMPARE(item->property("ipBilling").toBool(), false);
     item.reset();

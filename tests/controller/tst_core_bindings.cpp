@@ -190,7 +190,7 @@ void TstCoreBindings::init() { QVERIFY(m_world.setUp()); }
 void TstCoreBindings::cleanup()
 {
     if (m_world.controller)
-        QVERIFY(finished(m_world.controller->closeProxy()));
+        QVERIFY(finished(m_world.controller->core().close()));
     m_world.tearDown();
     m_exit.reset();
     m_target.reset();
@@ -241,12 +241,12 @@ void TstCoreBindings::rebindingWaitsForACoreThatDoesNotAnswer()
     QVERIFY(other.listen(QHostAddress::LocalHost, first + 2));
     QVERIFY(withExit());
     ToastLog toasts;
-    QVERIFY(finished(c->startProxyTask()));
-    QVERIFY(c->proxyStarted);
+    QVERIFY(finished(c->core().start()));
+    QVERIFY(c->core().started());
 
     // The core stalls before the re-binding asks it.
     ControlThreadStall stall;
-    QVERIFY(stall.hold(c->coreApiBase()));
+    QVERIFY(stall.hold(c->core().apiBase()));
     QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Info, kWaiting), 1, 15000);
     const auto allStillSaved = [&] {
         const QList<PortForwardModel> file = tableInTheFile();
@@ -326,11 +326,11 @@ void TstCoreBindings::portsTheClientFreesCloseInTheCore()
     local_storage::updateBeginPortAndEndPort(base + 1, base + 5);
     QVERIFY(withExit());
     QVERIFY(boundIn(c->portForwardList()->items(), kept));
-    QVERIFY(finished(c->startProxyTask()));
+    QVERIFY(finished(c->core().start()));
     if (way == u"release" || way == u"free all") {
         QTRY_VERIFY_WITH_TIMEOUT(carries(base), 10000);
         const std::optional<bool> freed =
-            resultOf(way == u"release" ? c->freePortTask(kept) : c->freeAllPortTask(config::accountName()));
+            resultOf(way == u"release" ? c->coreBindings()->release(kept) : c->coreBindings()->releaseAll(config::accountName()));
         QCOMPARE(freed, true);
     } else {
         // The re-binding frees it in the table once the core has let it go.
@@ -340,7 +340,7 @@ void TstCoreBindings::portsTheClientFreesCloseInTheCore()
 
     // Any program of this machine asks the core for that port now.
     const coretest::HttpResult asked = coretest::post(
-        c->coreApiBase() + QStringLiteral("/api/set_static_port_session"),
+        c->core().apiBase() + QStringLiteral("/api/set_static_port_session"),
         {{QStringLiteral("ip"), exit}, {QStringLiteral("port"), kept}});
     QCOMPARE(asked.status, 200);
     const Json answer = Json::parse(asked.body.toStdString(), nullptr, false);
@@ -368,11 +368,11 @@ void TstCoreBindings::lateAnswerLeavesTheUsersNewBinding()
     pointCoreApiAt(fake.port());
     ToastLog toasts;
 
-    QCoro::Task<> rebinding = c->setLastPortsSession();
+    QCoro::Task<> rebinding = c->coreBindings()->rebindSaved();
     QTRY_COMPARE(fake.heldCount(bind), 1);
     // While its answer is on the way, the user frees the port and binds it
     // to another line.
-    QCOMPARE(resultOf(c->freePortTask(port)), true);
+    QCOMPARE(resultOf(c->coreBindings()->release(port)), true);
     QCoro::Task<bool> userBinding = c->MiansetPortSession(port, SetPortType::fromProxyList, {}, chosen, {}, true);
     QTRY_COMPARE(fake.heldCount(bind), 2);
     fake.answerHeld(bind, scrambledAnswer(0, "success"), 1);
@@ -414,10 +414,10 @@ void TstCoreBindings::lateAnswerForAPortTheUserFreedIsReleasedAgain()
     pointCoreApiAt(fake.port());
     ToastLog toasts;
 
-    QCoro::Task<> rebinding = c->setLastPortsSession();
+    QCoro::Task<> rebinding = c->coreBindings()->rebindSaved();
     QTRY_COMPARE(fake.heldCount(bind), 1);
     // While its answer is on the way, the user frees the port.
-    QCOMPARE(resultOf(c->freePortTask(port)), true);
+    QCOMPARE(resultOf(c->coreBindings()->release(port)), true);
     QCOMPARE(fake.received(del).size(), 1);
     // The core binds it after all: the port the window shows free is
     // released there again, until the core confirms.
@@ -463,7 +463,7 @@ void TstCoreBindings::aReplyOfTheDoorFreesNoBinding()
     pointCoreApiAt(fake.port());
     ToastLog toasts;
 
-    c->setLastPortsSession();
+    c->coreBindings()->rebindSaved();
     // Asked again, and still saved meanwhile.
     QTRY_VERIFY_WITH_TIMEOUT(fake.received(path).size() >= 3, 15000);
     QVERIFY(c->coreBindings()->waitingForCore());
@@ -507,7 +507,7 @@ void TstCoreBindings::aQuietReleaseIsAskedUntilTheCoreConfirms()
     pointCoreApiAt(fake.port());
     ToastLog toasts;
 
-    QCoro::Task<> rebinding = c->setLastPortsSession();
+    QCoro::Task<> rebinding = c->coreBindings()->rebindSaved();
     // The port stays shown bound while the core may still serve it.
     QTRY_VERIFY_WITH_TIMEOUT(fake.received(del).size() >= 3, 15000);
     for (const QList<PortForwardModel> &table : {c->portForwardList()->items(), tableInTheFile()})
@@ -625,11 +625,11 @@ void TstCoreBindings::everyCoreRequestCarriesTheRunsToken()
     } else if (operation == u"batch") {
         c->BatchStarBind(first, 1);
     } else if (operation == u"rebinding") {
-        QVERIFY(finished(c->setLastPortsSession()));
+        QVERIFY(finished(c->coreBindings()->rebindSaved()));
     } else if (operation == u"release") {
-        QVERIFY(resultOf(c->freePortTask(port)));
+        QVERIFY(resultOf(c->coreBindings()->release(port)));
     } else if (operation == u"free all") {
-        QVERIFY(resultOf(c->freeAllPortTask(config::accountName())));
+        QVERIFY(resultOf(c->coreBindings()->releaseAll(config::accountName())));
     } else {
         c->Homecheakipiswork(port);
     }

@@ -361,7 +361,7 @@ void TstAccountDialogs::browserLoginFinishedOnTheWebPage()
     openInBrowser(page);
     QTRY_VERIFY_WITH_TIMEOUT(c->isLogin(), 5000);
     QTRY_VERIFY(!isOpen(kLogin));
-    QVERIFY(!c->browserLoginPolling());
+    QVERIFY(!c->account().browserLoginPolling());
     QCOMPARE(c->emailController(), m_app.service().username());
     QVERIFY(c->passwordController().isEmpty());
 }
@@ -376,7 +376,7 @@ void TstAccountDialogs::browserLoginOutlivesTheDialog()
     QVERIFY(m_app.click(QStringLiteral("loginPage_close")));
     QTRY_VERIFY(!isOpen(kLogin));
     // The poll goes on while the dialog is closed.
-    QVERIFY(c->browserLoginPolling());
+    QVERIFY(c->account().browserLoginPolling());
     const auto asked = m_app.service().received(QStringLiteral("/api/google_login_status")).size();
     QTRY_VERIFY(m_app.service().received(QStringLiteral("/api/google_login_status")).size() > asked);
     QVERIFY(!c->isLogin());
@@ -385,12 +385,12 @@ void TstAccountDialogs::browserLoginOutlivesTheDialog()
     // dialog left to close, and the poll over.
     openInBrowser(m_urls.opened.constFirst());
     QTRY_VERIFY_WITH_TIMEOUT(c->isLogin(), 5000);
-    QVERIFY(!c->browserLoginPolling());
+    QVERIFY(!c->account().browserLoginPolling());
     QVERIFY(!isOpen(kLogin));
     QCOMPARE(c->emailController(), m_app.service().username());
     // The login's own work ends before the next test (its last step is the
     // start of the proxy core).
-    QTRY_VERIFY_WITH_TIMEOUT(c->proxyStarted, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->core().started(), 15000);
     waitForOverlay();
 }
 

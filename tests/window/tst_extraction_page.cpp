@@ -74,7 +74,7 @@ private:
     // The start of every extraction link: where the core is reached.
     QString prefix() const
     {
-        return QStringLiteral("http://%1:%2/api/batch_get_ip?").arg(c->coreHost()).arg(Macro::coreApiPort());
+        return QStringLiteral("http://%1:%2/api/batch_get_ip?").arg(c->core().host()).arg(Macro::coreApiPort());
     }
     static QString defaultQuery() { return kDefaultQuery.arg(Macro::defaultBeginPort()); }
     bool click(const QString &name) { return m_app.clickWhenShown(name); }
@@ -368,7 +368,7 @@ void TstExtractionPage::buttonsCopyOpenAndClear()
     config::saveIsLogin(false);
     m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
     QVERIFY(click(QStringLiteral("apiOpenLinkButton")));
-    QCOMPARE(DialogStack::instance().topName(), QLatin1String(HomePageController::kLoginDialog));
+    QCOMPARE(DialogStack::instance().topName(), QLatin1String(dialogs::kLogin));
     QCOMPARE(urls.opened.size(), 1);
     DialogStack::instance().closeAll();
 

@@ -375,7 +375,7 @@ void TstHomeOverlays::escapeLeavesAForcedUpdateOpen()
                       {"version", 9},
                       {"force_update", force.toStdString()}};
     m_app.service().setReply(QStringLiteral("/api/check_update"), FakeReply::ok(update));
-    c->checkUpdateRequest();
+    c->startup().checkUpdateRequest();
     QTRY_VERIFY(m_app.item(QStringLiteral("updatePanel")));
     QQuickItem *panel = m_app.item(QStringLiteral("updatePanel"));
     // The notice holds the keyboard.
@@ -465,7 +465,7 @@ void TstHomeOverlays::batchConfirmation()
         line.sn = QStringLiteral("sn-1");
         IpMenuSource source;
         source.line = line;
-        c->showIpMenu(Qt::RightButton, true, QPointF(400, 300), 1, source);
+        c->popups().showIpMenu(Qt::RightButton, true, QPointF(400, 300), 1, source);
         c->forwardRange();
     };
     openFromTheMenu();

@@ -325,7 +325,7 @@ void TstHomeWindow::signInToTheService(qint64 ips, qint64 traffic)
 void TstHomeWindow::balanceKindMenuSwitchesTheBillingMode()
 {
     signInToTheService(120, 2000);
-    c->applyBillingMode(true);
+    c->balances().applyBillingMode(true);
     c->loadIpsNumber();
     c->loadFlowNumber();
     QTRY_COMPARE(c->shownBalance(), 120);
@@ -472,7 +472,7 @@ void TstHomeWindow::topBarBalance()
     QCOMPARE(m_app.item(QStringLiteral("logInButton"))->isVisible(), !signedIn);
     QCOMPARE(m_app.item(QStringLiteral("registerButton"))->isVisible(), !signedIn);
     QCOMPARE(m_app.item(QStringLiteral("userButton"))->isVisible(), signedIn);
-    c->applyBillingMode(true);
+    c->balances().applyBillingMode(true);
 }
 
 void TstHomeWindow::topBarRefreshFetchesBothBalances()

@@ -182,7 +182,7 @@ void TstPortMenu::acceptBindings()
 void TstPortMenu::open(const QString &kind, QPointF at)
 {
     const auto [source, rowKind] = rowOf(kind);
-    c->showIpMenu(Qt::RightButton, true, at, rowKind, source);
+    c->popups().showIpMenu(Qt::RightButton, true, at, rowKind, source);
     QTest::qWait(20);
 }
 

@@ -202,7 +202,7 @@ void TstStaticIpsPage::portForwardListNeedsAStoredLogin()
     QTRY_VERIFY(visible(QStringLiteral("staticPortForwardButton")));
     QVERIFY(m_app.click(QStringLiteral("staticPortForwardButton")));
     QCOMPARE(c->showPortForwardList(), stored);
-    QCOMPARE(DialogStack::instance().isOpen(QLatin1String(HomePageController::kLoginDialog)), !stored);
+    QCOMPARE(DialogStack::instance().isOpen(QLatin1String(dialogs::kLogin)), !stored);
     // No rows while the controller is signed out.
     QCOMPARE(rowCount(), 0);
 

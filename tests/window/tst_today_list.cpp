@@ -150,7 +150,7 @@ void TstTodayList::showList(const QList<TodayListModel> &list)
     QTRY_COMPARE(c->ispTab(), 2);
     QTRY_VERIFY(m_app.service().heldCount(kTodayPath) >= 1);
     c->todayIpList()->reset(list);
-    c->rebuildInvalidList();
+    c->lists().rebuildInvalidList();
     QTRY_COMPARE(rowCount(), list.size());
 }
 

@@ -250,7 +250,7 @@ void TstViewKit::spaceAndReturnAct()
 void TstViewKit::menusTakeTheFocusAndGiveItBack()
 {
     m_app.showSignedIn(QStringLiteral("alice"), QStringLiteral("alice@qev.example"));
-    c->applyBillingMode(true);
+    c->balances().applyBillingMode(true);
 
     // The balance panel opens its menu on the first row; Down, then Return
     // chooses traffic billing, and the focus is back on the panel.
@@ -265,7 +265,7 @@ void TstViewKit::menusTakeTheFocusAndGiveItBack()
     QVERIFY(!c->isIpBilling());
     QTRY_COMPARE(focused(), QStringLiteral("balancePanel"));
     FeedbackOverlay::instance().dismiss();
-    c->applyBillingMode(true);
+    c->balances().applyBillingMode(true);
 
     // The personal centre: its first control takes the focus; "Language"
     // opens the language menu on its first entry; a choice keeps it open.

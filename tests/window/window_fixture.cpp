@@ -51,7 +51,7 @@ bool WindowFixture::start()
     // The start-up asks for the advert among its first requests, and ends
     // with the login dialog, since nobody is signed in; reset() closes it.
     const auto loginDialogOpen = [] {
-        return DialogStack::instance().isOpen(QString::fromLatin1(HomePageController::kLoginDialog));
+        return DialogStack::instance().isOpen(QString::fromLatin1(dialogs::kLogin));
     };
     return QTest::qWaitFor([this] { return controller()->showActivePopup(); }, qev::test::scaled(5000))
            && QTest::qWaitFor(loginDialogOpen, qev::test::scaled(5000));
@@ -266,10 +266,10 @@ bool WindowFixture::startCore(quint16 begin, int ports)
     // The core listens on the local address: loopback here.
     c.setLocalAddress(QStringLiteral("127.0.0.1"));
     bool started = false;
-    c.startProxyTask().then([&] { started = true; });
-    if (!QTest::qWaitFor([&] { return started; }, qev::test::scaled(15000)) || !c.proxyStarted)
+    c.core().start().then([&] { started = true; });
+    if (!QTest::qWaitFor([&] { return started; }, qev::test::scaled(15000)) || !c.core().started())
         return false;
-    QTest::qWait(HomePageController::kRebindDelayMs + 300);
+    QTest::qWait(CoreBindings::kRebindDelayMs + 300);
     return true;
 }
 
@@ -277,7 +277,7 @@ bool WindowFixture::stopCore()
 {
     HomePageController &c = *controller();
     bool closed = false;
-    c.closeProxy().then([&] { closed = true; });
+    c.core().close().then([&] { closed = true; });
     const bool done = QTest::qWaitFor([&] { return closed; }, qev::test::scaled(15000));
     S5ProxyPlugin::instance().closeProxy().waitForFinished();
     c.setLocalAddress(c.startupLocalAddress);

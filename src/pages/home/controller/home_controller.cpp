@@ -1,8 +1,11 @@
 #include "pages/home/controller/home_controller.h"
 
 #include "common/config.h"
+#include "http/http_request.h"
 #include "pages/home/controller/bindings/core_bindings.h"
+#include "utils/crypto_utils.h"
 #include "utils/public_methods.h"
+#include "utils/socket_udp_utils.h"
 
 #include <QCoreApplication>
 #include <QNetworkInformation>
@@ -20,6 +23,28 @@ QNetworkInformation *networkReports()
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     return QNetworkInformation::instance();
 }
+
+// The core's arguments for the login stored now.  The service's headers
+// and `pwd` are the very ones the client's own requests carry, so that the
+// core's line requests go with the same session.
+S5ProxyPlugin::StartArgs coreArgs(const HomePageController &c)
+{
+    const std::optional<LoginModel> login = config::getLoginModel();
+    const QString pwd = login && login->info ? login->info->pwd : QString();
+    S5ProxyPlugin::StartArgs args;
+    args.username = login ? login->userName() : QString();
+    args.password = CryptoUtils::tavrinDecrypto(pwd);
+    args.uuid = public_methods::getUUID();
+    args.startPort = config::getBeginPort().toInt();
+    args.portNum = config::getPortNum().toInt();
+    args.innerIp = c.localAddress();
+    args.effectiveTime = c.configModel().effective_time.value_or(QString()).toLongLong();
+    args.userBalanceIpT = c.ipBalance();
+    args.serviceHeaders = HttpRequest::commonHeaders();
+    args.servicePassword = pwd;
+    args.keptPorts = CoreBindings::keptPorts(c.portForwardList()->items(), args.startPort, args.portNum);
+    return args;
+}
 } // namespace
 
 HomePageController::HomePageController(QObject *parent)
@@ -32,13 +57,23 @@ HomePageController::HomePageController(QObject *parent)
                   .quietWhileConnecting = [this](Request::Fail fail) {
                       return m_account.quietWhileConnecting(std::move(fail));
                   }}),
+      m_startup(m_page, {.requests = [this] { return request; },
+                         .quietWhileConnecting = [this](Request::Fail fail) {
+                             return m_account.quietWhileConnecting(std::move(fail));
+                         }}),
       m_loads(m_lists, {.requests = [this] { return request; },
                         .signedIn = [this] { return isLogin(); },
                         .ipBilling = [this] { return isIpBilling(); },
                         .lineFilter = [this] { return proxyListFilter(); }}),
       m_popups(m_lists, *searchViewModel(), *settingViewModel(),
                {.forcedUpdate = [this] { return isForcedUpdate(); }, .dark = [this] { return isDark(); }}),
-      m_bindings(new CoreBindings(m_lists, {.coreApiBase = [this] { return coreApiBase(); },
+      m_core({.signedIn = [] { return config::getIsLogin(); },
+              .session = [this] { return m_account.number(); },
+              .fetchIpBalance = [this]() -> QCoro::Task<> { co_await m_balances.FistergetIpsNumber(); },
+              .fetchTrafficBalance = [this]() -> QCoro::Task<> { co_await m_balances.getFlowNumber(); },
+              .args = [this] { return coreArgs(*this); },
+              .localAddress = [this] { return localAddress(); }}),
+      m_bindings(new CoreBindings(m_lists, {.coreApiBase = [this] { return m_core.apiBase(); },
                                             .ipBilling = [this] { return isIpBilling(); },
                                             .signedIn = [this] { return isLogin(); },
                                             .session = [this] { return m_account.number(); }}))
@@ -49,7 +84,17 @@ HomePageController::HomePageController(QObject *parent)
     forwardRoomChanges(m_balances, *this);
     forwardRoomChanges(m_loads, *this);
     forwardRoomChanges(m_popups, *this);
-    connect(&m_loads, &ListLoads::locationRefreshDue, this, &HomePageController::refreshLocationData);
+    forwardRoomChanges(m_startup, *this);
+    connect(&m_loads, &ListLoads::locationRefreshDue, &m_startup, &StartupRequests::refreshLocationData);
+    connect(&m_startup, &StartupRequests::locationDataStored, this, [this] { searchViewModel()->getLocalJsonFile(); });
+    connect(&m_startup, &StartupRequests::updateAnswered, this, &HomePageController::setShowUpdate);
+    connect(&m_startup, &StartupRequests::advertAnswered, this, &HomePageController::setShowActivePopup);
+    connect(&m_core, &CoreRunner::signInWanted, this, &HomePageController::showLoginPage);
+    connect(&m_core, &CoreRunner::running, this, [this] {
+        m_bindings->scheduleRebinding();
+        SocketUDPUtils::instance().waitUDPMsg();
+        followCore();
+    });
     connect(&m_loads, &ListLoads::lineSortStale, this, [this] { proxyListSortViewModel()->clearSort(); });
     connect(&m_loads, &ListLoads::todaySortStale, this, [this] { todayListSortViewModel()->clearSort(); });
     connect(&m_loads, &ListLoads::favoriteSortStale, this, [this] { favoriteListSortViewModel()->clearSort(); });
@@ -59,8 +104,10 @@ HomePageController::HomePageController(QObject *parent)
         searchViewModel()->updateApiURL(apiFilter(), ipBilling);
     });
     m_bindings->setParent(this);
-    connect(m_bindings, &CoreBindings::lineListStale, this, [this] { MaingetLineListRequest(proxyListFilter()); });
-    connect(m_bindings, &CoreBindings::todayListStale, this, [this] { MgetTodayListRequest(todayListMode()); });
+    connect(m_bindings, &CoreBindings::lineListStale, this,
+            [this] { m_loads.MaingetLineListRequest(proxyListFilter()); });
+    connect(m_bindings, &CoreBindings::todayListStale, this,
+            [this] { m_loads.MgetTodayListRequest(m_balances.todayListMode()); });
     connect(m_bindings, &CoreBindings::staticListStale, this, [this] { loadStaticProxyList(); });
     connect(m_bindings, &CoreBindings::lineBound, &m_loads, &ListLoads::addBoundTodayEntry);
     connect(m_bindings, &CoreBindings::balancesStale, &m_balances, &Balances::refreshSoon);
@@ -76,7 +123,7 @@ HomePageController::HomePageController(QObject *parent)
     // Nothing is asked again while the program quits.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
-            m_configRetry.stop();
+            m_startup.stop();
             m_account.endReLoginWait();
         });
     // A selection styles the tabs and the navigation in the theme in force
@@ -92,13 +139,20 @@ HomePageController::HomePageController(QObject *parent)
                                                  : LeftNavigationViewModel::Rotating;
         dark ? nav->DarkleftNavigationClick(item) : nav->leftNavigationClick(item);
     });
-    m_closeProxyTimer.setSingleShot(true);
-    connect(&m_closeProxyTimer, &QTimer::timeout, this, [this] { closeProxy(); });
-    // A login that completes after the configuration still starts the
-    // refreshes.
-    connect(this, &HomePageController::isLoginChanged, this, &HomePageController::_startTimer);
-    connect(this, &HomePageController::isLoginChanged, this, &HomePageController::followAccount);
-    connect(this, &HomePageController::loginModelChanged, this, &HomePageController::followAccount);
+    // The periodic refreshes start once a configuration is in and a user is
+    // signed in, in either order.
+    const auto startRefreshes = [this] {
+        if (m_startup.hasConfig() && isLogin())
+            m_loads.startRefreshes(configModel());
+    };
+    connect(&m_startup, &StartupRequests::configured, this, startRefreshes);
+    connect(this, &HomePageController::isLoginChanged, this, startRefreshes);
+    // A sign-out or another account begins a new session.
+    const auto followAccount = [this] {
+        m_account.follow(isLogin() ? std::optional(loginModel().userName()) : std::nullopt);
+    };
+    connect(this, &HomePageController::isLoginChanged, this, followAccount);
+    connect(this, &HomePageController::loginModelChanged, this, followAccount);
     // The links name the address by which the core is reached.
     connect(this, &HomePageController::localAddressChanged, this, &HomePageController::followCore);
 }

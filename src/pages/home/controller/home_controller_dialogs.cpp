@@ -53,14 +53,14 @@ void HomePageController::updateAndRestart()
 void HomePageController::partnerPanelShown()
 {
     if (partnerList()->isEmpty())
-        GetHomepatren();
+        m_startup.GetHomepatren();
 }
 
 void HomePageController::confirmBatchForward()
 {
     setShowBatchForwardTip(false);
-    if (batchPortCount() >= 1)
-        BatchStarBind(batchBeginPort(), batchPortCount());
+    if (m_popups.batchPortCount() >= 1)
+        BatchStarBind(m_popups.batchBeginPort(), m_popups.batchPortCount());
 }
 
 void HomePageController::editFavoriteRemark(const QVariant &favorite)

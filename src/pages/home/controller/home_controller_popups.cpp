@@ -27,10 +27,10 @@ struct DialogView
     int width;
     int height;
 };
-constexpr DialogView kLoginView{HomePageController::kLoginDialog, 300, 420};
-constexpr DialogView kRegisterView{HomePageController::kRegisterDialog, 300, 420};
+constexpr DialogView kLoginView{dialogs::kLogin, 300, 420};
+constexpr DialogView kRegisterView{dialogs::kRegister, 300, 420};
 constexpr DialogView kFeedbackView{"HomeNewfeedbackView", 340, 479};
-constexpr DialogView kCdkView{HomePageController::kCdkDialog, 270, 170};
+constexpr DialogView kCdkView{dialogs::kCdk, 270, 170};
 
 constexpr DialogView kDialogViews[]{kLoginView, kRegisterView, kFeedbackView, kCdkView};
 
@@ -125,13 +125,13 @@ void HomePageController::showCdkViewAlert()
 
 void HomePageController::loginToRegister()
 {
-    DialogStack::instance().closeNamed(QLatin1String(kLoginDialog));
+    DialogStack::instance().closeNamed(QLatin1String(dialogs::kLogin));
     showRegisterPage();
 }
 
 void HomePageController::registerToLogin()
 {
-    DialogStack::instance().closeNamed(QLatin1String(kRegisterDialog));
+    DialogStack::instance().closeNamed(QLatin1String(dialogs::kRegister));
     showLoginPage();
 }
 
@@ -182,7 +182,7 @@ void HomePageController::chooseLineCount(const QString &count)
     setLineCountText(count);
     // Stored before the reload, which reads the count it fetches.
     config::saveEXNum(count.toInt());
-    MaingetLineListRequest(proxyListFilter(), true);
+    m_loads.MaingetLineListRequest(proxyListFilter(), true);
 }
 
 void HomePageController::chooseLocalAddress(const QString &address)
@@ -216,7 +216,7 @@ void HomePageController::chooseLanguage(int index)
     settingViewModel()->selectLanguage(language);
     setLanguageCode(language.languageCode);
     // The core's requests go in the client's language too.
-    updateCoreWhenRunning();
+    m_core.updateWhenRunning();
 }
 
 void HomePageController::chooseBalanceKind(bool ipBilling)

@@ -33,21 +33,6 @@ QString text(const char *key) { return TranslationMgr::instance().text(key); }
 
 } // namespace
 
-QString HomePageController::coreApiBase() const
-{
-    return QStringLiteral("http://") + coreHost() + u':' + QString::number(Macro::coreApiPort());
-}
-
-QString HomePageController::coreHost() const
-{
-    // The core listens on the address it was started with and on loopback
-    // (only there when it was started without an address).
-    const QString chosen = localAddress().isEmpty() ? QStringLiteral("127.0.0.1") : localAddress();
-    if (!proxyStarted || m_coreAddress.isEmpty() || chosen == m_coreAddress || QHostAddress(chosen).isLoopback())
-        return chosen;
-    return m_coreAddress;
-}
-
 void HomePageController::followCore()
 {
     const int begin = config::getBeginPort().toInt();
@@ -72,7 +57,7 @@ void HomePageController::followCore()
         autoProxy.port = first;
         setAutoProxyFilter(autoProxy);
     }
-    searchViewModel()->setLinkHost(coreHost());
+    searchViewModel()->setLinkHost(m_core.host());
     searchViewModel()->setLinkFirstPort(std::max(begin, 0));
     searchViewModel()->updateApiURL(apiFilter(), program_values::linkIpBilling);
     searchViewModel()->updateAutoApiURL(autoProxyFilter(), program_values::linkIpBilling);
@@ -95,15 +80,13 @@ void HomePageController::showIpMenuFor(int buttons, bool fromMouse, qreal x, qre
         source.staticIp = model.value<StaticIPModel>();
     else
         return;
-    showIpMenu(Qt::MouseButtons::fromInt(buttons), fromMouse, QPointF(x, y), rowKind, source);
+    m_popups.showIpMenu(Qt::MouseButtons::fromInt(buttons), fromMouse, QPointF(x, y), rowKind, source);
 }
-
-void HomePageController::choosePort(const QString &port) { choosePortTask(port); }
 
 QCoro::Task<> HomePageController::choosePortTask(QString port)
 {
     closeIpMenu();
-    if (refuseWhileConnecting())
+    if (m_account.refuseWhileConnecting())
         co_return;
     const IpMenuSource source = m_popups.ipMenuSource();
     const int rowKind = m_popups.ipMenuRowKind();
@@ -126,8 +109,8 @@ QCoro::Task<> HomePageController::choosePortTask(QString port)
                              : source.line   ? SetPortType::fromProxyList
                                              : SetPortType::other;
     MiansetPortSession(port, type, source.favorite, source.line, source.today, true);
-    getIpsNumber();
-    getFlowNumber();
+    m_balances.getIpsNumber();
+    m_balances.getFlowNumber();
 }
 
 // --- Single, static and batch bindings and releases (CoreBindings) --------------
@@ -157,48 +140,23 @@ QCoro::Task<std::optional<bool>> HomePageController::setStaticPortSession(QStrin
 
 void HomePageController::BatchStarBind(int startPort, int count)
 {
-    if (refuseWhileConnecting())
+    if (m_account.refuseWhileConnecting())
         return;
     QPointer<HomePageController> self(this);
-    BatchGetLinelistRequest(proxyListFilter(), count, false, [self, startPort](const QList<LineModel> &lines) {
+    m_loads.BatchGetLinelistRequest(proxyListFilter(), count, [self, startPort](const QList<LineModel> &lines) {
         if (self)
             self->m_bindings->bindBatch(startPort, lines);
     });
 }
 
-void HomePageController::BatchGetLinelistRequest(const FilterModel &filter, int count, bool isLoading,
-                                                 std::function<void(const QList<LineModel> &)> successBlock)
-{
-    if (!isLogin())
-        return;
-    LineListQuery query = RequestRepository::lineListQuery(filter);
-    query.num = count;
-    request->BatchgetLineListRequest(
-        query, rooms::toastOnly, isLoading,
-        [successBlock = std::move(successBlock)](const QList<LineModel> &lines) {
-            if (successBlock)
-                successBlock(lines);
-        },
-        kTimeoutRepeats);
-}
-
 // --- Releases ----------------------------------------------------------------
 
-void HomePageController::freePort(const QString &port) { freePortTask(port); }
-
-QCoro::Task<bool> HomePageController::freePortTask(QString port) { return m_bindings->release(std::move(port)); }
-
-void HomePageController::freeAllPort() { freeAllPortTask(config::accountName()); }
-
-QCoro::Task<bool> HomePageController::freeAllPortTask(QString account)
-{
-    return m_bindings->releaseAll(std::move(account));
-}
+void HomePageController::freeAllPort() { m_bindings->releaseAll(config::accountName()); }
 
 QCoro::Task<bool> HomePageController::freePortFromListTask(QString port)
 {
     QPointer<HomePageController> self(this);
-    const bool freed = co_await freePortTask(port);
+    const bool freed = co_await m_bindings->release(port);
     if (self)
         ispBottomViewModel()->refreshTodayList(this, false);
     co_return freed;
@@ -207,7 +165,7 @@ QCoro::Task<bool> HomePageController::freePortFromListTask(QString port)
 QCoro::Task<bool> HomePageController::freeAllPortFromListTask()
 {
     QPointer<HomePageController> self(this);
-    const bool freed = co_await freeAllPortTask(config::accountName());
+    const bool freed = co_await m_bindings->releaseAll(config::accountName());
     if (self)
         ispBottomViewModel()->refreshTodayList(this, false);
     co_return freed;
@@ -224,14 +182,9 @@ void HomePageController::copyAll()
     ViewHelpers::copyWithToast(addresses);
 }
 
-QCoro::Task<> HomePageController::cheakIPisWork(QString port, Request::Fail fail, Request::Success success)
-{
-    return m_bindings->checkPort(std::move(port), rooms::orToast(fail), std::move(success));
-}
-
 void HomePageController::Homecheakipiswork(const QString &port)
 {
-    if (refuseWhileConnecting()) {
+    if (m_account.refuseWhileConnecting()) {
         setShowTip(false);
         return;
     }
@@ -242,7 +195,7 @@ void HomePageController::Homecheakipiswork(const QString &port)
     const quint64 check = ++m_portCheckGeneration;
     QPointer<HomePageController> self(this);
     const auto current = [self, check] { return self && check == self->m_portCheckGeneration; };
-    cheakIPisWork(
+    m_bindings->checkPort(
         port,
         [self, current](int, const QString &msg) {
             if (!current())

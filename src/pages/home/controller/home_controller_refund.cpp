@@ -9,6 +9,12 @@
 
 #include <memory>
 
+namespace {
+// The size of both result dialogs.
+constexpr int kReturnDialogWidth = 300;
+constexpr int kReturnDialogHeight = 240;
+} // namespace
+
 void HomePageController::returnIp(const QVariant &model, bool checkOnline)
 {
     if (model.metaType() != QMetaType::fromType<TodayListModel>())
@@ -39,20 +45,20 @@ QCoro::Task<bool> HomePageController::returnIpTask(TodayListModel entry, bool ch
     // A grant whose payload gives no balance still stands: the dialog shows
     // no change, and the balance reload shows the new balance.
     showReturnSuccessDialog(refund_rule::balanceChangeText(**granted).value_or(QString()));
-    getIpsNumber();
+    m_balances.getIpsNumber();
     ispBottomViewModel()->refreshTodayList(this, false);
     co_return true;
 }
 
 void HomePageController::showReturnFailedDialog()
 {
-    DialogStack::instance().openFixed(QString::fromLatin1(kReturnFailedDialog), kReturnDialogWidth,
+    DialogStack::instance().openFixed(QString::fromLatin1(dialogs::kReturnFailed), kReturnDialogWidth,
                                       kReturnDialogHeight);
 }
 
 void HomePageController::showReturnSuccessDialog(const QString &text)
 {
     setReturnBalanceText(text);
-    DialogStack::instance().openFixed(QString::fromLatin1(kReturnSuccessDialog), kReturnDialogWidth,
+    DialogStack::instance().openFixed(QString::fromLatin1(dialogs::kReturnSuccess), kReturnDialogWidth,
                                       kReturnDialogHeight);
 }

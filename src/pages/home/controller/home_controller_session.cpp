@@ -1,6 +1,6 @@
 // The account session: password and browser login, the account's reload,
-// the stored today lists, logout, gift codes, and with the session the local
-// proxy core: its start with the re-binding of the saved ports, and its stop.
+// the stored today lists, logout (which stops the local proxy core), and
+// gift codes.
 #include "pages/home/controller/home_controller.h"
 
 #include "common/config.h"
@@ -50,7 +50,7 @@ void HomePageController::onLoggedIn(const LoginModel &login, const std::function
     // Whichever way the login came, the browser login's poll is over.
     m_account.stopBrowserLogin();
     if (browserLogin)
-        AddLoclTodayList();
+        m_loads.AddLoclTodayList();
 
     const LoginModel stored = config::getLoginModel().value_or(login);
     setLoginModel(stored);
@@ -58,12 +58,12 @@ void HomePageController::onLoggedIn(const LoginModel &login, const std::function
     if (success)
         success();
 
-    askUnansweredAgain();
+    m_startup.askUnansweredAgain();
     updateUserData();
-    ChekBM();
-    XGetHomeMeeage();
+    m_balances.ChekBM();
+    m_startup.XGetHomeMeeage();
     if (!browserLogin)
-        AddLoclTodayList();
+        m_loads.AddLoclTodayList();
     // Starts the core, or hands the running one this login's session.
     startProxy();
 }
@@ -72,13 +72,13 @@ void HomePageController::onLoggedIn(const LoginModel &login, const std::function
 
 void HomePageController::updateUserData()
 {
-    refreshLocationData();
-    MaingetLineListRequest(proxyListFilter(), true);
-    getIpsNumber();
-    getFlowNumber();
-    MgetTodayListRequest(todayListMode());
-    MiangetCollectListRequest();
-    loadStaticProxyList();
+    m_startup.refreshLocationData();
+    m_loads.MaingetLineListRequest(proxyListFilter(), true);
+    m_balances.getIpsNumber();
+    m_balances.getFlowNumber();
+    m_loads.MgetTodayListRequest(m_balances.todayListMode());
+    m_loads.MiangetCollectListRequest();
+    m_loads.loadStaticProxyList();
 }
 
 // --- Logout ------------------------------------------------------------------
@@ -100,136 +100,15 @@ void HomePageController::logout()
     setPasswordController(QString());
     setCdkController(QString());
     feedbackViewModel()->clearForm();
-    proxyStarted = false;
+    // The core stops in a moment, unless a new login starts it again.
+    m_core.closeSoon();
     // Switching extracts for the account signed in only.
     autoProxyViewModel()->stop(this);
     m_account.stopBrowserLogin();
     m_bindings->endSession();
-    freeAllPortTask(account);
+    m_bindings->releaseAll(account);
     SocketUDPUtils::instance().onSocketDone();
-    m_closeProxyTimer.start(kCloseDelayMs);
 }
-
-// --- The proxy core ----------------------------------------------------------
-
-void HomePageController::startProxy() { startProxyTask(); }
-
-namespace {
-// The core's arguments for the login stored now.  The service's headers
-// and `pwd` are the very ones the client's own requests carry, so that the
-// core's line requests go with the same session.
-S5ProxyPlugin::StartArgs coreArgs(const HomePageController &c)
-{
-    const std::optional<LoginModel> login = config::getLoginModel();
-    const QString pwd = login && login->info ? login->info->pwd : QString();
-    S5ProxyPlugin::StartArgs args;
-    args.username = login ? login->userName() : QString();
-    args.password = CryptoUtils::tavrinDecrypto(pwd);
-    args.uuid = public_methods::getUUID();
-    args.startPort = config::getBeginPort().toInt();
-    args.portNum = config::getPortNum().toInt();
-    args.innerIp = c.localAddress();
-    args.effectiveTime = c.configModel().effective_time.value_or(QString()).toLongLong();
-    args.userBalanceIpT = c.ipBalance();
-    args.serviceHeaders = HttpRequest::commonHeaders();
-    args.servicePassword = pwd;
-    args.keptPorts = CoreBindings::keptPorts(c.portForwardList()->items(), args.startPort, args.portNum);
-    return args;
-}
-} // namespace
-
-QCoro::Task<bool> HomePageController::updateCore()
-{
-    if (!proxyStarted || !config::getIsLogin())
-        co_return false;
-    co_return co_await S5ProxyPlugin::instance().updateProxy(coreArgs(*this));
-}
-
-QCoro::Task<> HomePageController::updateCoreWhenRunning()
-{
-    if (m_startingSession)
-        m_coreUpdateWanted = true;
-    co_await updateCore();
-}
-
-void HomePageController::followAccount()
-{
-    const std::optional<QString> account = isLogin() ? std::optional(loginModel().userName()) : std::nullopt;
-    m_account.follow(account);
-}
-
-QCoro::Task<> HomePageController::startProxyTask()
-{
-    if (!config::getIsLogin()) {
-        showLoginPage();
-        co_return;
-    }
-    // One start per session: a start under way for it, or done, is not
-    // repeated.
-    const quint64 session = m_account.number();
-    if (proxyStarted) {
-        co_await updateCore();
-        co_return;
-    }
-    if (m_startingSession == session) {
-        m_coreUpdateWanted = true;
-        co_return;
-    }
-    m_coreUpdateWanted = false;
-    m_startingSession = session;
-    QPointer<HomePageController> self(this);
-    // Whether the account this start is for is still the one signed in;
-    // when it is not, the start is over.
-    const auto current = [self, session] {
-        if (!self)
-            return false;
-        if (self->m_account.number() == session)
-            return true;
-        if (self->m_startingSession == session)
-            self->m_startingSession.reset();
-        return false;
-    };
-
-    co_await FistergetIpsNumber();
-    if (!current())
-        co_return;
-    co_await getFlowNumber();
-    if (!current())
-        co_return;
-
-    const S5ProxyPlugin::StartArgs args = coreArgs(*this);
-
-    // This start replaces the core a logout left to be stopped (starts and
-    // stops reach the core in the order they are asked for).
-    m_closeProxyTimer.stop();
-    const bool started = co_await S5ProxyPlugin::instance().startProxy(args);
-    if (!current()) {
-        // Signed out or another account signed in while the core started:
-        // it serves nobody.  A start under way for the account signed in
-        // now replaces it; otherwise it stops at once.
-        if (self && !self->proxyStarted && !self->m_startingSession)
-            self->closeProxy();
-        co_return;
-    }
-    m_startingSession.reset();
-    if (!started) {
-        FeedbackOverlay::instance().showError(TranslationMgr::instance().text("Unknown exception"));
-        co_return;
-    }
-    m_bindings->scheduleRebinding();
-    SocketUDPUtils::instance().waitUDPMsg();
-    proxyStarted = true;
-    m_coreAddress = args.innerIp;
-    followCore();
-    // A login that came while the core started, or a range or language
-    // set meanwhile.
-    if (std::exchange(m_coreUpdateWanted, false))
-        co_await updateCore();
-}
-
-QCoro::Task<> HomePageController::setLastPortsSession() { return m_bindings->rebindSaved(); }
-
-QCoro::Task<> HomePageController::closeProxy() { co_await S5ProxyPlugin::instance().closeProxy(); }
 
 // --- Gift codes --------------------------------------------------------------
 
@@ -248,11 +127,11 @@ void HomePageController::exchangeCdk()
     request
         ->exchangeCdkRequest(cdk,
                              [self] {
-                                 DialogStack::instance().closeNamed(QLatin1String(kCdkDialog));
+                                 DialogStack::instance().closeNamed(QLatin1String(dialogs::kCdk));
                                  FeedbackOverlay::instance().showSuccess(
                                      TranslationMgr::instance().text("Exchange successfully"));
                                  if (self)
-                                     self->getIpsNumber();
+                                     self->m_balances.getIpsNumber();
                              })
         .then([self] {
             if (self)

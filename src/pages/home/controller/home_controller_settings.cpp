@@ -20,7 +20,7 @@ QCoro::Task<> HomePageController::applyPortRangeTask()
         co_return;
     portForwardList()->reset(*table);
     followCore();
-    co_await updateCoreWhenRunning();
+    co_await m_core.updateWhenRunning();
 }
 
 void HomePageController::saveLimitCountry() { settingViewModel()->limitCountryUsed(searchViewModel()); }

@@ -1,6 +1,5 @@
-// The controller's start-up: the initialisation, the network start, the
-// configuration with its refresh timers, the location refresh, the event
-// listener and the small start-up requests.
+// The controller's start-up: the initialisation, the network start with
+// the stored login's re-login, and the event listener.
 #include "pages/home/controller/home_controller.h"
 
 #include "common/config.h"
@@ -37,7 +36,7 @@ void HomePageController::onInit()
     const std::optional<SettingLanguageModel> language = config::getLanguageModel();
     setLanguageCode(language ? language->languageCode : QStringLiteral("en"));
     config::saveEXNum(kStartExtractionCount);
-    GetHomepatren();
+    m_startup.GetHomepatren();
     initWithNetwork();
     ispProxyTopNavigationClick(1, isDark());
 
@@ -64,19 +63,19 @@ void HomePageController::onInit()
     setAutoRefreshModel(config::getAutoRefreshModel().value_or(AutoRefreshModel(false, 5)));
     if (autoRefreshModel().isAutoRefresh)
         ispBottomViewModel()->startTimer(this);
-    AddLoclTodayList();
+    m_loads.AddLoclTodayList();
     initEventBus();
-    ChekBM();
+    m_balances.ChekBM();
 }
 
 void HomePageController::initWithNetwork()
 {
-    configRequest();
-    checkIp();
-    activePopupRequest();
+    m_startup.configRequest();
+    m_startup.checkIp();
+    m_startup.activePopupRequest();
     setAppVersion(public_methods::getPackageVersionNum());
     setAppBuildNumber(public_methods::getPackageBuildNum());
-    checkUpdateRequest();
+    m_startup.checkUpdateRequest();
     setLocalAddress(public_methods::getDeviceIP().value_or(QString()));
     startupLocalAddress = localAddress();
 
@@ -94,153 +93,17 @@ void HomePageController::initWithNetwork()
 
 void HomePageController::networkOnline()
 {
-    m_configRetry.now();
+    m_startup.networkOnline();
     m_account.networkOnline();
-}
-
-void HomePageController::configRequest()
-{
-    QPointer<HomePageController> self(this);
-    // The configuration is the service's, not an account's: it is asked for
-    // until it comes, whoever signs in or out meanwhile.
-    request->configRequest(Request::Untoasted{[self](int code, const QString &msg) {
-                               if (self && AccountSession::askAgainAfter(code, msg))
-                                   self->m_configRetry.failed();
-                           }},
-                           [self](const ConfigModel &config) {
-                               if (self)
-                                   self->onConfig(config);
-                           });
-}
-
-Request::Fail HomePageController::markUnanswered(Unanswered request, bool quiet)
-{
-    QPointer<HomePageController> self(this);
-    Request::Fail mark = [self, request](int code, const QString &) {
-        if (self && NetCode::isNoAnswer(code))
-            self->m_unanswered |= request;
-    };
-    return quiet ? m_account.quietWhileConnecting(std::move(mark)) : mark;
-}
-
-void HomePageController::askUnansweredAgain()
-{
-    const unsigned unanswered = std::exchange(m_unanswered, 0u);
-    if (unanswered & PartnersUnanswered)
-        GetHomepatren();
-    if (unanswered & UpdateUnanswered)
-        checkUpdateRequest();
-    if (unanswered & AdvertUnanswered)
-        activePopupRequest();
-    if (unanswered & PublicIpUnanswered)
-        checkIp();
-}
-
-void HomePageController::onConfig(const ConfigModel &config)
-{
-    askUnansweredAgain();
-    m_configRetry.stop();
-    setConfigModel(config);
-    m_hasConfig = true;
-    _startTimer();
-}
-
-void HomePageController::_startTimer()
-{
-    if (m_hasConfig && isLogin())
-        m_loads.startRefreshes(configModel());
-}
-
-void HomePageController::refreshLocationData()
-{
-    QPointer<HomePageController> self(this);
-    request->getCountryListRequest([self] {
-        if (self)
-            self->searchViewModel()->getLocalJsonFile();
-    });
-    request->getIspListRequest([self](const IspListReply &reply) {
-        if (self)
-            self->storeMatchedIsps(reply);
-    });
-}
-
-QCoro::Task<> HomePageController::storeMatchedIsps(IspListReply reply)
-{
-    QPointer<HomePageController> self(this);
-    const nlohmann::ordered_json matched = co_await public_methods::getDataByIsolate(reply.ispMap, reply.ansList);
-    local_storage::saveIspJson(matched);
-    if (self)
-        self->searchViewModel()->getLocalJsonFile();
 }
 
 void HomePageController::initEventBus()
 {
-    eventBus().on<ApiHistoryListEvent>(this, [this](const ApiHistoryListEvent &event) { onApiHistoryEvent(event); });
-}
-
-void HomePageController::onApiHistoryEvent(const ApiHistoryListEvent &event)
-{
-    // The report's entries join the list as new rows; the rest stays.
-    apiHistoryList()->insertAll(0, event.added);
-    apiHistoryList()->truncate(local_storage::kApiHistoryLimit);
-    // Reports arriving close together fetch the balances once.
-    m_balances.refreshAfterReports();
-}
-
-void HomePageController::GetHomepatren()
-{
-    QPointer<HomePageController> self(this);
-    request->getPatren(
-        markUnanswered(PartnersUnanswered),
-        [self](const QList<HomePartnerModel> &partners) {
-            if (self)
-                self->partnerList()->reset(partners);
-        },
-        kTimeoutRepeats);
-}
-
-void HomePageController::checkUpdateRequest()
-{
-    QPointer<HomePageController> self(this);
-    request->checkUpdateRequest(
-        markUnanswered(UpdateUnanswered),
-        [self](const std::optional<UpdateModel> &update) {
-            if (!self)
-                return;
-            if (update)
-                self->setUpdateModel(*update);
-            self->setShowUpdate(update.has_value());
-        },
-        appBuildNumber(), kTimeoutRepeats);
-}
-
-void HomePageController::activePopupRequest()
-{
-    QPointer<HomePageController> self(this);
-    request->popupRequest(
-        markUnanswered(AdvertUnanswered),
-        [self](const std::optional<PopupModel> &advert) {
-            if (!self)
-                return;
-            if (advert)
-                self->setPopupModel(*advert);
-            self->setShowActivePopup(advert.has_value());
-        },
-        kTimeoutRepeats);
-}
-
-void HomePageController::checkIp(bool isLoading)
-{
-    QPointer<HomePageController> self(this);
-    request->checkIpRequest(
-        markUnanswered(PublicIpUnanswered, !isLoading), isLoading,
-        [self, isLoading](const QString &ip) {
-            if (!self)
-                return;
-            if (isLoading)
-                FeedbackOverlay::instance().showSuccess(
-                    TranslationMgr::instance().text("The local IP address is refreshed successfully"));
-            self->setPublicIp(ip);
-        },
-        kTimeoutRepeats);
+    eventBus().on<ApiHistoryListEvent>(this, [this](const ApiHistoryListEvent &event) {
+        // The report's entries join the list as new rows; the rest stays.
+        apiHistoryList()->insertAll(0, event.added);
+        apiHistoryList()->truncate(local_storage::kApiHistoryLimit);
+        // Reports arriving close together fetch the balances once.
+        m_balances.refreshAfterReports();
+    });
 }

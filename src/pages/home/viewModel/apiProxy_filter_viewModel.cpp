@@ -116,7 +116,7 @@ void ApiProxyFilterViewModel::copyLink(HomePageController *controller)
 
 void ApiProxyFilterViewModel::openLink(HomePageController *controller)
 {
-    if (controller->refuseWhileConnecting())
+    if (controller->account().refuseWhileConnecting())
         return;
     if (config::getIsLogin())
         controller->jumpBrowser(controller->searchViewModel()->apiLinkController());

@@ -103,5 +103,5 @@ void LoginViewModel::registerUser(HomePageController *controller, std::function<
 void LoginViewModel::registerFromDialog()
 {
     registerUser(qobject_cast<HomePageController *>(parent()),
-                 [] { DialogStack::instance().closeNamed(QLatin1String(HomePageController::kRegisterDialog)); });
+                 [] { DialogStack::instance().closeNamed(QLatin1String(dialogs::kRegister)); });
 }

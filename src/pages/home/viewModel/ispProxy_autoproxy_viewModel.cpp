@@ -52,7 +52,7 @@ void IspProxyAutoProxyViewModel::startStop(HomePageController *controller)
         stop(controller);
         return;
     }
-    if (controller->refuseWhileConnecting())
+    if (controller->account().refuseWhileConnecting())
         return;
     const HomeSettingViewModel *fields = controller->settingViewModel();
     FeedbackOverlay &overlay = FeedbackOverlay::instance();
@@ -90,9 +90,9 @@ QCoro::Task<> IspProxyAutoProxyViewModel::fetchData(HomePageController *controll
     QPointer<IspProxyAutoProxyViewModel> model(this);
     // The fetch belongs to the session it began in: after a logout or
     // another login its reply changes nothing.
-    const quint64 session = controller->accountSession();
+    const quint64 session = controller->account().number();
     const auto current = [self, session] {
-        return self && self->isLogin() && self->accountSession() == session;
+        return self && self->isLogin() && self->account().number() == session;
     };
     int failure = NetCode::kUnknown;
     const std::optional<int> status =

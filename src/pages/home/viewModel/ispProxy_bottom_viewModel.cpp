@@ -18,14 +18,14 @@ void refreshSucceeded() { FeedbackOverlay::instance().showSuccess(TranslationMgr
 
 void IspProxyBottomViewModel::refreshLineList(HomePageController *controller)
 {
-    controller->MaingetLineListRequest(
+    controller->loads().MaingetLineListRequest(
         controller->proxyListFilter(), true, [](const QList<LineModel> &) { refreshSucceeded(); }, refreshFailed);
 }
 
 void IspProxyBottomViewModel::refreshTodayList(HomePageController *controller, bool isLoading)
 {
-    controller->MgetTodayListRequest(
-        controller->todayListMode(), isLoading,
+    controller->loads().MgetTodayListRequest(
+        controller->balances().todayListMode(), isLoading,
         [isLoading](const QList<TodayListModel> &) {
             if (isLoading)
                 refreshSucceeded();

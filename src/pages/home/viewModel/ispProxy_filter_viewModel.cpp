@@ -34,7 +34,7 @@ void IspProxyFilterViewModel::reloadLineList(HomePageController *controller)
     if (controller->searchViewModel()->ispController().isEmpty())
         filter.ispCode = QString();
     controller->setProxyListFilter(filter);
-    controller->MaingetLineListRequest(filter, true, [](const QList<LineModel> &lines) {
+    controller->loads().MaingetLineListRequest(filter, true, [](const QList<LineModel> &lines) {
         FeedbackOverlay &overlay = FeedbackOverlay::instance();
         if (lines.isEmpty())
             overlay.showInfo(text("Proxy list is empty, please check if the search criteria you enter are correct"));
@@ -53,7 +53,7 @@ void IspProxyFilterViewModel::reloadFavoriteList(HomePageController *controller)
 {
     controller->setFavoriteListFilter(withBoxes(controller->favoriteListFilter(), controller->searchViewModel()));
     QPointer<HomePageController> self(controller);
-    controller->MiangetCollectListRequest(true, [self](const QList<FavoriteListModel> &favorites) {
+    controller->loads().MiangetCollectListRequest(true, [self](const QList<FavoriteListModel> &favorites) {
         if (!self)
             return;
         self->favoriteIpList()->reset(favorites);

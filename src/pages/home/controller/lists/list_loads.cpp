@@ -109,6 +109,17 @@ void ListLoads::showLineList(QList<LineModel> &lines)
     emit lineSortStale();
 }
 
+void ListLoads::BatchGetLinelistRequest(const FilterModel &filter, int count,
+                                        std::function<void(const QList<LineModel> &)> success)
+{
+    if (!m_reach.signedIn())
+        return;
+    LineListQuery query = RequestRepository::lineListQuery(filter);
+    query.num = count;
+    m_reach.requests()->BatchgetLineListRequest(query, rooms::toastOnly, false, std::move(success),
+                                                rooms::kTimeoutRepeats);
+}
+
 void ListLoads::MgetTodayListRequest(int type, bool isLoading,
                                               std::function<void(const QList<TodayListModel> &)> success,
                                               Request::Fail fail)

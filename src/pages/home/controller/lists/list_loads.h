@@ -62,6 +62,10 @@ public:
     // A reply's lines shown as the proxy list: each given a fresh ping (in
     // `lines` too), lineListComplete below 100 lines, the list's sort cleared.
     void showLineList(QList<LineModel> &lines);
+    // `count` fresh lines of `filter` for a batch binding, handed to
+    // `success` and shown nowhere.
+    void BatchGetLinelistRequest(const FilterModel &filter, int count,
+                                 std::function<void(const QList<LineModel> &)> success);
     // The account's today list of `type` (0 IP billing, 3 traffic billing),
     // merged with the API lines of the billing in use, marked with the local
     // ports they are bound to, sorted, stored, and the invalid list rebuilt.

@@ -2,13 +2,16 @@
 
 #include "common/holder.h"
 #include "pages/home/controller/shared/room_holder.h"
+#include "pages/home/model/auto_refresh_model.h"
+#include "pages/home/model/filter_model.h"
 
 #include <QObject>
 #include <QString>
 
 // The home page's own view state: the notice banner, the theme, the tabs,
 // the texts the window shows, the dialogs' fields and focus, the remark
-// editor's fields, and what the port test and the last refund came to.
+// editor's fields, what the port test and the last refund came to, the
+// filters of the lists and links, and the automatic refresh in force.
 // Holders only: the hub and the view models write them.
 class PageState : public QObject
 {
@@ -74,6 +77,12 @@ class PageState : public QObject
     QEV_HOLDER(QString, passwordController, setPasswordController, )
     // A gift-code exchange is under way: its button is disabled.
     QEV_READONLY_HOLDER(bool, cdkPending, setCdkPending, false)
+    QEV_HOLDER(FilterModel, proxyListFilter, setProxyListFilter, )
+    QEV_HOLDER(FilterModel, todayListFilter, setTodayListFilter, )
+    QEV_HOLDER(FilterModel, favoriteListFilter, setFavoriteListFilter, )
+    QEV_HOLDER(FilterModel, apiFilter, setApiFilter, )
+    QEV_HOLDER(FilterModel, autoProxyFilter, setAutoProxyFilter, )
+    QEV_READONLY_HOLDER(AutoRefreshModel, autoRefreshModel, setAutoRefreshModel, false, 5)
 };
 
 // The hub's face of the page state.
@@ -125,4 +134,10 @@ class PageState : public QObject
     QEV_ROOM_HOLDER(QString, cdkController, setCdkController, room)                             \
     QEV_ROOM_HOLDER(QString, emailController, setEmailController, room)                         \
     QEV_ROOM_HOLDER(QString, passwordController, setPasswordController, room)                   \
-    QEV_ROOM_READONLY_HOLDER(bool, cdkPending, setCdkPending, room)
+    QEV_ROOM_READONLY_HOLDER(bool, cdkPending, setCdkPending, room)                             \
+    QEV_ROOM_HOLDER(FilterModel, proxyListFilter, setProxyListFilter, room)                     \
+    QEV_ROOM_HOLDER(FilterModel, todayListFilter, setTodayListFilter, room)                     \
+    QEV_ROOM_HOLDER(FilterModel, favoriteListFilter, setFavoriteListFilter, room)               \
+    QEV_ROOM_HOLDER(FilterModel, apiFilter, setApiFilter, room)                                 \
+    QEV_ROOM_HOLDER(FilterModel, autoProxyFilter, setAutoProxyFilter, room)                     \
+    QEV_ROOM_READONLY_HOLDER(AutoRefreshModel, autoRefreshModel, setAutoRefreshModel, room)

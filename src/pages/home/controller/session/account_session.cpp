@@ -1,4 +1,5 @@
 #include "pages/home/controller/session/account_session.h"
+#include "pages/home/controller/popups/dialog_names.h"
 
 #include "common/config.h"
 #include "common/macro.h"
@@ -153,7 +154,7 @@ void AccountSession::loginWith(const QString &username, const QString &password,
         });
 }
 
-void AccountSession::closeLoginDialog() { DialogStack::instance().closeNamed(QLatin1String(kLoginDialog)); }
+void AccountSession::closeLoginDialog() { DialogStack::instance().closeNamed(QLatin1String(dialogs::kLogin)); }
 
 // --- Browser login -----------------------------------------------------------
 
@@ -191,7 +192,7 @@ void AccountSession::CheakGoogle(std::function<void()> success)
     // shows: the poll outlives the dialog and asks every second.
     const Request::Untoasted failed{[self, device](int, const QString &msg) {
         if (!self || device != self->m_browserDevice || self->m_browserFailureShown
-            || !DialogStack::instance().isOpen(QLatin1String(kLoginDialog)))
+            || !DialogStack::instance().isOpen(QLatin1String(dialogs::kLogin)))
             return;
         self->m_browserFailureShown = true;
         FeedbackOverlay::instance().showError(msg);

@@ -25,6 +25,8 @@ class AccountSession : public QObject
     Q_OBJECT
     // A login is under way: its button is disabled.
     QEV_READONLY_HOLDER(bool, loginPending, setLoginPending, false)
+    // The login signed in (or stored for the re-login).
+    QEV_READONLY_HOLDER(LoginModel, loginModel, setLoginModel, )
 
 public:
     // What follows a login: the login, what runs once it is stored, and
@@ -93,8 +95,6 @@ public:
     // Closes the login dialog when it is the topmost one.
     static void closeLoginDialog();
 
-    // The login dialog's view.
-    static constexpr auto kLoginDialog = "LoginPage";
     // The browser login's poll period and how long it polls at most.
     static constexpr int kBrowserPollMs = 1000;
     static constexpr int kBrowserLoginMaxMs = 5 * 60 * 1000;
@@ -121,4 +121,6 @@ private:
 };
 
 // The hub's face of the account session.
-#define QEV_ACCOUNT_SESSION_FACE(room) QEV_ROOM_READONLY_HOLDER(bool, loginPending, setLoginPending, room)
+#define QEV_ACCOUNT_SESSION_FACE(room)                                                        \
+    QEV_ROOM_READONLY_HOLDER(bool, loginPending, setLoginPending, room)                       \
+    QEV_ROOM_READONLY_HOLDER(LoginModel, loginModel, setLoginModel, room)
