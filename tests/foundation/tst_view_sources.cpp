@@ -56,8 +56,8 @@ private slots:
 void TstViewSources::everyViewOpenedByNameHasItsFile()
 {
     QCOMPARE(DialogStack::missingViews(), QStringList());
-    for (const QString &name : HomePageController::dialogViewNames())
-        QVERIFY2(DialogStack::isKnownView(name), qPrintable(name));
+    for (const dialogs::View &view : dialogs::kStackViews)
+        QVERIFY2(DialogStack::isKnownView(QString::fromLatin1(view.name)), view.name);
 
     // One file per view name: a view that replaces its stand-in takes the
     // stand-in's place.

@@ -53,14 +53,8 @@ HomePageController::HomePageController(QObject *parent)
                  .loggedIn = [this](const LoginModel &login, const std::function<void()> &success,
                                     bool browserLogin) { onLoggedIn(login, success, browserLogin); },
                  .openLink = [this](const QString &url) { jumpBrowser(url); }}),
-      m_balances({.requests = [this] { return request; },
-                  .quietWhileConnecting = [this](Request::Fail fail) {
-                      return m_account.quietWhileConnecting(std::move(fail));
-                  }}),
-      m_startup(m_page, {.requests = [this] { return request; },
-                         .quietWhileConnecting = [this](Request::Fail fail) {
-                             return m_account.quietWhileConnecting(std::move(fail));
-                         }}),
+      m_balances(serviceReach()),
+      m_startup(m_page, serviceReach()),
       m_loads(m_lists, {.requests = [this] { return request; },
                         .signedIn = [this] { return isLogin(); },
                         .ipBilling = [this] { return isIpBilling(); },
@@ -155,6 +149,14 @@ HomePageController::HomePageController(QObject *parent)
     connect(this, &HomePageController::loginModelChanged, this, followAccount);
     // The links name the address by which the core is reached.
     connect(this, &HomePageController::localAddressChanged, this, &HomePageController::followCore);
+}
+
+rooms::ServiceReach HomePageController::serviceReach()
+{
+    return {.requests = [this] { return request; },
+            .quietWhileConnecting = [this](Request::Fail fail) {
+                return m_account.quietWhileConnecting(std::move(fail));
+            }};
 }
 
 HomePageController *HomePageController::create(QQmlEngine *, QJSEngine *)

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "common/holder.h"
-#include "common/list_model.h"
 #include "controller_inject.h"
-#include "http/request_repository.h"
 #include "pages/home/controller/balances/balances.h"
 #include "pages/home/controller/bindings/core_bindings.h"
 #include "pages/home/controller/core/core_runner.h"
 #include "pages/home/controller/hover_holder.h"
 #include "pages/home/controller/lists/list_loads.h"
 #include "pages/home/controller/page/page_state.h"
-#include "pages/home/controller/popups/dialog_names.h"
+#include "pages/home/controller/popups/dialog_views.h"
 #include "pages/home/controller/popups/popup_state.h"
 #include "pages/home/controller/session/account_session.h"
 #include "pages/home/controller/shared/shared_lists.h"
@@ -19,8 +16,6 @@
 #include "utils/window_utils.h"
 
 #include <QCoroTask>
-#include <QPointF>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -43,13 +38,13 @@ class HomePageController : public BaseGetController
     Q_PROPERTY(WindowUtil *windowUtil READ windowUtil CONSTANT)
 
     // The rooms' holders, shown as the hub's.
-    QEV_PAGE_STATE_FACE(m_page)
-    QEV_SHARED_LISTS_FACE(m_lists)
-    QEV_ACCOUNT_SESSION_FACE(m_account)
-    QEV_BALANCES_FACE(m_balances)
-    QEV_LIST_LOADS_FACE(m_loads)
-    QEV_POPUP_STATE_FACE(m_popups)
-    QEV_STARTUP_REQUESTS_FACE(m_startup)
+    QEV_PAGE_STATE_HOLDERS(QEV_ROOM_FACE, m_page)
+    QEV_SHARED_LISTS_HOLDERS(QEV_ROOM_FACE, m_lists)
+    QEV_ACCOUNT_SESSION_HOLDERS(QEV_ROOM_FACE, m_account)
+    QEV_BALANCES_HOLDERS(QEV_ROOM_FACE, m_balances)
+    QEV_LIST_LOADS_HOLDERS(QEV_ROOM_FACE, m_loads)
+    QEV_POPUP_STATE_HOLDERS(QEV_ROOM_FACE, m_popups)
+    QEV_STARTUP_REQUESTS_HOLDERS(QEV_ROOM_FACE, m_startup)
 
 public:
     explicit HomePageController(QObject *parent = nullptr);
@@ -67,9 +62,9 @@ public:
     CoreRunner &core() { return m_core; }
     CoreBindings *coreBindings() const { return m_bindings; }
 
-    // --- Start-up (home_controller.cpp, home_controller_startup.cpp).
+    // --- Start-up.
 
-    // The machine came online: what the start-up still waits for is asked at once.
+    // The machine came online: what the start-up waits for is asked at once.
     void networkOnline();
     // Follows ApiHistoryListEvent into the API history and a balance refresh.
     void initEventBus();
@@ -78,9 +73,9 @@ public:
     // The messages again, each keeping its read flag.
     Q_INVOKABLE void GetHomeMeeage() { m_startup.GetHomeMeeage(); }
 
-    // --- The account session and the core (home_controller_session.cpp).
+    // --- The account session.
 
-    // Signs in with emailController and passwordController; `success` runs once the login is stored.
+    // Signs in with emailController and passwordController; `success` once the login is stored.
     void login(std::function<void()> success = {});
     // The login dialog's "Log In": nothing is sent while a login is under way.
     Q_INVOKABLE void loginFromDialog();
@@ -92,31 +87,25 @@ public:
     Q_INVOKABLE void updateUserData();
     // Signs out: the session ends, its ports are released and the core stops.
     Q_INVOKABLE void logout();
-    // Redeems the gift code of cdkController; nothing is sent while an exchange is under way.
+    // Redeems the gift code of cdkController, one exchange at a time.
     Q_INVOKABLE void exchangeCdk();
-    // Starts the core once per session, then binds the saved ports again; a running core takes the login.
+    // Starts the core once per session (it then binds the saved ports again).
     Q_INVOKABLE void startProxy() { m_core.start(); }
     // Points both extraction links at the core's host and into the port range in force.
     void followCore();
 
-    // --- Balances (Balances).
+    // --- Balances.
 
-    // The IP and traffic balances, fetched from a view, which does not wait for them.
-    Q_INVOKABLE void loadIpsNumber(bool isLoading = false, bool isShowSuccessLoading = true)
-    {
-        m_balances.getIpsNumber(isLoading, isShowSuccessLoading);
-    }
+    // The IP and traffic balances, fetched for a view.
+    Q_INVOKABLE void loadIpsNumber(bool isLoading = false, bool toast = true) { m_balances.getIpsNumber(isLoading, toast); }
     Q_INVOKABLE void loadFlowNumber() { m_balances.getFlowNumber(); }
 
-    // --- List loading (ListLoads): of two overlapping loads of a list only the newest reply shows.
+    // --- List loading.
 
     // The lines of proxyListFilter.
     Q_INVOKABLE void loadLineList(bool isLoading = false) { m_loads.MaingetLineListRequest(proxyListFilter(), isLoading); }
     // The today list of the billing in use.
-    Q_INVOKABLE void loadTodayList(bool isLoading = false)
-    {
-        m_loads.MgetTodayListRequest(m_balances.todayListMode(), isLoading);
-    }
+    Q_INVOKABLE void loadTodayList(bool isLoading = false) { m_loads.MgetTodayListRequest(m_balances.todayListMode(), isLoading); }
     // The favourites.
     Q_INVOKABLE void loadFavorites(bool isLoading = false) { m_loads.MiangetCollectListRequest(isLoading); }
     // A line into the favourites, and out of them.
@@ -129,16 +118,13 @@ public:
     // Saves a favourite's remark; the other fields describe the line shown.
     Q_INVOKABLE void MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
                                                  const QString &, const QString &, const QString &, const QString &,
-                                                 const QString &, const QString &)
-    {
-        m_loads.saveFavoriteRemark(ip, remark, sn);
-    }
+                                                 const QString &, const QString &);
     // The static IPs, each with the local port it is bound to.
     Q_INVOKABLE void loadStaticProxyList(bool isLoading = false) { m_loads.loadStaticProxyList(isLoading); }
 
-    // --- The port context menu and the bindings (home_controller_ports.cpp, CoreBindings).
+    // --- The port menu and the bindings.
 
-    // Opens the port context menu for a row (`model` holds its model) on a secondary click; `rowKind` 2 for static IPs.
+    // The port menu for a row's `model` on a secondary click; `rowKind` 2 for static IPs.
     Q_INVOKABLE void showIpMenuFor(int buttons, bool fromMouse, qreal x, qreal y, int rowKind, const QVariant &model);
     // A port chosen in the port menu: the row is bound to it.
     Q_INVOKABLE void choosePort(const QString &port) { choosePortTask(port); }
@@ -170,7 +156,7 @@ public:
     // The today list's "Check": portChecking until the test ends.
     Q_INVOKABLE void Homecheakipiswork(const QString &port);
 
-    // --- Refunds (home_controller_refund.cpp).
+    // --- Refunds.
 
     // Returns an extracted IP (a TodayListModel) for a refund; `checkOnline` refuses online entries.
     Q_INVOKABLE void returnIp(const QVariant &model, bool checkOnline);
@@ -179,9 +165,9 @@ public:
     Q_INVOKABLE void showReturnFailedDialog();
     Q_INVOKABLE void showReturnSuccessDialog(const QString &text);
 
-    // --- Messages, the update notice, partners, the batch confirmation (home_controller_dialogs.cpp).
+    // --- Messages, update notice, partners, batch confirmation.
 
-    // A message chosen: its body into selectedMessageText, and it is read from now on.
+    // A message chosen: its body shows, and it is read from now on.
     Q_INVOKABLE void chooseMessage(int row);
     // "One-Click Read": every message is read.
     Q_INVOKABLE void readAllMessages();
@@ -196,7 +182,7 @@ public:
     // The batch-forward confirmation's "Confirm": binds the range its menu row showed.
     Q_INVOKABLE void confirmBatchForward();
 
-    // --- Popups, navigation, dialogs and links (PopupState, home_controller_popups.cpp).
+    // --- Popups, navigation, dialogs and links.
 
     // Each opens its popup of the switch table and closes the others.
     Q_INVOKABLE void showCountrySearchView();
@@ -228,8 +214,6 @@ public:
     // The links between the two account dialogs: one closes, the other opens.
     Q_INVOKABLE void loginToRegister();
     Q_INVOKABLE void registerToLogin();
-    // The views of the dialogs above, by name.
-    static QStringList dialogViewNames();
     // Opens an http or https link in the system browser; anything else opens nothing.
     Q_INVOKABLE void jumpBrowser(const QString &url);
     // The service's pages the window links to, and the web site's host name.
@@ -240,13 +224,13 @@ public:
     Q_INVOKABLE QString documentationLink() const;
     Q_INVOKABLE QString videoTutorialLink() const;
     Q_INVOKABLE QString webSiteHost() const;
-    // The selection menus' entries; the local-address menu offers the start-up address and loopback.
+    // The selection menus; the local-address menu offers the start-up address and loopback.
     Q_INVOKABLE QStringList localAddressChoices() const;
     Q_INVOKABLE void chooseLineCount(const QString &count);
     Q_INVOKABLE void chooseLocalAddress(const QString &address);
     Q_INVOKABLE void chooseAutoRefreshMinutes(const QString &minutes);
     Q_INVOKABLE void chooseDefaultBilling(int mode);
-    // 0 English, 1 Traditional Chinese (the setting model's language list).
+    // 0 English, 1 Traditional Chinese.
     Q_INVOKABLE void chooseLanguage(int index);
     // The balance-kind menu: IP billing or traffic billing for this run.
     Q_INVOKABLE void chooseBalanceKind(bool ipBilling);
@@ -254,12 +238,12 @@ public:
     Q_INVOKABLE void copyAccountEmail();
     // Writes the hover holder `holder` (a Hover::Holder); Hover::None writes nothing.
     Q_INVOKABLE void setHover(int holder, bool hovered) { m_popups.setHover(holder, hovered); }
-    // Escape: closes the topmost dialog, else the topmost layer of the page; false when none was open.
+    // Escape: closes the topmost dialog or layer of the page; false when none was open.
     Q_INVOKABLE bool closeTopLayer();
     // A traffic amount in thousands, as the shortest decimal text ("2.5", "3.0").
     Q_INVOKABLE QString thousandthsText(qint64 amount) const;
 
-    // --- The settings page (home_controller_settings.cpp).
+    // --- The settings page.
 
     // "Used": applies the port range; the running core and the links take it.
     Q_INVOKABLE void applyPortRange() { applyPortRangeTask(); }
@@ -279,11 +263,13 @@ public:
     QString startupLocalAddress;
 
 private:
-    // Configuration, public IP, advert, version, update check, local address, then the stored login's re-login.
+    // The start-up's requests and local address, then the stored login's re-login.
     void initWithNetwork();
     // The login dialog's and feedback form's fields from a login.
     void fillAccountFields(const LoginModel &login);
-    // What follows a login, in the order of a password login or a browser login.
+    // What a room that asks the service needs of the hub.
+    rooms::ServiceReach serviceReach();
+    // What follows a password login or a browser login.
     void onLoggedIn(const LoginModel &login, const std::function<void()> &success, bool browserLogin);
 
     // Port tests of the today list: only the newest one's answer counts.

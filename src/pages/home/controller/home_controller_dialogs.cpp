@@ -82,3 +82,10 @@ void HomePageController::editFavoriteRemark(const QVariant &favorite)
     settingViewModel()->setRemarkController(remark);
     setShowNote(true);
 }
+
+void HomePageController::MianaddCollectRemarkRequest(const QString &ip, const QString &remark, const QString &sn,
+                                                     const QString &, const QString &, const QString &,
+                                                     const QString &, const QString &, const QString &)
+{
+    m_loads.saveFavoriteRemark(ip, remark, sn);
+}

@@ -20,21 +20,7 @@ namespace {
 
 constexpr auto kLoopbackAddress = "127.0.0.1";
 
-// Dialog views and their sizes.
-struct DialogView
-{
-    const char *name;
-    int width;
-    int height;
-};
-constexpr DialogView kLoginView{dialogs::kLogin, 300, 420};
-constexpr DialogView kRegisterView{dialogs::kRegister, 300, 420};
-constexpr DialogView kFeedbackView{"HomeNewfeedbackView", 340, 479};
-constexpr DialogView kCdkView{dialogs::kCdk, 270, 170};
-
-constexpr DialogView kDialogViews[]{kLoginView, kRegisterView, kFeedbackView, kCdkView};
-
-void openDialog(const DialogView &view)
+void openDialog(const dialogs::View &view)
 {
     DialogStack::instance().open(QString::fromLatin1(view.name), view.width, view.height);
 }
@@ -101,26 +87,18 @@ void HomePageController::openPortForwardList()
 
 void HomePageController::showLoginPage()
 {
-    if (!DialogStack::instance().isOpen(QString::fromLatin1(kLoginView.name)))
-        openDialog(kLoginView);
+    if (!DialogStack::instance().isOpen(QString::fromLatin1(dialogs::kLoginView.name)))
+        openDialog(dialogs::kLoginView);
 }
 
-QStringList HomePageController::dialogViewNames()
-{
-    QStringList names;
-    for (const DialogView &view : kDialogViews)
-        names << QString::fromLatin1(view.name);
-    return names;
-}
+void HomePageController::showRegisterPage() { openDialog(dialogs::kRegisterView); }
 
-void HomePageController::showRegisterPage() { openDialog(kRegisterView); }
-
-void HomePageController::showNewFeedbackviewAlert() { openDialog(kFeedbackView); }
+void HomePageController::showNewFeedbackviewAlert() { openDialog(dialogs::kFeedbackView); }
 
 void HomePageController::showCdkViewAlert()
 {
     setCdkController(QString());
-    openDialog(kCdkView);
+    openDialog(dialogs::kCdkView);
 }
 
 void HomePageController::loginToRegister()

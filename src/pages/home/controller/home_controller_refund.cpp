@@ -9,12 +9,6 @@
 
 #include <memory>
 
-namespace {
-// The size of both result dialogs.
-constexpr int kReturnDialogWidth = 300;
-constexpr int kReturnDialogHeight = 240;
-} // namespace
-
 void HomePageController::returnIp(const QVariant &model, bool checkOnline)
 {
     if (model.metaType() != QMetaType::fromType<TodayListModel>())
@@ -52,13 +46,13 @@ QCoro::Task<bool> HomePageController::returnIpTask(TodayListModel entry, bool ch
 
 void HomePageController::showReturnFailedDialog()
 {
-    DialogStack::instance().openFixed(QString::fromLatin1(dialogs::kReturnFailed), kReturnDialogWidth,
-                                      kReturnDialogHeight);
+    DialogStack::instance().openFixed(QString::fromLatin1(dialogs::kReturnFailed), dialogs::kReturnWidth,
+                                      dialogs::kReturnHeight);
 }
 
 void HomePageController::showReturnSuccessDialog(const QString &text)
 {
     setReturnBalanceText(text);
-    DialogStack::instance().openFixed(QString::fromLatin1(dialogs::kReturnSuccess), kReturnDialogWidth,
-                                      kReturnDialogHeight);
+    DialogStack::instance().openFixed(QString::fromLatin1(dialogs::kReturnSuccess), dialogs::kReturnWidth,
+                                      dialogs::kReturnHeight);
 }

@@ -3,6 +3,7 @@
 #include "common/holder.h"
 #include "http/request.h"
 #include "pages/home/controller/shared/room_holder.h"
+#include "pages/home/controller/shared/room_requests.h"
 
 #include <QObject>
 #include <QString>
@@ -15,6 +16,23 @@
 
 class RequestRepository;
 
+// The holders of the class below, each X(kind, room, Type, name, ...): the
+// class keeps them (QEV_ROOM_OWN), the hub shows them (QEV_ROOM_FACE).
+#define QEV_BALANCES_HOLDERS(X, room)                                                                 \
+    X(HOLDER, room, QString, defaultBillingModeText, setDefaultBillingModeText, QStringLiteral("0"))  \
+    X(HOLDER, room, int, defaultBillingMode, setDefaultBillingMode, 0)                                \
+    X(READONLY_HOLDER, room, bool, balanceError, setBalanceError, false)                              \
+    X(READONLY_HOLDER, room, int, ipBalance, setIpBalance, 0)                                         \
+    X(READONLY_HOLDER, room, int, trafficBalance, setTrafficBalance, 0)                               \
+    X(READONLY_HOLDER, room, int, shownBalance, setShownBalance, 0)                                   \
+    /* Whether a reply gave shownBalance ("****" until one has). */                                   \
+    X(READONLY_HOLDER, room, bool, shownBalanceKnown, setShownBalanceKnown, false)                    \
+    /* "1" IP balance, "2" traffic balance; starts with IP billing. */                                \
+    X(READONLY_HOLDER, room, QString, balanceKindText, setBalanceKindText, QStringLiteral("1"))       \
+    X(READONLY_HOLDER, room, QString, balanceUnit, setBalanceUnit, QStringLiteral("IPS"))             \
+    X(READONLY_HOLDER, room, bool, isIpBilling, setIsIpBilling, true)                                 \
+    X(READONLY_HOLDER, room, bool, isTrafficBilling, setIsTrafficBilling, false)
+
 // The account's balances and the billing mode in use: the IP and traffic
 // balances, the one the top bar shows, and the default billing mode the
 // settings store.  Without a stored login each fetch asks for a sign-in
@@ -23,31 +41,11 @@ class RequestRepository;
 class Balances : public QObject
 {
     Q_OBJECT
-    QEV_HOLDER(QString, defaultBillingModeText, setDefaultBillingModeText, QStringLiteral("0"))
-    QEV_HOLDER(int, defaultBillingMode, setDefaultBillingMode, 0)
-    QEV_READONLY_HOLDER(bool, balanceError, setBalanceError, false)
-    QEV_READONLY_HOLDER(int, ipBalance, setIpBalance, 0)
-    QEV_READONLY_HOLDER(int, trafficBalance, setTrafficBalance, 0)
-    QEV_READONLY_HOLDER(int, shownBalance, setShownBalance, 0)
-    // Whether a reply gave shownBalance; the top bar shows "****" until one
-    // has.
-    QEV_READONLY_HOLDER(bool, shownBalanceKnown, setShownBalanceKnown, false)
-    // "1" IP balance, "2" traffic balance; starts with IP billing.
-    QEV_READONLY_HOLDER(QString, balanceKindText, setBalanceKindText, QStringLiteral("1"))
-    QEV_READONLY_HOLDER(QString, balanceUnit, setBalanceUnit, QStringLiteral("IPS"))
-    QEV_READONLY_HOLDER(bool, isIpBilling, setIsIpBilling, true)
-    QEV_READONLY_HOLDER(bool, isTrafficBilling, setIsTrafficBilling, false)
+    QEV_BALANCES_HOLDERS(QEV_ROOM_OWN, )
 
 public:
-    // What the balances ask of the rest of the client.
-    struct Reach
-    {
-        // The request layer.
-        std::function<RequestRepository *()> requests;
-        // `fail` made quiet for a failure that met no answer while the
-        // stored login waits for the service.
-        std::function<Request::Fail(Request::Fail)> quietWhileConnecting;
-    };
+    // What it asks of the rest of the client.
+    using Reach = rooms::ServiceReach;
 
     explicit Balances(Reach reach);
 
@@ -107,17 +105,3 @@ private:
     bool m_ipBalanceKnown = false;
     bool m_trafficBalanceKnown = false;
 };
-
-// The hub's face of the balances.
-#define QEV_BALANCES_FACE(room)                                                               \
-    QEV_ROOM_HOLDER(QString, defaultBillingModeText, setDefaultBillingModeText, room)         \
-    QEV_ROOM_HOLDER(int, defaultBillingMode, setDefaultBillingMode, room)                     \
-    QEV_ROOM_READONLY_HOLDER(bool, balanceError, setBalanceError, room)                       \
-    QEV_ROOM_READONLY_HOLDER(int, ipBalance, setIpBalance, room)                              \
-    QEV_ROOM_READONLY_HOLDER(int, trafficBalance, setTrafficBalance, room)                    \
-    QEV_ROOM_READONLY_HOLDER(int, shownBalance, setShownBalance, room)                        \
-    QEV_ROOM_READONLY_HOLDER(bool, shownBalanceKnown, setShownBalanceKnown, room)             \
-    QEV_ROOM_READONLY_HOLDER(QString, balanceKindText, setBalanceKindText, room)              \
-    QEV_ROOM_READONLY_HOLDER(QString, balanceUnit, setBalanceUnit, room)                      \
-    QEV_ROOM_READONLY_HOLDER(bool, isIpBilling, setIsIpBilling, room)                         \
-    QEV_ROOM_READONLY_HOLDER(bool, isTrafficBilling, setIsTrafficBilling, room)

@@ -22,6 +22,16 @@
 class RequestRepository;
 class SharedLists;
 
+// The holders of the class below, each X(kind, room, Type, name, ...): the
+// class keeps them (QEV_ROOM_OWN), the hub shows them (QEV_ROOM_FACE).
+#define QEV_LIST_LOADS_HOLDERS(X, room)                                                    \
+    X(CONSTANT, room, GadgetListModel<LineModel>, proxyLineList)                           \
+    X(CONSTANT, room, GadgetListModel<FavoriteListModel>, favoriteIpList)                  \
+    X(CONSTANT, room, GadgetListModel<StaticIPModel>, staticIPList)                        \
+    X(READONLY_HOLDER, room, bool, lineListComplete, setLineListComplete, false)           \
+    /* How many of staticIPList expire within the coming week. */                          \
+    X(READONLY_HOLDER, room, int, staticExpiringSoonCount, setStaticExpiringSoonCount, 0)
+
 // The list loaders: the service's lines, the today list with its merge and
 // the invalid list, the favourites with their remarks, and the static IPs
 // with their local ports, and the periodic refreshes of the lines and the
@@ -30,13 +40,7 @@ class SharedLists;
 class ListLoads : public QObject
 {
     Q_OBJECT
-    QEV_CONSTANT(GadgetListModel<LineModel>, proxyLineList)
-    QEV_CONSTANT(GadgetListModel<FavoriteListModel>, favoriteIpList)
-    QEV_CONSTANT(GadgetListModel<StaticIPModel>, staticIPList)
-    QEV_READONLY_HOLDER(bool, lineListComplete, setLineListComplete, false)
-    // How many of staticIPList expire within the coming week; it follows
-    // the list.
-    QEV_READONLY_HOLDER(int, staticExpiringSoonCount, setStaticExpiringSoonCount, 0)
+    QEV_LIST_LOADS_HOLDERS(QEV_ROOM_OWN, )
 
 public:
     // What the loaders ask of the rest of the client.
@@ -127,11 +131,3 @@ private:
     quint64 m_favoriteListGeneration = 0;
     quint64 m_staticListGeneration = 0;
 };
-
-// The hub's face of the list loads.
-#define QEV_LIST_LOADS_FACE(room)                                                             \
-    QEV_ROOM_CONSTANT(GadgetListModel<LineModel>, proxyLineList, room)                        \
-    QEV_ROOM_CONSTANT(GadgetListModel<FavoriteListModel>, favoriteIpList, room)               \
-    QEV_ROOM_CONSTANT(GadgetListModel<StaticIPModel>, staticIPList, room)                     \
-    QEV_ROOM_READONLY_HOLDER(bool, lineListComplete, setLineListComplete, room)               \
-    QEV_ROOM_READONLY_HOLDER(int, staticExpiringSoonCount, setStaticExpiringSoonCount, room)

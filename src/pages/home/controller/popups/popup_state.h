@@ -15,6 +15,54 @@ class HomeSearchViewModel;
 class HomeSettingViewModel;
 class SharedLists;
 
+// The holders of the class below, each X(kind, room, Type, name, ...): the
+// class keeps them (QEV_ROOM_OWN), the hub shows them (QEV_ROOM_FACE).
+#define QEV_POPUP_STATE_HOLDERS(X, room)                                                      \
+    /* Pointer-hover flags. */                                                                \
+    X(READONLY_HOLDER, room, bool, themeButtonHover, setThemeButtonHover, false)              \
+    X(READONLY_HOLDER, room, bool, messageButtonHover, setMessageButtonHover, false)          \
+    X(READONLY_HOLDER, room, bool, popupCloseHover, setPopupCloseHover, false)                \
+    X(READONLY_HOLDER, room, bool, ipBalanceRowHover, setIpBalanceRowHover, false)            \
+    X(READONLY_HOLDER, room, bool, trafficBalanceRowHover, setTrafficBalanceRowHover, false)  \
+    X(READONLY_HOLDER, room, bool, countryCodeButtonHover, setCountryCodeButtonHover, false)  \
+    X(READONLY_HOLDER, room, bool, checkButtonHover, setCheckButtonHover, false)              \
+    X(READONLY_HOLDER, room, bool, documentationItemHover, setDocumentationItemHover, false)  \
+    X(READONLY_HOLDER, room, bool, videoTutorialItemHover, setVideoTutorialItemHover, false)  \
+    X(READONLY_HOLDER, room, bool, feedbackItemHover, setFeedbackItemHover, false)            \
+    X(READONLY_HOLDER, room, bool, logOutItemHover, setLogOutItemHover, false)                \
+    X(READONLY_HOLDER, room, bool, redeemItemHover, setRedeemItemHover, false)                \
+    X(READONLY_HOLDER, room, bool, referralItemHover, setReferralItemHover, false)            \
+    X(READONLY_HOLDER, room, bool, partnerItemHover, setPartnerItemHover, false)              \
+    X(READONLY_HOLDER, room, bool, languageItemHover, setLanguageItemHover, false)            \
+    /* Layers of the home page's overlay stack and the selection menus. */                    \
+    X(HOLDER, room, bool, showPortForwardList, setShowPortForwardList, false)                 \
+    X(HOLDER, room, bool, showInvalidList, setShowInvalidList, false)                         \
+    X(HOLDER, room, bool, showUpdate, setShowUpdate, false)                                   \
+    X(HOLDER, room, bool, showPersonalCenter, setShowPersonalCenter, false)                   \
+    X(HOLDER, room, bool, showAutoRefreshMenu, setShowAutoRefreshMenu, false)                 \
+    X(HOLDER, room, bool, showLineCountMenu, setShowLineCountMenu, false)                     \
+    X(HOLDER, room, bool, showLocalAddressMenu, setShowLocalAddressMenu, false)               \
+    X(HOLDER, room, bool, showLanguageMenu, setShowLanguageMenu, false)                       \
+    X(HOLDER, room, bool, showActivePopup, setShowActivePopup, false)                         \
+    X(HOLDER, room, bool, showBalanceKindMenu, setShowBalanceKindMenu, false)                 \
+    X(HOLDER, room, bool, showDefaultBillingMenu, setShowDefaultBillingMenu, false)           \
+    X(HOLDER, room, bool, showMessages, setShowMessages, false)                               \
+    X(HOLDER, room, bool, showPartners, setShowPartners, false)                               \
+    X(HOLDER, room, bool, showTip, setShowTip, false)                                         \
+    X(HOLDER, room, bool, showNote, setShowNote, false)                                       \
+    X(HOLDER, room, bool, showBatchForwardTip, setShowBatchForwardTip, false)                 \
+    X(HOLDER, room, bool, showPortCheckSuccess, setShowPortCheckSuccess, false)               \
+    X(HOLDER, room, QString, batchPortCountText, setBatchPortCountText, )                     \
+    /* The port context menu: open at (ipMenuX, ipMenuY) in the window's                      \
+       overlay, with its one entry (none for a favourite that is not online)                  \
+       and the port menu's items. */                                                          \
+    X(READONLY_HOLDER, room, bool, ipMenuOpen, setIpMenuOpen, false)                          \
+    X(READONLY_HOLDER, room, qreal, ipMenuX, setIpMenuX, 0)                                   \
+    X(READONLY_HOLDER, room, qreal, ipMenuY, setIpMenuY, 0)                                   \
+    X(READONLY_HOLDER, room, bool, ipMenuHasEntry, setIpMenuHasEntry, false)                  \
+    X(READONLY_HOLDER, room, PortMenuEntry, ipMenuEntry, setIpMenuEntry, )                    \
+    X(CONSTANT, room, GadgetListModel<PortMenuItem>, portMenuItems)
+
 // The home page's popups: the switch table of the search dropdowns, the
 // personal centre and the selection menus (one open at a time), the panels
 // of the overlay stack, the pointer-hover flags, and the port context menu
@@ -22,52 +70,7 @@ class SharedLists;
 class PopupState : public QObject
 {
     Q_OBJECT
-    // Pointer-hover flags.
-    QEV_READONLY_HOLDER(bool, themeButtonHover, setThemeButtonHover, false)
-    QEV_READONLY_HOLDER(bool, messageButtonHover, setMessageButtonHover, false)
-    QEV_READONLY_HOLDER(bool, popupCloseHover, setPopupCloseHover, false)
-    QEV_READONLY_HOLDER(bool, ipBalanceRowHover, setIpBalanceRowHover, false)
-    QEV_READONLY_HOLDER(bool, trafficBalanceRowHover, setTrafficBalanceRowHover, false)
-    QEV_READONLY_HOLDER(bool, countryCodeButtonHover, setCountryCodeButtonHover, false)
-    QEV_READONLY_HOLDER(bool, checkButtonHover, setCheckButtonHover, false)
-    QEV_READONLY_HOLDER(bool, documentationItemHover, setDocumentationItemHover, false)
-    QEV_READONLY_HOLDER(bool, videoTutorialItemHover, setVideoTutorialItemHover, false)
-    QEV_READONLY_HOLDER(bool, feedbackItemHover, setFeedbackItemHover, false)
-    QEV_READONLY_HOLDER(bool, logOutItemHover, setLogOutItemHover, false)
-    QEV_READONLY_HOLDER(bool, redeemItemHover, setRedeemItemHover, false)
-    QEV_READONLY_HOLDER(bool, referralItemHover, setReferralItemHover, false)
-    QEV_READONLY_HOLDER(bool, partnerItemHover, setPartnerItemHover, false)
-    QEV_READONLY_HOLDER(bool, languageItemHover, setLanguageItemHover, false)
-
-    // Layers of the home page's overlay stack and the selection menus.
-    QEV_HOLDER(bool, showPortForwardList, setShowPortForwardList, false)
-    QEV_HOLDER(bool, showInvalidList, setShowInvalidList, false)
-    QEV_HOLDER(bool, showUpdate, setShowUpdate, false)
-    QEV_HOLDER(bool, showPersonalCenter, setShowPersonalCenter, false)
-    QEV_HOLDER(bool, showAutoRefreshMenu, setShowAutoRefreshMenu, false)
-    QEV_HOLDER(bool, showLineCountMenu, setShowLineCountMenu, false)
-    QEV_HOLDER(bool, showLocalAddressMenu, setShowLocalAddressMenu, false)
-    QEV_HOLDER(bool, showLanguageMenu, setShowLanguageMenu, false)
-    QEV_HOLDER(bool, showActivePopup, setShowActivePopup, false)
-    QEV_HOLDER(bool, showBalanceKindMenu, setShowBalanceKindMenu, false)
-    QEV_HOLDER(bool, showDefaultBillingMenu, setShowDefaultBillingMenu, false)
-    QEV_HOLDER(bool, showMessages, setShowMessages, false)
-    QEV_HOLDER(bool, showPartners, setShowPartners, false)
-    QEV_HOLDER(bool, showTip, setShowTip, false)
-    QEV_HOLDER(bool, showNote, setShowNote, false)
-    QEV_HOLDER(bool, showBatchForwardTip, setShowBatchForwardTip, false)
-    QEV_HOLDER(bool, showPortCheckSuccess, setShowPortCheckSuccess, false)
-    QEV_HOLDER(QString, batchPortCountText, setBatchPortCountText, )
-
-    // The port context menu: open at (ipMenuX, ipMenuY) in the window's
-    // overlay, with its one entry (none for a favourite that is not online)
-    // and the port menu's items.
-    QEV_READONLY_HOLDER(bool, ipMenuOpen, setIpMenuOpen, false)
-    QEV_READONLY_HOLDER(qreal, ipMenuX, setIpMenuX, 0)
-    QEV_READONLY_HOLDER(qreal, ipMenuY, setIpMenuY, 0)
-    QEV_READONLY_HOLDER(bool, ipMenuHasEntry, setIpMenuHasEntry, false)
-    QEV_READONLY_HOLDER(PortMenuEntry, ipMenuEntry, setIpMenuEntry, )
-    QEV_CONSTANT(GadgetListModel<PortMenuItem>, portMenuItems)
+    QEV_POPUP_STATE_HOLDERS(QEV_ROOM_OWN, )
 
 public:
     // What the popups ask of the rest of the client.
@@ -143,45 +146,3 @@ private:
     int m_batchBeginPort = 0;
     int m_batchPortCount = 0;
 };
-
-// The hub's face of the popups.
-#define QEV_POPUP_STATE_FACE(room)                                                            \
-    QEV_ROOM_READONLY_HOLDER(bool, themeButtonHover, setThemeButtonHover, room)               \
-    QEV_ROOM_READONLY_HOLDER(bool, messageButtonHover, setMessageButtonHover, room)           \
-    QEV_ROOM_READONLY_HOLDER(bool, popupCloseHover, setPopupCloseHover, room)                 \
-    QEV_ROOM_READONLY_HOLDER(bool, ipBalanceRowHover, setIpBalanceRowHover, room)             \
-    QEV_ROOM_READONLY_HOLDER(bool, trafficBalanceRowHover, setTrafficBalanceRowHover, room)   \
-    QEV_ROOM_READONLY_HOLDER(bool, countryCodeButtonHover, setCountryCodeButtonHover, room)   \
-    QEV_ROOM_READONLY_HOLDER(bool, checkButtonHover, setCheckButtonHover, room)               \
-    QEV_ROOM_READONLY_HOLDER(bool, documentationItemHover, setDocumentationItemHover, room)   \
-    QEV_ROOM_READONLY_HOLDER(bool, videoTutorialItemHover, setVideoTutorialItemHover, room)   \
-    QEV_ROOM_READONLY_HOLDER(bool, feedbackItemHover, setFeedbackItemHover, room)             \
-    QEV_ROOM_READONLY_HOLDER(bool, logOutItemHover, setLogOutItemHover, room)                 \
-    QEV_ROOM_READONLY_HOLDER(bool, redeemItemHover, setRedeemItemHover, room)                 \
-    QEV_ROOM_READONLY_HOLDER(bool, referralItemHover, setReferralItemHover, room)             \
-    QEV_ROOM_READONLY_HOLDER(bool, partnerItemHover, setPartnerItemHover, room)               \
-    QEV_ROOM_READONLY_HOLDER(bool, languageItemHover, setLanguageItemHover, room)             \
-    QEV_ROOM_HOLDER(bool, showPortForwardList, setShowPortForwardList, room)                  \
-    QEV_ROOM_HOLDER(bool, showInvalidList, setShowInvalidList, room)                          \
-    QEV_ROOM_HOLDER(bool, showUpdate, setShowUpdate, room)                                    \
-    QEV_ROOM_HOLDER(bool, showPersonalCenter, setShowPersonalCenter, room)                    \
-    QEV_ROOM_HOLDER(bool, showAutoRefreshMenu, setShowAutoRefreshMenu, room)                  \
-    QEV_ROOM_HOLDER(bool, showLineCountMenu, setShowLineCountMenu, room)                      \
-    QEV_ROOM_HOLDER(bool, showLocalAddressMenu, setShowLocalAddressMenu, room)                \
-    QEV_ROOM_HOLDER(bool, showLanguageMenu, setShowLanguageMenu, room)                        \
-    QEV_ROOM_HOLDER(bool, showActivePopup, setShowActivePopup, room)                          \
-    QEV_ROOM_HOLDER(bool, showBalanceKindMenu, setShowBalanceKindMenu, room)                  \
-    QEV_ROOM_HOLDER(bool, showDefaultBillingMenu, setShowDefaultBillingMenu, room)            \
-    QEV_ROOM_HOLDER(bool, showMessages, setShowMessages, room)                                \
-    QEV_ROOM_HOLDER(bool, showPartners, setShowPartners, room)                                \
-    QEV_ROOM_HOLDER(bool, showTip, setShowTip, room)                                          \
-    QEV_ROOM_HOLDER(bool, showNote, setShowNote, room)                                        \
-    QEV_ROOM_HOLDER(bool, showBatchForwardTip, setShowBatchForwardTip, room)                  \
-    QEV_ROOM_HOLDER(bool, showPortCheckSuccess, setShowPortCheckSuccess, room)                \
-    QEV_ROOM_HOLDER(QString, batchPortCountText, setBatchPortCountText, room)                 \
-    QEV_ROOM_READONLY_HOLDER(bool, ipMenuOpen, setIpMenuOpen, room)                           \
-    QEV_ROOM_READONLY_HOLDER(qreal, ipMenuX, setIpMenuX, room)                                \
-    QEV_ROOM_READONLY_HOLDER(qreal, ipMenuY, setIpMenuY, room)                                \
-    QEV_ROOM_READONLY_HOLDER(bool, ipMenuHasEntry, setIpMenuHasEntry, room)                   \
-    QEV_ROOM_READONLY_HOLDER(PortMenuEntry, ipMenuEntry, setIpMenuEntry, room)                \
-    QEV_ROOM_CONSTANT(GadgetListModel<PortMenuItem>, portMenuItems, room)

@@ -1,5 +1,5 @@
 #include "pages/home/controller/session/account_session.h"
-#include "pages/home/controller/popups/dialog_names.h"
+#include "pages/home/controller/popups/dialog_views.h"
 
 #include "common/config.h"
 #include "common/macro.h"

@@ -16,6 +16,14 @@
 
 class RequestRepository;
 
+// The holders of the class below, each X(kind, room, Type, name, ...): the
+// class keeps them (QEV_ROOM_OWN), the hub shows them (QEV_ROOM_FACE).
+#define QEV_ACCOUNT_SESSION_HOLDERS(X, room)                                              \
+    /* A login is under way: its button is disabled. */                                   \
+    X(READONLY_HOLDER, room, bool, loginPending, setLoginPending, false)                  \
+    /* The login signed in (or stored for the re-login). */                               \
+    X(READONLY_HOLDER, room, LoginModel, loginModel, setLoginModel, )
+
 // The account session: the number that changes with every sign-in and
 // sign-out, the password login, the browser login with its poll, and the
 // automatic re-login with the stored login while the service cannot be
@@ -23,10 +31,7 @@ class RequestRepository;
 class AccountSession : public QObject
 {
     Q_OBJECT
-    // A login is under way: its button is disabled.
-    QEV_READONLY_HOLDER(bool, loginPending, setLoginPending, false)
-    // The login signed in (or stored for the re-login).
-    QEV_READONLY_HOLDER(LoginModel, loginModel, setLoginModel, )
+    QEV_ACCOUNT_SESSION_HOLDERS(QEV_ROOM_OWN, )
 
 public:
     // What follows a login: the login, what runs once it is stored, and
@@ -119,8 +124,3 @@ private:
     // A failure of this browser login's poll was shown.
     bool m_browserFailureShown = false;
 };
-
-// The hub's face of the account session.
-#define QEV_ACCOUNT_SESSION_FACE(room)                                                        \
-    QEV_ROOM_READONLY_HOLDER(bool, loginPending, setLoginPending, room)                       \
-    QEV_ROOM_READONLY_HOLDER(LoginModel, loginModel, setLoginModel, room)

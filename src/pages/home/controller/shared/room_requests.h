@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class RequestRepository;
+
 // What the rooms of the home controller share in their requests to the
 // service.
 namespace rooms {
@@ -17,5 +21,15 @@ inline void toastOnly(int, const QString &) {}
 
 // The caller's failure callback, or toastOnly when there is none.
 inline Request::Fail orToast(Request::Fail fail) { return fail ? fail : Request::Fail(toastOnly); }
+
+// What a room that only asks the service needs of the rest of the client.
+struct ServiceReach
+{
+    // The request layer.
+    std::function<RequestRepository *()> requests;
+    // `fail` made quiet for a failure that met no answer while the stored
+    // login waits for the service.
+    std::function<Request::Fail(Request::Fail)> quietWhileConnecting;
+};
 
 } // namespace rooms

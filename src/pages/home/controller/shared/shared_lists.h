@@ -11,6 +11,16 @@
 
 #include <optional>
 
+// The holders of the class below, each X(kind, room, Type, name, ...): the
+// class keeps them (QEV_ROOM_OWN), the hub shows them (QEV_ROOM_FACE).
+#define QEV_SHARED_LISTS_HOLDERS(X, room)                                                 \
+    X(CONSTANT, room, GadgetListModel<PortForwardModel>, portForwardList)                 \
+    X(CONSTANT, room, GadgetListModel<TodayListModel>, todayIpList)                       \
+    X(CONSTANT, room, GadgetListModel<TodayListModel>, invalidIpList)                     \
+    X(CONSTANT, room, DequeListModel<TodayListModel>, apiHistoryList)                     \
+    X(READONLY_HOLDER, room, bool, hasInvalid, setHasInvalid, false)                      \
+    X(READONLY_HOLDER, room, QString, invalidCountText, setInvalidCountText, )
+
 // The lists that several rooms of the home controller keep: the port table,
 // the today list, the invalid list and the API history, with the invalid
 // list's count.  The controller owns it; each room that needs a list gets it
@@ -18,12 +28,7 @@
 class SharedLists : public QObject
 {
     Q_OBJECT
-    QEV_CONSTANT(GadgetListModel<PortForwardModel>, portForwardList)
-    QEV_CONSTANT(GadgetListModel<TodayListModel>, todayIpList)
-    QEV_CONSTANT(GadgetListModel<TodayListModel>, invalidIpList)
-    QEV_CONSTANT(DequeListModel<TodayListModel>, apiHistoryList)
-    QEV_READONLY_HOLDER(bool, hasInvalid, setHasInvalid, false)
-    QEV_READONLY_HOLDER(QString, invalidCountText, setInvalidCountText, )
+    QEV_SHARED_LISTS_HOLDERS(QEV_ROOM_OWN, )
 
 public:
     // The bound offline entries of todayIpList, each stamped with the time
@@ -34,12 +39,3 @@ public:
     // The port table's entry of `port`.
     std::optional<PortForwardModel> tableEntry(const QString &port) const;
 };
-
-// The hub's face of the shared lists.
-#define QEV_SHARED_LISTS_FACE(room)                                                           \
-    QEV_ROOM_CONSTANT(GadgetListModel<PortForwardModel>, portForwardList, room)               \
-    QEV_ROOM_CONSTANT(GadgetListModel<TodayListModel>, todayIpList, room)                     \
-    QEV_ROOM_CONSTANT(GadgetListModel<TodayListModel>, invalidIpList, room)                   \
-    QEV_ROOM_CONSTANT(DequeListModel<TodayListModel>, apiHistoryList, room)                   \
-    QEV_ROOM_READONLY_HOLDER(bool, hasInvalid, setHasInvalid, room)                           \
-    QEV_ROOM_READONLY_HOLDER(QString, invalidCountText, setInvalidCountText, room)

@@ -14,6 +14,24 @@
 
 #include <utility>
 
+namespace {
+// The reply of a request that may hold something to show: what it holds is
+// kept with `hold`, and `answered` says whether there is one.
+template <typename Model>
+auto heldAnswer(StartupRequests *room, void (StartupRequests::*hold)(const Model &),
+                void (StartupRequests::*answered)(bool))
+{
+    QPointer<StartupRequests> self(room);
+    return [self, hold, answered](const std::optional<Model> &reply) {
+        if (!self)
+            return;
+        if (reply)
+            (self.data()->*hold)(*reply);
+        emit(self.data()->*answered)(reply.has_value());
+    };
+}
+} // namespace
+
 StartupRequests::StartupRequests(PageState &page, Reach reach) : m_page(page), m_reach(std::move(reach)) {}
 
 void StartupRequests::configRequest()
@@ -71,31 +89,17 @@ void StartupRequests::GetHomepatren()
 
 void StartupRequests::checkUpdateRequest()
 {
-    QPointer<StartupRequests> self(this);
     m_reach.requests()->checkUpdateRequest(
         markUnanswered(UpdateUnanswered),
-        [self](const std::optional<UpdateModel> &update) {
-            if (!self)
-                return;
-            if (update)
-                self->setUpdateModel(*update);
-            emit self->updateAnswered(update.has_value());
-        },
+        heldAnswer(this, &StartupRequests::setUpdateModel, &StartupRequests::updateAnswered),
         m_page.appBuildNumber(), rooms::kTimeoutRepeats);
 }
 
 void StartupRequests::activePopupRequest()
 {
-    QPointer<StartupRequests> self(this);
     m_reach.requests()->popupRequest(
         markUnanswered(AdvertUnanswered),
-        [self](const std::optional<PopupModel> &advert) {
-            if (!self)
-                return;
-            if (advert)
-                self->setPopupModel(*advert);
-            emit self->advertAnswered(advert.has_value());
-        },
+        heldAnswer(this, &StartupRequests::setPopupModel, &StartupRequests::advertAnswered),
         rooms::kTimeoutRepeats);
 }
 

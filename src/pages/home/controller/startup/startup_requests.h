@@ -5,6 +5,7 @@
 #include "http/request.h"
 #include "http/request_repository.h"
 #include "pages/home/controller/shared/room_holder.h"
+#include "pages/home/controller/shared/room_requests.h"
 #include "pages/home/model/config_model.h"
 #include "pages/home/model/home_message_model.h"
 #include "pages/home/model/home_partner_model.h"
@@ -21,6 +22,15 @@
 
 class PageState;
 
+// The holders of the class below, each X(kind, room, Type, name, ...): the
+// class keeps them (QEV_ROOM_OWN), the hub shows them (QEV_ROOM_FACE).
+#define QEV_STARTUP_REQUESTS_HOLDERS(X, room)                                             \
+    X(READONLY_HOLDER, room, ConfigModel, configModel, setConfigModel, )                  \
+    X(READONLY_HOLDER, room, UpdateModel, updateModel, setUpdateModel, )                  \
+    X(READONLY_HOLDER, room, PopupModel, popupModel, setPopupModel, )                     \
+    X(CONSTANT, room, GadgetListModel<HomeMessageModel>, messageList)                     \
+    X(CONSTANT, room, GadgetListModel<HomePartnerModel>, partnerList)
+
 // What the start-up asks of the service, and what it holds of the answers:
 // the configuration (asked again after no answer until one comes), the
 // partners, the update check, the advert, the public IP and the messages.
@@ -29,22 +39,11 @@ class PageState;
 class StartupRequests : public QObject
 {
     Q_OBJECT
-    QEV_READONLY_HOLDER(ConfigModel, configModel, setConfigModel, )
-    QEV_READONLY_HOLDER(UpdateModel, updateModel, setUpdateModel, )
-    QEV_READONLY_HOLDER(PopupModel, popupModel, setPopupModel, )
-    QEV_CONSTANT(GadgetListModel<HomeMessageModel>, messageList)
-    QEV_CONSTANT(GadgetListModel<HomePartnerModel>, partnerList)
+    QEV_STARTUP_REQUESTS_HOLDERS(QEV_ROOM_OWN, )
 
 public:
-    // What the start-up asks of the rest of the client.
-    struct Reach
-    {
-        // The request layer.
-        std::function<RequestRepository *()> requests;
-        // `fail` made quiet for a failure that met no answer while the
-        // stored login waits for the service.
-        std::function<Request::Fail(Request::Fail)> quietWhileConnecting;
-    };
+    // What it asks of the rest of the client.
+    using Reach = rooms::ServiceReach;
 
     // The public IP, the application's build and the notice banner are
     // `page`'s.
@@ -100,11 +99,3 @@ private:
     unsigned m_unanswered = 0;
     RetryPacer m_configRetry{[this] { configRequest(); }};
 };
-
-// The hub's face of the start-up's answers.
-#define QEV_STARTUP_REQUESTS_FACE(room)                                                       \
-    QEV_ROOM_READONLY_HOLDER(ConfigModel, configModel, setConfigModel, room)                  \
-    QEV_ROOM_READONLY_HOLDER(UpdateModel, updateModel, setUpdateModel, room)                  \
-    QEV_ROOM_READONLY_HOLDER(PopupModel, popupModel, setPopupModel, room)                     \
-    QEV_ROOM_CONSTANT(GadgetListModel<HomeMessageModel>, messageList, room)                   \
-    QEV_ROOM_CONSTANT(GadgetListModel<HomePartnerModel>, partnerList, room)
