@@ -5,21 +5,13 @@
 #include "pages/home/controller/bindings/core_bindings.h"
 
 #include "common/config.h"
-#include "common/macro.h"
 #include "common/program_values.h"
-#include "http/http_request.h"
 #include "lang/translation_mgr.h"
-#include "utils/crypto_utils.h"
 #include "utils/feedback_overlay.h"
 #include "utils/local_storage.h"
-#include "utils/public_methods.h"
 #include "utils/view_helpers.h"
 
-#include <QDateTime>
-#include <QHostAddress>
 #include <QPointer>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTimer>
 
 #include <algorithm>

@@ -4,24 +4,13 @@
 #include "pages/home/controller/home_controller.h"
 
 #include "common/config.h"
-#include "common/macro.h"
-#include "http/http_request.h"
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/bindings/core_bindings.h"
-#include "plugin/s5_proxy_plugin.h"
-#include "utils/crypto_utils.h"
 #include "utils/dialog_stack.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
-#include "utils/public_methods.h"
 #include "utils/socket_udp_utils.h"
 
-#include <QCoroFuture>
 #include <QPointer>
-#include <QSet>
-#include <QUrl>
-#include <QUrlQuery>
-#include <QUuid>
 
 void HomePageController::login(std::function<void()> success)
 {

@@ -4,11 +4,7 @@
 
 #include "common/config.h"
 #include "common/macro.h"
-#include "common/program_values.h"
-#include "lang/translation_mgr.h"
-#include "utils/crypto_utils.h"
 #include "utils/event_bus.h"
-#include "utils/feedback_overlay.h"
 #include "utils/launch_at_login.h"
 #include "utils/local_storage.h"
 #include "utils/public_methods.h"

@@ -14,8 +14,6 @@
 #include <functional>
 #include <optional>
 
-class RequestRepository;
-
 // The holders of the class below, each X(kind, room, Type, name, ...): the
 // class keeps them (QEV_ROOM_OWN), the hub shows them (QEV_ROOM_FACE).
 #define QEV_BALANCES_HOLDERS(X, room)                                                                 \

@@ -208,24 +208,24 @@ void ListLoads::MiangetCollectListRequest(bool isLoading,
         rooms::kTimeoutRepeats);
 }
 
-void ListLoads::NewFavoerite(const QString &ip, const QString &sn)
+Request::Success ListLoads::favoritesChanged(const char *toast)
 {
     QPointer<ListLoads> self(this);
-    m_reach.requests()->addCollectRequest(ip, sn, [self](const RequestRepository::Json &) {
-        FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("IP collection succeeded"));
+    return [self, toast](const RequestRepository::Json &) {
+        FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text(toast));
         if (self)
             self->MiangetCollectListRequest();
-    });
+    };
+}
+
+void ListLoads::NewFavoerite(const QString &ip, const QString &sn)
+{
+    m_reach.requests()->addCollectRequest(ip, sn, favoritesChanged("IP collection succeeded"));
 }
 
 void ListLoads::NewCancelFavorite(const QString &ip, const QString &sn)
 {
-    QPointer<ListLoads> self(this);
-    m_reach.requests()->delCollectRequest(ip, sn, [self](const RequestRepository::Json &) {
-        FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("Unfavorite succeeded"));
-        if (self)
-            self->MiangetCollectListRequest();
-    });
+    m_reach.requests()->delCollectRequest(ip, sn, favoritesChanged("Unfavorite succeeded"));
 }
 
 QCoro::Task<> ListLoads::unfavoriteAllOfflineTask()

@@ -118,6 +118,9 @@ private:
     // The signed-in account's today list, in todayIpList, extended by the
     // stored API today list without repeating an IP.
     void mergeApiTodayList(const QList<TodayListModel> &api);
+    // A favourite's change answered: `toast` (a translation key) is shown and
+    // the favourites are loaded again.
+    Request::Success favoritesChanged(const char *toast);
 
     SharedLists &m_lists;
     Reach m_reach;
