@@ -1,9 +1,10 @@
 // Automatic proxy switching through the controller's autoProxyViewModel:
 // Start and Stop with their checks, the fetches at once and once a period,
-// the port table and today list taking the API today list after a fetch,
-// failed fetches, the edits and picks that stop it, logout; and one run
-// against the proxy core in process whose extraction binds real ports (curl
-// through a microsocks exit).  Most tests put the fake service where the
+// the port table and today list taking the API today list after a fetch
+// (the newest line of an IP deciding its binding), failed fetches, the
+// edits and picks that stop it, logout; and two runs against the proxy core
+// in process whose extractions bind real ports (curl through a microsocks
+// exit), the second with IPs that come back on other ports.  Most tests put the fake service where the
 // switching link points, so that its reply can be chosen.
 #include "controller_fixture.h"
 #include "core_fixture.h"
@@ -53,6 +54,17 @@ QStringList portsOf(const QList<PortForwardModel> &table, int count)
     return ports;
 }
 
+// The bound entries of a table as "port ip", by port.
+QStringList bindingsOf(const QList<PortForwardModel> &table)
+{
+    QStringList bound;
+    for (const PortForwardModel &entry : table)
+        if (entry.isBound())
+            bound << entry.port + u' ' + *entry.bindIP;
+    bound.sort();
+    return bound;
+}
+
 QString queryValue(const QString &link, const QString &key) { return QUrlQuery(QUrl(link)).queryItemValue(key); }
 
 } // namespace
@@ -70,6 +82,8 @@ private slots:
     void startChecksTheFields();
     void fetchEntersTheApiLinesIntoThePortTable_data();
     void fetchEntersTheApiLinesIntoThePortTable();
+    void newestLineOfAnIpDecides_data();
+    void newestLineOfAnIpDecides();
     void unreadableRangeOrTableSkipsTheSync_data();
     void unreadableRangeOrTableSkipsTheSync();
     void failedFetchChangesNothing_data();
@@ -79,12 +93,18 @@ private slots:
     void fetchOfAnEndedSessionChangesNothing_data();
     void fetchOfAnEndedSessionChangesNothing();
     void switchBindsPortsInTheCore();
+    void tableFollowsTheCoreAsIpsComeBack();
 
 private:
     // A signed-in controller whose switching link points at the fake, with
     // the fields at their start values and BeginPort 40000 with a table of
     // 40000..40099.
     HomePageController *prepared();
+    // A signed-in controller whose stored range is `ports` free ports, with
+    // the core started on it and the page's fields typed for that range,
+    // the switching link pointing at the core; the range's first port, or
+    // 0 when something failed.
+    quint16 switchOnTheCore(int ports);
     void pointLinkAt(const QString &base)
     {
         QUrl link(c->searchViewModel()->autoApiUrl());
@@ -130,6 +150,27 @@ HomePageController *TstControllerAutoProxy::prepared()
     m_world.fake->setReply(kFetchPath, FakeReply::raw("127.0.0.1:40000\n"));
     switching()->minuteMs = kMinuteMs;
     return c;
+}
+
+quint16 TstControllerAutoProxy::switchOnTheCore(int ports)
+{
+    c = m_world.signedIn();
+    const quint16 begin = qev::test::freePorts(ports);
+    if (begin == 0)
+        return 0;
+    config::saveBeginPort(QString::number(begin));
+    config::savePortNum(QString::number(ports));
+    c->portForwardList()->reset(local_storage::updateBeginPortAndEndPort(begin, begin + ports - 1));
+    if (!finished(c->core().start()) || !c->core().started())
+        return 0;
+    QTest::qWait(CoreBindings::kRebindDelayMs + 300);
+    // The page's fields as a person types them; the link then points at
+    // the core on loopback.
+    c->settingViewModel()->setAutoSwitchTimeController(QStringLiteral("30"));
+    switching()->editBeginPort(c, QString::number(begin));
+    switching()->editPortNum(c, QString::number(ports));
+    pointLinkAt(QStringLiteral("http://127.0.0.1:%1").arg(Macro::coreApiPort()));
+    return begin;
 }
 
 void TstControllerAutoProxy::startFetchesAtOnceThenEveryPeriod()
@@ -269,6 +310,50 @@ void TstControllerAutoProxy::fetchEntersTheApiLinesIntoThePortTable()
     QTest::qWait(IspProxyAutoProxyViewModel::kSyncDelayMs + 300);
     QCOMPARE(c->portForwardList()->count(), size);
     QCOMPARE(portsOf(c->portForwardList()->items(), 3), front);
+}
+
+void TstControllerAutoProxy::newestLineOfAnIpDecides_data()
+{
+    QTest::addColumn<QList<TodayListModel>>("lines"); // newest first
+    QTest::addColumn<QStringList>("before");          // "port ip" bound before the fetch
+    QTest::addColumn<QStringList>("after");
+    const QString x = QStringLiteral("203.0.113.1");
+    const QString y = QStringLiteral("203.0.113.2");
+    const TodayListModel xGone = apiLine(x, std::nullopt);
+    QTest::newRow("newest bound, an older line unbound")
+        << QList<TodayListModel>{apiLine(x, 50001), xGone} << QStringList{} << QStringList{"50001 " + x};
+    // An IP extracted again and again: the lines it had before were
+    // unbound when their ports took other lines.
+    QTest::newRow("newest bound, older lines unbound among others")
+        << QList<TodayListModel>{apiLine(x, 40002), xGone, apiLine(y, 40003), xGone}
+        << QStringList{"40007 " + x} << QStringList{"40002 " + x, "40003 " + y};
+    QTest::newRow("newest bound on another port than an older bound line")
+        << QList<TodayListModel>{apiLine(x, 40003), apiLine(x, 40001)} << QStringList{"40001 " + x}
+        << QStringList{"40003 " + x};
+    QTest::newRow("newest unbound, an older line bound")
+        << QList<TodayListModel>{xGone, apiLine(x, 40005), apiLine(y, 40006)}
+        << QStringList{"40005 " + x, "40006 " + y} << QStringList{"40006 " + y};
+}
+
+// The API today list is newest first: an IP's first line there says where
+// it is bound now, and its older lines change nothing.
+void TstControllerAutoProxy::newestLineOfAnIpDecides()
+{
+    QFETCH(QList<TodayListModel>, lines);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    prepared();
+    local_storage::updateAPITodayList(lines);
+    for (const QString &binding : std::as_const(before)) {
+        const QStringList parts = binding.split(u' ');
+        c->portForwardList()->reset(local_storage::updatePortForwardList(2, parts.at(0), parts.at(1), {}, {}));
+    }
+    QCOMPARE(bindingsOf(c->portForwardList()->items()), before);
+    switching()->startStop(c);
+    QTRY_VERIFY_WITH_TIMEOUT(!FeedbackOverlay::instance().loading(), 3000);
+    switching()->stop(c);
+    QCOMPARE(bindingsOf(local_storage::getPortForwardList()), after);
+    QCOMPARE(c->portForwardList()->items(), local_storage::getPortForwardList());
 }
 
 void TstControllerAutoProxy::unreadableRangeOrTableSkipsTheSync_data()
@@ -474,22 +559,8 @@ void TstControllerAutoProxy::switchBindsPortsInTheCore()
     coretest::HttpTarget target;
     QVERIFY(coretest::accepts(exit.port()) && target.port() != 0);
     fake.setExit(QStringLiteral("127.0.0.1"), exit.port());
-    c = m_world.signedIn();
-    const quint16 begin = qev::test::freePorts(kPorts);
+    const quint16 begin = switchOnTheCore(kPorts);
     QVERIFY(begin != 0);
-    config::saveBeginPort(QString::number(begin));
-    config::savePortNum(QString::number(kPorts));
-    c->portForwardList()->reset(local_storage::updateBeginPortAndEndPort(begin, begin + kPorts - 1));
-    QVERIFY(finished(c->core().start()));
-    QVERIFY(c->core().started());
-    QTest::qWait(CoreBindings::kRebindDelayMs + 300);
-
-    // The page's fields as a person types them; the link then points at
-    // the core on loopback.
-    c->settingViewModel()->setAutoSwitchTimeController(QStringLiteral("30"));
-    switching()->editBeginPort(c, QString::number(begin));
-    switching()->editPortNum(c, QString::number(kPorts));
-    pointLinkAt(QStringLiteral("http://127.0.0.1:%1").arg(Macro::coreApiPort()));
     switching()->startStop(c);
     QTRY_VERIFY_WITH_TIMEOUT(!FeedbackOverlay::instance().loading(), 15000);
     switching()->startStop(c);
@@ -517,6 +588,83 @@ void TstControllerAutoProxy::switchBindsPortsInTheCore()
     // The today list shows the extracted lines.
     const QString firstIp = *table.first().bindIP;
     QTRY_VERIFY(c->todayIpList()->indexOf([&](const TodayListModel &e) { return e.ip == firstIp; }) >= 0);
+}
+
+// A switching run against the core in process whose line list hands out
+// the same IPs again, each time on another port: after every fetch the
+// stored table binds each port the core relays to the IP it relays there,
+// and binds no other port.  The switching link points at the fake, which
+// holds each fetch while the test asks the core with the same link and
+// answers it once the core's report is stored: the table then takes what
+// that very fetch extracted (a report that comes after the reply reaches
+// the table with the next fetch).
+void TstControllerAutoProxy::tableFollowsTheCoreAsIpsComeBack()
+{
+    constexpr int kPorts = 4;
+    FakeService &fake = *m_world.fake;
+    coretest::Microsocks exit(fake.username(), fake.password());
+    coretest::HttpTarget target;
+    QVERIFY(coretest::accepts(exit.port()) && target.port() != 0);
+    // The IPs of each fetch's lines, in port order: most come back a port
+    // lower; one fetch brings fewer lines than ports, and the core's other
+    // ports keep the lines they had.
+    const QList<QList<int>> rounds{{0, 1, 2, 3}, {1, 2, 3, 4}, {4, 0, 1, 2}, {3, 0}, {0, 1, 2, 3}, {0, 1, 2, 3}};
+    const auto ipOf = [](int n) { return QStringLiteral("198.51.100.%1").arg(10 + n); };
+    int asked = 0;
+    fake.setHandler(QStringLiteral("/i/get_line_list"), [&](const ReceivedRequest &) {
+        Json lines = Json::array();
+        for (int n : rounds.at(std::min<qsizetype>(asked, rounds.size() - 1)))
+            lines.push_back({{"ip", ipOf(n).toStdString()},
+                             {"country", "US"},
+                             {"state", "NY"},
+                             {"city", "New York"},
+                             {"sn", QStringLiteral("sn-%1").arg(n).toStdString()},
+                             {"server", CryptoUtils::tavrinEncrypto(exit.server()).toStdString()}});
+        ++asked;
+        return FakeReply::ok(lines);
+    });
+    const quint16 begin = switchOnTheCore(kPorts);
+    QVERIFY(begin != 0);
+    const QString coreLink = c->searchViewModel()->autoApiUrl();
+    pointLinkAt(fake.baseUrl());
+    fake.setReply(kFetchPath, FakeReply::hang());
+
+    // What the core relays, port by port, as its extractions bind them.
+    QMap<int, QString> relayed;
+    QSignalSpy reported(&SocketUDPUtils::instance(), &SocketUDPUtils::reportStored);
+    QSignalSpy synced(c->portForwardList(), &QAbstractItemModel::modelReset);
+    for (int round = 0; round < rounds.size(); ++round) {
+        const QList<int> &ips = rounds.at(round);
+        if (round == 0)
+            switching()->startStop(c);
+        else
+            switching()->repeatFunction(c); // the period's tick
+        QTRY_COMPARE(fake.heldCount(kFetchPath), 1);
+        reported.clear();
+        const coretest::HttpResult extraction = coretest::get(coreLink);
+        QCOMPARE(extraction.status, 200);
+        QCOMPARE(asked, round + 1);
+        QTRY_COMPARE(reported.size(), 1);
+        synced.clear();
+        fake.answerHeld(kFetchPath, FakeReply::raw(extraction.body));
+        QTRY_VERIFY_WITH_TIMEOUT(synced.size() >= 1, IspProxyAutoProxyViewModel::kSyncDelayMs + 5000);
+
+        for (int i = 0; i < ips.size(); ++i)
+            relayed[begin + i] = ipOf(ips.at(i));
+        QStringList expected;
+        for (auto it = relayed.cbegin(); it != relayed.cend(); ++it) {
+            const coretest::ProcessResult curl = coretest::curlThrough(quint16(it.key()), target.url("/hello"));
+            QCOMPARE(curl.out, QByteArray("hello from target"));
+            expected << QString::number(it.key()) + u' ' + it.value();
+        }
+        const QList<PortForwardModel> stored = local_storage::getPortForwardList();
+        QVERIFY2(bindingsOf(stored) == expected, qPrintable(QStringLiteral("after fetch %1: %2")
+                                                                .arg(round + 1)
+                                                                .arg(bindingsOf(stored).join(u','))));
+        QCOMPARE(c->portForwardList()->items(), stored);
+    }
+    switching()->startStop(c);
+    QVERIFY(!running());
 }
 
 QEV_TEST_MAIN(TstControllerAutoProxy)

@@ -12,6 +12,8 @@
 #include "utils/local_storage.h"
 #include "utils/logger_utils.h"
 
+#include <QSet>
+
 #include <limits>
 
 namespace {
@@ -153,7 +155,17 @@ void IspProxyAutoProxyViewModel::syncPortTable(HomePageController *controller, s
         std::optional<QList<PortForwardModel>> table = local_storage::addMissingPorts(boundPorts);
         if (!table)
             return;
+        // The list is newest first, so an IP's first line says where it is
+        // bound now; its older lines tell of bindings it has since left and
+        // change nothing (an unbound one would free the port its newest
+        // line holds, a bound one would move it back).
+        QSet<QString> seen;
         for (const TodayListModel &line : std::as_const(lines)) {
+            if (!line.ip.isEmpty()) {
+                if (seen.contains(line.ip))
+                    continue;
+                seen.insert(line.ip);
+            }
             if (const std::optional<QString> port = boundPort(line)) {
                 local_storage::BoundModels models;
                 models.todayListModel = line;

@@ -66,8 +66,10 @@ public:
 
     // Enters the lines of the API today list into the port table in one
     // step: the ports of the bound lines that the table lacks are put at
-    // its front, each bound line binds its port, and each line that is not
-    // bound frees its IP's binding.  Skipped when `beginPort` is none or no
+    // its front; then the newest line of each IP decides (the list is
+    // newest first, and an IP's older lines change nothing): a bound one
+    // binds its port (freeing the IP's other port), one that is not bound
+    // frees its IP's binding.  Skipped when `beginPort` is none or no
     // readable table is stored.  portForwardList shows the result.
     void syncPortTable(HomePageController *controller, std::optional<int> beginPort, QList<TodayListModel> lines);
 
