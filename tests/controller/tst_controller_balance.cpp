@@ -239,6 +239,7 @@ void TstControllerBalance::apiHistoryEventsReloadAndRefreshOncePerBurst()
     ApiHistoryListEvent report;
     report.added = {todayEntry(QStringLiteral("198.51.100.21"), QStringLiteral("GB")),
                     todayEntry(QStringLiteral("198.51.100.20"), QStringLiteral("US"))};
+    report.seqs = {2, 1};
     const QString ip = QStringLiteral("/api/get_ip_balance");
     const QString flow = QStringLiteral("/api/get_flow_balance");
 

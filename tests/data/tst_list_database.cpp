@@ -54,7 +54,7 @@ bool putBytes(const QString &path, const QByteArray &bytes)
 // settings object ended.
 void endRun()
 {
-    local_storage::closeDatabase();
+    local_storage::closeDatabase();  // opened anew by the next start's waitReady
     config::writeSettingsNow();
     delete &config::settings();
 }
@@ -136,7 +136,7 @@ QString arrayText(const QList<TodayListModel> &list)
     return json_fields::dump(array);
 }
 
-int historySize() { return int(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size()); }
+int historySize() { return int(qev::test::storedApiHistory().value_or(QList<TodayListModel>()).size()); }
 
 // Runs SQL on the database file from outside the program (a damaged row).
 bool execOutside(const QString &path, const QString &sql)
@@ -210,8 +210,8 @@ void TstListDatabase::reportWritesItsRowsOnly()
                                                    .arg(written)
                                                    .arg(stored)));
     QCOMPARE(historySize(), 5100);
-    local_storage::closeDatabase();
-    const QList<TodayListModel> history = local_storage::getApiHistoryList().value_or(QList<TodayListModel>());
+    qev::test::reopenLists();
+    const QList<TodayListModel> history = qev::test::storedApiHistory().value_or(QList<TodayListModel>());
     QCOMPARE(history.size(), 5100);
     QCOMPARE(history.first().sn, line(99).sn);
     QCOMPARE(history.at(100).sn, line(100000).sn);
@@ -224,7 +224,7 @@ void TstListDatabase::windowDoesNotWaitForALongWrite()
     local_storage::updateTodayList(lines(0, 20));
     QVERIFY(local_storage::writeListsNow());
     // The next start reads the ISP table from the file.
-    local_storage::closeDatabase();
+    qev::test::reopenLists();
     local_storage::getTodayList();
 
     // The writer is held inside its transaction until the test lets it go
@@ -246,7 +246,7 @@ void TstListDatabase::windowDoesNotWaitForALongWrite()
     QCOMPARE(local_storage::getIspJsonMap().value_or(local_storage::CountryTable<IspModel>()).size(), 1);
     local_storage::addTodayList(line(501));
     SocketUDPUtils::instance().handleReport(report(600, 100));
-    QCOMPARE(historySize(), 100);
+    QCOMPARE(local_storage::apiHistoryCount(), 100);
     config::saveEXNum(500);
     QCOMPARE(config::getEXNum(), 500);
     QVERIFY(!letGo);
@@ -254,7 +254,7 @@ void TstListDatabase::windowDoesNotWaitForALongWrite()
     ListDatabase::instance().holdWriterInTransaction({});
     release.release();
     QVERIFY(local_storage::writeListsNow());
-    local_storage::closeDatabase();
+    qev::test::reopenLists();
     QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()).size(), 22);
     QCOMPARE(historySize(), 100);
 }
@@ -266,7 +266,6 @@ void TstListDatabase::unchangedStoreWritesNothing()
     const auto press = [] {
         local_storage::updateTodayList(lines(0, 30));
         local_storage::updateAPITodayList(lines(100, 30));
-        local_storage::updateApiHistoryList(lines(200, 30));
         local_storage::getPortForwardList();
         local_storage::saveAreaJson(json_fields::Json::array({{{"code", "US"}, {"name", "United States"}}}));
         config::saveEXNum(100);
@@ -319,6 +318,7 @@ void TstListDatabase::fileListsMoveOnce()
     removeDatabaseFiles(databasePath());
 
     const auto movedWhole = [&](int historyEntries) {
+        QVERIFY(local_storage::waitReady());
         QCOMPARE(config::getEXNum(), 200);
         QCOMPARE(historySize(), historyEntries);
         QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()), today);
@@ -386,14 +386,17 @@ void TstListDatabase::damagedDatabaseIsCopiedAsideAndSaid()
     local_storage::closeDatabase();
     const QByteArray damaged = damage(bytesOf(path));
     QVERIFY(putBytes(path, damaged));
-    QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
+    // As after a crash: a WAL left behind, which has the whole file checked.
+    QVERIFY(putBytes(path + QStringLiteral("-wal"), QByteArray(100, 'w')));
 
     ToastLog toasts;
     ConsoleLines console;
+    QVERIFY(local_storage::waitReady());
+    QTRY_COMPARE(filesLike(path, ListDatabase::damagedCopyPattern(path)).size(), 1);
     const std::optional<QList<TodayListModel>> today = local_storage::getTodayList();
     QCOMPARE(today.value_or(QList<TodayListModel>()).size(), todayKept ? 5 : 0);
-    QVERIFY(historySize() < 3000);
+    QVERIFY(historySize() <= 3000);
 
     const QStringList copies = filesLike(path, ListDatabase::damagedCopyPattern(path));
     QCOMPARE(copies.size(), 1);
@@ -405,7 +408,7 @@ void TstListDatabase::damagedDatabaseIsCopiedAsideAndSaid()
     // The new database takes changes, and the next start finds it sound.
     local_storage::addTodayList(line(77));
     QVERIFY(local_storage::writeListsNow());
-    local_storage::closeDatabase();
+    qev::test::reopenLists();
     QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()).size(), todayKept ? 6 : 1);
     QCOMPARE(filesLike(path, ListDatabase::damagedCopyPattern(path)).size(), 1);
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
@@ -422,6 +425,7 @@ void TstListDatabase::unreadableRowIsDamage()
                                              "(SELECT max(seq) FROM today_list)")));
 
     ToastLog toasts;
+    QVERIFY(local_storage::waitReady());
     const QList<TodayListModel> today = local_storage::getTodayList().value_or(QList<TodayListModel>());
     QCOMPARE(today, lines(1, 4));
     QTRY_COMPARE(filesLike(path, ListDatabase::damagedCopyPattern(path)).size(), 1);
@@ -430,7 +434,7 @@ void TstListDatabase::unreadableRowIsDamage()
 
     // The row is gone: the next start reads the rest and says nothing.
     QVERIFY(local_storage::writeListsNow());
-    local_storage::closeDatabase();
+    qev::test::reopenLists();
     QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()), lines(1, 4));
     QVERIFY(local_storage::writeListsNow());
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
