@@ -952,7 +952,7 @@ private:
                 continue;
             }
             const QSqlError why = std::exchange(t_stepError, QSqlError());
-            if (!why.isValid() || isStoreFailure(sqliteCode(why)))
+            if (why.isValid() && isStoreFailure(sqliteCode(why)))
                 return fail(why);
             // A change that can never be written: it alone is dropped.
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO change"));

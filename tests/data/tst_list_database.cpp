@@ -4,6 +4,7 @@
 #include "common/app_settings.h"
 #include "common/config.h"
 #include "common/json_fields.h"
+#include "utils/history_list_model.h"
 #include "utils/list_database.h"
 #include "utils/local_storage.h"
 #include "utils/socket_udp_utils.h"
@@ -188,6 +189,9 @@ private slots:
     void damagedDatabaseIsCopiedAsideAndSaid_data();
     void damagedDatabaseIsCopiedAsideAndSaid();
     void unreadableRowIsDamage();
+    void badChangeIsDroppedAlone();
+    void reportDoesNotReadALongHistory();
+    void historyIsReadAPageAtATime();
 };
 
 void TstListDatabase::reportWritesItsRowsOnly()
@@ -438,6 +442,104 @@ void TstListDatabase::unreadableRowIsDamage()
     QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()), lines(1, 4));
     QVERIFY(local_storage::writeListsNow());
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+}
+
+void TstListDatabase::badChangeIsDroppedAlone()
+{
+    // A preference file of an earlier version whose ISP table line Qt reads
+    // as a list of texts, beside a list that moves with it.
+    {
+        QSettings file;
+        file.setValue(QStringLiteral("TodayListData"), arrayText(lines(0, 2)));
+    }
+    config::writeSettingsNow();
+    {
+        QFile ini(settingsPath());
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("isp_json=a, b\n");
+    }
+    endRun();
+    ConsoleLines console;
+    QVERIFY(local_storage::waitReady());
+    QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()).size(), 2);
+    QVERIFY(!local_storage::getIspJsonMap());
+
+    // A change that breaks a rule of the table, between two sound ones: it
+    // alone is dropped, and said.
+    local_storage::addTodayList(line(10));
+    ListDatabase::instance().write({ListDatabase::putText(QStringLiteral("bad"), QString())});
+    local_storage::addTodayList(line(11));
+    QVERIFY(local_storage::writeListsNow());
+    QTRY_COMPARE(console.containing(QStringLiteral("cannot be written and was dropped")).size(), 1);
+    QVERIFY(!ListDatabase::instance().failing());
+    qev::test::reopenLists();
+    QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()).size(), 4);
+    local_storage::addTodayList(line(12));
+    QVERIFY(local_storage::writeListsNow());
+    QCOMPARE(qev::test::storedRows(QStringLiteral("today_list")).size(), 5);
+}
+
+namespace {
+// A history of `count` entries put in the file from outside, as a long
+// earlier run left it.
+bool historyInTheFile(const QString &path, int count)
+{
+    const QString entry = json_fields::dump(line(1).toJson()).replace(u'\'', QStringLiteral("''"));
+    return execOutside(path, QStringLiteral("INSERT OR IGNORE INTO lists (name, account) VALUES ('api_history', '')"))
+           && execOutside(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                                               "i < %1) INSERT INTO api_history (seq, account, json) SELECT i, '', "
+                                               "'%2' FROM n")
+                                    .arg(count)
+                                    .arg(entry));
+}
+} // namespace
+
+void TstListDatabase::reportDoesNotReadALongHistory()
+{
+    const QString path = databasePath();
+    local_storage::closeDatabase();
+    QVERIFY(historyInTheFile(path, local_storage::kApiHistoryLimit));
+    QVERIFY(local_storage::waitReady());
+    QCOMPARE(local_storage::apiHistoryCount(), qint64(local_storage::kApiHistoryLimit));
+
+    // A report puts its rows in front and the oldest past the bound go, in
+    // the database: nothing of the history is read to do it.
+    SocketUDPUtils::instance().handleReport(report(0, 100));
+    QVERIFY(local_storage::writeListsNow());
+    QCOMPARE(ListDatabase::instance().readerStatements(), quint64(0));
+    QCOMPARE(local_storage::apiHistoryCount(), qint64(local_storage::kApiHistoryLimit));
+    const QList<std::pair<qint64, QString>> rows = qev::test::storedPlacedRows(QStringLiteral("api_history"));
+    QCOMPARE(rows.size(), local_storage::kApiHistoryLimit);
+    QCOMPARE(TodayListModel::fromJson(json_fields::parse(rows.first().second).value())->sn, line(99).sn);
+    // The oldest 100 rows went.
+    QCOMPARE(rows.last().first, qint64(101));
+}
+
+void TstListDatabase::historyIsReadAPageAtATime()
+{
+    const QString path = databasePath();
+    local_storage::closeDatabase();
+    QVERIFY(historyInTheFile(path, 250));
+    QVERIFY(local_storage::waitReady());
+    HistoryListModel model;
+    QTRY_COMPARE(model.total(), 250);
+    QCOMPARE(model.count(), 0);
+
+    // A report's rows go in front without a read; the stored ones follow a
+    // page at a time, newest first, up to the end.
+    SocketUDPUtils::instance().handleReport(report(0, 2));
+    model.prepend({line(1), line(0)}, {252, 251});
+    QCOMPARE(model.count(), 2);
+    QCOMPARE(model.total(), 252);
+    QCOMPARE(ListDatabase::instance().readerStatements(), quint64(0));
+    while (model.canFetchMore()) {
+        model.fetchMore();
+        QTRY_VERIFY(!model.fetching());
+    }
+    QCOMPARE(model.count(), 252);
+    QCOMPARE(ListDatabase::instance().readerStatements(), quint64(3));
+    QCOMPARE(model.at(0).sn, line(1).sn);
+    QCOMPARE(model.at(2).sn, line(1).sn);
 }
 
 QEV_TEST_MAIN(TstListDatabase)
