@@ -18,17 +18,34 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #if __has_include("utils/list_database.h")
 #define QEV_LIST_DATABASE 1
 #else
 #define QEV_LIST_DATABASE 0
 #endif
+// A tree whose window pages the history from the database, or one that
+// holds it whole.
+#if __has_include("utils/history_list_model.h")
+#define QEV_PAGED_HISTORY 1
+#include "utils/history_list_model.h"
+#else
+#define QEV_PAGED_HISTORY 0
+#endif
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
 
 using Json = nlohmann::ordered_json;
 
@@ -145,7 +162,9 @@ void writeAll()
 struct ShownHistory
 {
     QObject context;
-#if QEV_LIST_DATABASE
+#if QEV_PAGED_HISTORY
+    HistoryListModel model;
+#elif QEV_LIST_DATABASE
     DequeListModel<TodayListModel> model;
 #else
     GadgetListModel<TodayListModel> model;
@@ -154,7 +173,9 @@ struct ShownHistory
     {
         eventBus().clear();
         eventBus().on<ApiHistoryListEvent>(&context, [this](const ApiHistoryListEvent &event) {
-#if QEV_LIST_DATABASE
+#if QEV_PAGED_HISTORY
+            model.prepend(event.added, event.seqs);
+#elif QEV_LIST_DATABASE
             model.insertAll(0, event.added);
 #else
             Q_UNUSED(event);
@@ -162,7 +183,31 @@ struct ShownHistory
 #endif
         });
     }
+    // What the window shows of the stored history before any report: the
+    // first page (or, in a tree that holds it whole, nothing of it).
+    void showStored()
+    {
+#if QEV_PAGED_HISTORY
+        model.fetchMore();
+        QElapsedTimer waited;
+        waited.start();
+        while (model.fetching() && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+#elif !QEV_LIST_DATABASE
+        model.reset(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()));
+#endif
+    }
 };
+
+// How many entries the history holds, from the store.
+qint64 historyCount()
+{
+#if QEV_PAGED_HISTORY
+    return local_storage::apiHistoryCount();
+#else
+    return local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size();
+#endif
+}
 
 void storeHistory(int stored)
 {
@@ -170,6 +215,96 @@ void storeHistory(int stored)
     local_storage::updateAPITodayList({});
     writeAll();
 }
+
+// The stored lists as a start finds them: what waits is written, the
+// database closed and its file dropped from the page cache, then opened
+// anew and its lists read, as the program's start does.
+void startAnew()
+{
+#if QEV_LIST_DATABASE
+    const QString path = QFileInfo(config::settings().fileName()).absoluteDir().filePath(
+        QFileInfo(config::settings().fileName()).completeBaseName() + QStringLiteral(".lists.sqlite"));
+    local_storage::closeDatabase();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+        const int fd = ::open(QFile::encodeName(path + suffix).constData(), O_RDONLY);
+        if (fd >= 0) {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+#endif
+#if QEV_PAGED_HISTORY
+    local_storage::waitReady();
+#endif
+    // The lists a start reads (the port table and the today lists).
+    local_storage::getPortForwardList();
+    local_storage::getAPITodayList();
+}
+
+double residentMiB()
+{
+    ::malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The first report of a run and the one after it, on a history of N
+// entries read from the database file as a start reads it (not filled in
+// memory): the listener's work and the event's delivery to the window's
+// list, on the window's thread, and the client's resident memory after
+// each.
+void reportsAfterStart(benchmark::State &state)
+{
+    const int stored = int(state.range(0));
+    storeHistory(stored);
+    const QByteArray first = report(100);
+    qint64 firstNs = 0;
+    qint64 laterNs = 0;
+    double firstRss = 0;
+    double laterRss = 0;
+    double startRss = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        startAnew();
+        auto shown = std::make_unique<ShownHistory>();
+        shown->showStored();
+        startRss = residentMiB();
+        state.ResumeTiming();
+        clock.start();
+        SocketUDPUtils::instance().handleReport(first);
+        QCoreApplication::sendPostedEvents();
+        firstNs += clock.nsecsElapsed();
+        state.PauseTiming();
+        firstRss = residentMiB();
+        writeAll();
+        state.ResumeTiming();
+        clock.start();
+        SocketUDPUtils::instance().handleReport(first);
+        QCoreApplication::sendPostedEvents();
+        laterNs += clock.nsecsElapsed();
+        state.PauseTiming();
+        laterRss = residentMiB();
+        writeAll();
+        // The history stays at its size.
+        storeHistory(stored);
+        shown.reset();
+        state.ResumeTiming();
+    }
+    const double rounds = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["first_ms"] = double(firstNs) / rounds / 1e6;
+    state.counters["later_ms"] = double(laterNs) / rounds / 1e6;
+    state.counters["rss_start_mb"] = startRss;
+    state.counters["rss_first_mb"] = firstRss;
+    state.counters["rss_later_mb"] = laterRss;
+    state.counters["history"] = double(historyCount());
+}
+BENCHMARK(reportsAfterStart)->Arg(0)->Arg(50000)->Arg(200000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A 100-record report on top of a history of N entries, on the window's
 // thread: the listener's work (API history, API today list, the change
@@ -179,7 +314,7 @@ void reportOnTheWindow(benchmark::State &state)
     const int stored = int(state.range(0));
     storeHistory(stored);
     ShownHistory shown;
-    shown.model.reset(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()));
+    shown.showStored();
     const QByteArray datagram = report(100);
     int round = 0;
     // The slowest report: a list that must move its entries to make room
@@ -195,13 +330,11 @@ void reportOnTheWindow(benchmark::State &state)
         state.PauseTiming();
         writeAll();
         // The history stays near its size.
-        if (++round % 50 == 0) {
+        if (++round % 50 == 0)
             storeHistory(stored);
-            shown.model.reset(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()));
-        }
         state.ResumeTiming();
     }
-    state.counters["history"] = double(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size());
+    state.counters["history"] = double(historyCount());
     state.counters["longest_ms"] = double(longest) / 1e6;
 }
 BENCHMARK(reportOnTheWindow)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);

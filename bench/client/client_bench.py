@@ -17,7 +17,9 @@ secret lives there):
 """
 
 import argparse
+import json
 import os
+import sqlite3
 import statistics
 import sys
 import time
@@ -59,10 +61,73 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def one_round(lines, round_number):
+SCHEMA = [
+    "CREATE TABLE lists (name TEXT NOT NULL, account TEXT NOT NULL, PRIMARY KEY (name, account))",
+    "CREATE TABLE port_forward (seq INTEGER PRIMARY KEY, account TEXT NOT NULL, json TEXT NOT NULL)",
+    "CREATE INDEX port_forward_account ON port_forward (account, seq)",
+    "CREATE TABLE today_list (seq INTEGER PRIMARY KEY, account TEXT NOT NULL, json TEXT NOT NULL)",
+    "CREATE INDEX today_list_account ON today_list (account, seq)",
+    "CREATE TABLE api_today_list (seq INTEGER PRIMARY KEY, account TEXT NOT NULL, json TEXT NOT NULL)",
+    "CREATE INDEX api_today_list_account ON api_today_list (account, seq)",
+    "CREATE TABLE api_history (seq INTEGER PRIMARY KEY, account TEXT NOT NULL, json TEXT NOT NULL)",
+    "CREATE INDEX api_history_account ON api_history (account, seq)",
+    "CREATE TABLE texts (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    "CREATE TABLE moved (name TEXT PRIMARY KEY, digest TEXT NOT NULL)",
+]
+
+
+def history_entry(i, now):
+    """One API history entry as a report leaves it."""
+    return json.dumps({
+        "sn": "c24tMTIzNDU2Nzg5MGFiY2RlZmdoaWprbG1ub3Bx%d" % i,
+        "server": "eGx5VnlSJRYuJlVMflpwQykidFhTUlFSVFRWXVhdWVRdERAMHBxIAhAIBxsACA==",
+        "ip": "203.0.%d.%d" % (i // 250 % 250, i % 250), "bind_time": str(now), "country": "US",
+        "state": "WA", "city": "Seattle", "zip": "98101", "isp": "AS7922", "port": 40000 + i % 100,
+        "status": "Online", "ping": "42", "usable": True}, separators=(",", ":"))
+
+
+def write_history(database, entries):
+    """A list database holding `entries` API history entries, as an earlier
+    run left it after a clean quit (no WAL), then dropped from the page
+    cache, as after a reboot."""
+    for suffix in ("", "-wal", "-shm"):
+        if os.path.exists(database + suffix):
+            os.remove(database + suffix)
+    db = sqlite3.connect(database)
+    db.execute("PRAGMA journal_mode=WAL")
+    for statement in SCHEMA:
+        db.execute(statement)
+    db.execute("INSERT INTO lists VALUES ('api_history', '')")
+    now = int(time.time())
+    db.executemany("INSERT INTO api_history VALUES (?, '', ?)",
+                   ((entries - i, history_entry(i, now)) for i in range(entries)))
+    db.commit()
+    db.close()
+    fd = os.open(database, os.O_RDONLY)
+    try:
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
+
+
+class HistoryClient(qevui.Client):
+    """A client whose list database holds a history of its own at start."""
+
+    def __init__(self, *args, history=0, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.history = history
+
+    def _start_client(self):
+        settings = self.settings_path()
+        base, _ = os.path.splitext(os.path.basename(settings))
+        write_history(os.path.join(os.path.dirname(settings), base + ".lists.sqlite"), self.history)
+        super()._start_client()
+
+
+def one_round(lines, round_number, history=0):
     points = grid()
-    with qevui.Client("bench-client-%d" % lines, signed_in=True, screen=SCREEN, accessible=False,
-                      fake_options=["--lines", str(lines)]) as app:
+    with HistoryClient("bench-client-%d" % lines, signed_in=True, screen=SCREEN, accessible=False,
+                       fake_options=["--lines", str(lines)], history=history) as app:
         screen = qevui.ScreenImage(os.path.join(app.dir, "fb", "Xvfb_screen0"), live=True)
         bare = [screen.pixel(x, y) for x, y in points]
         if len(set(bare)) != 1:
@@ -88,7 +153,26 @@ def one_round(lines, round_number):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--history", default="",
+                        help="stored API history sizes to compare, e.g. 0,50000,200000 (10 lines each)")
     args = parser.parse_args()
+    if args.history:
+        sizes = [int(n) for n in args.history.split(",")]
+        runs = {n: [] for n in sizes}
+        for r in range(args.rounds):
+            for n in sizes:
+                result = one_round(10, r, history=n)
+                runs[n].append(result)
+                print("round %d, history %6d: first frame %.3f s, RSS %.1f MiB (peak %.1f)"
+                      % (r + 1, n, result["first_frame_s"], result["rss_mib"], result["hwm_mib"]), flush=True)
+        print()
+        print("median of %d rounds   first frame   RSS after idle   peak RSS" % args.rounds)
+        for n in sizes:
+            print("history %7d       %8.3f s     %8.1f MiB   %6.1f MiB"
+                  % (n, statistics.median(x["first_frame_s"] for x in runs[n]),
+                     statistics.median(x["rss_mib"] for x in runs[n]),
+                     statistics.median(x["hwm_mib"] for x in runs[n])))
+        return
     results = {10: [], 1000: []}
     for r in range(args.rounds):
         for lines in (10, 1000):

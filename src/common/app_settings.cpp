@@ -163,6 +163,10 @@ const char *AppSettings::failureText(WriteFailure failure)
         return "Changes cannot be saved: the settings folder is read-only";
     case WriteFailure::DiskFull:
         return "Changes cannot be saved: the disk is full";
+    case WriteFailure::Busy:
+        return "Changes cannot be saved: another program is using the list database";
+    case WriteFailure::DatabaseOther:
+        return "Changes cannot be saved: the list database cannot be written";
     case WriteFailure::Other:
         break;
     }

@@ -37,8 +37,8 @@ class AppSettings : public QSettings
     Q_OBJECT
 
 public:
-    // Why the preference file could not be written.
-    enum class WriteFailure { ReadOnly, DiskFull, Other };
+    // Why the preference file or the list database could not be written.
+    enum class WriteFailure { ReadOnly, DiskFull, Other, Busy, DatabaseOther };
     Q_ENUM(WriteFailure)
 
     explicit AppSettings(QObject *parent = nullptr);

@@ -123,8 +123,13 @@ std::optional<LoginModel> getLoginModel()
 {
     const std::optional<QString> stored = readText(kLoginModel);
     std::optional<Json> login = stored ? json_fields::parse(*stored) : std::nullopt;
-    if (!login || !login->is_object())
+    if (!login || !login->is_object()) {
+        // A text that is no login (a file cut short) is damage of the file:
+        // said, and the file copied aside, not dropped in silence.
+        if (stored)
+            dropUnreadable(key(kLoginModel));
         return std::nullopt;
+    }
     if (const std::optional<QString> secretText = CredentialStore::shared().read(loginSecretKey())) {
         if (const std::optional<Json> secrets = json_fields::parse(*secretText); secrets && secrets->is_object())
             putSecrets(*login, *secrets);
@@ -177,7 +182,13 @@ void saveFreezeTime(const QString &hours) { storeValue(key(kFreezeTime), hours);
 std::optional<QString> storedText(const QString &key)
 {
     const QVariant stored = settings().value(key);
-    return stored.isValid() ? std::optional(stored.toString()) : std::nullopt;
+    if (!stored.isValid())
+        return std::nullopt;
+    // An INI line with a comma reads as a list of texts: the text is the
+    // line as it stands.
+    if (stored.userType() == QMetaType::QStringList)
+        return stored.toStringList().join(QStringLiteral(", "));
+    return stored.toString();
 }
 
 std::optional<int> storedInt(const QString &key)

@@ -13,10 +13,12 @@
 #include <vector>
 
 // Fired when the local proxy core has reported extracted lines: `added` are
-// the entries put at the front of the API history, in its order.
+// the entries put at the front of the API history, in its order, and `seqs`
+// their places in the list database.
 struct ApiHistoryListEvent
 {
     QList<TodayListModel> added;
+    QList<qint64> seqs;
 };
 
 // The process's broadcast bus of typed events.  Delivery is queued: a

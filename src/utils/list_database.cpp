@@ -6,15 +6,19 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QPointer>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTimer>
+#include <QUrl>
 #include <QWaitCondition>
 
 #include <memory>
@@ -23,12 +27,59 @@
 
 namespace {
 
-// SQLite's primary result codes that say why a write failed.
+// SQLite's primary result codes.
 constexpr int kSqlitePerm = 3;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
+constexpr int kSqliteNoMem = 7;
 constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteInterrupt = 9;
 constexpr int kSqliteIoErr = 10;
+constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteFull = 13;
 constexpr int kSqliteCantOpen = 14;
+constexpr int kSqliteProtocol = 15;
+constexpr int kSqliteAuth = 23;
+constexpr int kSqliteNotADb = 26;
+
+int sqliteCode(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xff) : -1;
+}
+
+// What a failure says of the store.
+bool isDamage(int code) { return code == kSqliteCorrupt || code == kSqliteNotADb; }
+bool isBusy(int code) { return code == kSqliteBusy || code == kSqliteLocked; }
+// A failure of the store itself: the change is sound, the store cannot take
+// it now.  Anything else is a fault of the change.
+bool isStoreFailure(int code)
+{
+    switch (code) {
+    case kSqlitePerm:
+    case kSqliteBusy:
+    case kSqliteLocked:
+    case kSqliteNoMem:
+    case kSqliteReadOnly:
+    case kSqliteInterrupt:
+    case kSqliteIoErr:
+    case kSqliteCorrupt:
+    case kSqliteFull:
+    case kSqliteCantOpen:
+    case kSqliteProtocol:
+    case kSqliteAuth:
+    case kSqliteNotADb:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QSqlError storeError(int code, const QString &text)
+{
+    return QSqlError(QString(), text, QSqlError::ConnectionError, QString::number(code));
+}
 
 // The error of the last statement of a step that failed, on the writer's
 // thread.
@@ -53,20 +104,13 @@ bool exec(QSqlQuery &query, const QString &sql)
 // The account as bound: "" for the shared lists (a null text would bind
 // NULL).
 QString accountOf(const QString &account) { return account.isNull() ? QStringLiteral("") : account; }
+// A text as bound: a null text binds NULL, which no column takes.
+QString textOf(const QString &text) { return text.isNull() ? QStringLiteral("") : text; }
 
 int connectionNumber()
 {
     static std::atomic<int> next{0};
     return ++next;
-}
-
-QString placeholderError(const QSqlQuery &query) { return query.lastError().text(); }
-
-int sqliteCode(const QSqlError &error)
-{
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? (code & 0xff) : -1;
 }
 
 const char *const kSchema[] = {
@@ -83,33 +127,59 @@ const char *const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS moved (name TEXT PRIMARY KEY, digest TEXT NOT NULL)",
 };
 
-bool run(QSqlDatabase &db, const QString &sql)
+bool run(QSqlDatabase &db, const QString &sql, QSqlError *error = nullptr)
 {
     QSqlQuery query(db);
-    return query.exec(sql);
+    if (query.exec(sql))
+        return true;
+    if (error)
+        *error = query.lastError();
+    return false;
 }
 
-bool createSchema(QSqlDatabase &db)
+// Creates what is missing; a database that has it all is only read.
+bool createSchema(QSqlDatabase &db, QSqlError &error)
 {
     QSqlQuery mode(db);
-    mode.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (!mode.exec(QStringLiteral("PRAGMA journal_mode")) || !mode.next()) {
+        error = mode.lastError();
+        return false;
+    }
+    const bool wal = mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    mode.finish();
+    if (!wal && !run(db, QStringLiteral("PRAGMA journal_mode=WAL"), &error))
+        return false;
     run(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    QSqlQuery tables(db);
+    if (!tables.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'index')"))
+        || !tables.next()) {
+        error = tables.lastError();
+        return false;
+    }
+    const bool whole = tables.value(0).toInt() >= int(std::size(kSchema));
+    tables.finish();
+    if (whole)
+        return true;
     for (const char *statement : kSchema) {
-        if (!run(db, QString::fromLatin1(statement)))
+        if (!run(db, QString::fromLatin1(statement), &error))
             return false;
     }
     return true;
 }
 
-bool quickCheck(QSqlDatabase &db)
+// Reads the first page of the schema, which opening alone does not.
+bool probe(QSqlDatabase &db, QSqlError &error)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
-        return false;
-    return query.value(0).toString() == QStringLiteral("ok") && !query.next();
+    if (query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && query.next()) {
+        query.finish();
+        return true;
+    }
+    error = query.lastError();
+    return false;
 }
 
-// What could be read of a damaged database.
+// What could be read of a database.
 struct Salvage
 {
     QHash<QString, QList<std::tuple<qint64, QString, QString>>> rows;
@@ -149,11 +219,11 @@ bool restore(QSqlDatabase &db, const Salvage &found)
         return false;
     for (auto it = found.rows.cbegin(); it != found.rows.cend(); ++it) {
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (seq, account, json) VALUES (?, ?, ?)").arg(it.key()));
+        query.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (seq, account, json) VALUES (?, ?, ?)").arg(it.key()));
         for (const auto &[seq, account, json] : it.value()) {
             query.bindValue(0, seq);
             query.bindValue(1, accountOf(account));
-            query.bindValue(2, json);
+            query.bindValue(2, textOf(json));
             query.exec();
         }
     }
@@ -162,14 +232,108 @@ bool restore(QSqlDatabase &db, const Salvage &found)
         query.prepare(sql);
         for (const auto &[a, b] : from) {
             query.bindValue(0, a);
-            query.bindValue(1, b);
+            query.bindValue(1, textOf(b));
             query.exec();
         }
     };
-    pairs(QStringLiteral("INSERT OR REPLACE INTO lists (name, account) VALUES (?, ?)"), found.lists);
-    pairs(QStringLiteral("INSERT OR REPLACE INTO texts (name, value) VALUES (?, ?)"), found.texts);
-    pairs(QStringLiteral("INSERT OR REPLACE INTO moved (name, digest) VALUES (?, ?)"), found.moved);
+    pairs(QStringLiteral("INSERT OR IGNORE INTO lists (name, account) VALUES (?, ?)"), found.lists);
+    pairs(QStringLiteral("INSERT OR IGNORE INTO texts (name, value) VALUES (?, ?)"), found.texts);
+    pairs(QStringLiteral("INSERT OR IGNORE INTO moved (name, digest) VALUES (?, ?)"), found.moved);
     return run(db, QStringLiteral("COMMIT"));
+}
+
+// What a start holds of salvaged rows, as the contents read from a sound
+// database would be.
+ListDatabase::Contents contentsOf(const Salvage &found)
+{
+    ListDatabase::Contents contents;
+    for (auto it = found.rows.cbegin(); it != found.rows.cend(); ++it) {
+        qint64 high = 0;
+        qint64 low = 0;
+        bool any = false;
+        QHash<QString, QList<std::pair<qint64, QString>>> byAccount;
+        for (const auto &[seq, account, json] : it.value()) {
+            high = any ? std::max(high, seq) : seq;
+            low = any ? std::min(low, seq) : seq;
+            any = true;
+            byAccount[account].append({seq, json});
+        }
+        contents.bounds.insert(it.key(), {high, low});
+        for (auto account = byAccount.begin(); account != byAccount.end(); ++account) {
+            if (it.key() == QLatin1String(ListDatabase::kHistoryTable)) {
+                contents.historyCounts.insert(account.key(), account.value().size());
+                continue;
+            }
+            auto &rows = account.value();
+            std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+            QList<ListDatabase::Row> &into = contents.rows[{it.key(), account.key()}];
+            for (const auto &[seq, json] : rows)
+                into.append({seq, json});
+        }
+    }
+    for (const auto &[name, account] : found.lists)
+        contents.lists.insert({name, account});
+    for (const auto &[name, value] : found.texts)
+        contents.texts.insert(name, value);
+    for (const auto &[name, digest] : found.moved)
+        contents.moved.insert(name, digest);
+    return contents;
+}
+
+// Reads what a start needs; false when a read failed (`error` says why).
+bool readContents(QSqlDatabase &db, ListDatabase::Contents &contents, QSqlError &error)
+{
+    const auto failed = [&error](const QSqlQuery &query) {
+        error = query.lastError();
+        return false;
+    };
+    for (const QString &table : ListDatabase::listTables()) {
+        QSqlQuery bounds(db);
+        if (!bounds.exec(QStringLiteral("SELECT max(seq), min(seq) FROM %1").arg(table)) || !bounds.next())
+            return failed(bounds);
+        contents.bounds.insert(table, {bounds.value(0).toLongLong(), bounds.value(1).toLongLong()});
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (table == QLatin1String(ListDatabase::kHistoryTable)) {
+            if (!query.exec(QStringLiteral("SELECT account, count(*) FROM %1 GROUP BY account").arg(table)))
+                return failed(query);
+            while (query.next())
+                contents.historyCounts.insert(query.value(0).toString(), query.value(1).toLongLong());
+            if (query.lastError().isValid())
+                return failed(query);
+            continue;
+        }
+        if (!query.exec(QStringLiteral("SELECT account, seq, json FROM %1 ORDER BY account, seq DESC").arg(table)))
+            return failed(query);
+        while (query.next())
+            contents.rows[{table, query.value(0).toString()}].append({query.value(1).toLongLong(), query.value(2).toString()});
+        if (query.lastError().isValid())
+            return failed(query);
+    }
+    const auto pairs = [&db, &failed](const QString &sql, const std::function<void(QString, QString)> &into) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(sql))
+            return failed(query);
+        while (query.next())
+            into(query.value(0).toString(), query.value(1).toString());
+        return query.lastError().isValid() ? failed(query) : true;
+    };
+    return pairs(QStringLiteral("SELECT name, account FROM lists"),
+                 [&](QString name, QString account) { contents.lists.insert({name, account}); })
+           && pairs(QStringLiteral("SELECT name, value FROM texts"),
+                    [&](QString name, QString value) { contents.texts.insert(name, value); })
+           && pairs(QStringLiteral("SELECT name, digest FROM moved"),
+                    [&](QString name, QString digest) { contents.moved.insert(name, digest); });
+}
+
+bool quickCheck(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
+        return !isDamage(sqliteCode(query.lastError()));
+    return query.value(0).toString() == QStringLiteral("ok") && !query.next();
 }
 
 QString stampedCopyName(const QString &path)
@@ -192,23 +356,199 @@ void boundCopies(const QString &path, int keep)
     }
 }
 
-// Copies the database file and its WAL aside; the copy's path, or empty.
+// A byte-for-byte copy of one file, whole or not at all.
+bool copyWhole(const QString &from, const QString &to)
+{
+    if (QFile::copy(from, to) && QFileInfo(to).size() == QFileInfo(from).size())
+        return true;
+    QFile::remove(to);
+    return false;
+}
+
+// Copies the database file and its WAL aside; the copy's path, or empty
+// when either could not be copied whole.
 QString copyFilesAside(const QString &path)
 {
     const QString copy = stampedCopyName(path);
-    if (!QFile::copy(path, copy))
+    if (!copyWhole(path, copy))
         return {};
     const QString wal = path + QStringLiteral("-wal");
-    if (QFile::exists(wal))
-        QFile::copy(wal, copy + QStringLiteral("-wal"));
+    if (QFile::exists(wal) && !copyWhole(wal, copy + QStringLiteral("-wal"))) {
+        QFile::remove(copy);
+        return {};
+    }
     boundCopies(path, AppSettings::kDamagedCopies);
     return copy;
 }
 
+// How a connection reaches the file.
+struct Source
+{
+    QString name;
+    QString options;
+};
+
+Source writableSource(const QString &path)
+{
+    return {path, QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ListDatabase::kBusyTimeoutMs)};
+}
+
+Source readOnlySource(const QString &path, bool immutable)
+{
+    return {QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)
+                + (immutable ? QStringLiteral("?immutable=1") : QStringLiteral("?mode=ro")),
+            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                .arg(ListDatabase::kBusyTimeoutMs)};
+}
+
+// A connection of one thread, opened and closed there.
+class Connection
+{
+public:
+    explicit Connection(const char *role)
+        : m_name(QStringLiteral("qev-lists-%1-%2").arg(QLatin1String(role)).arg(connectionNumber()))
+    {
+    }
+    ~Connection() { drop(); }
+
+    // The connection, opened on `source` (anew when it changed).
+    QSqlDatabase open(const Source &source, QSqlError &error)
+    {
+        if (m_added && (source.name != m_source.name || source.options != m_source.options))
+            drop();
+        if (!m_added) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+            db.setDatabaseName(source.name);
+            db.setConnectOptions(source.options);
+            m_source = source;
+            m_added = true;
+        }
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (!db.isOpen() && !db.open())
+            error = db.lastError().isValid() ? db.lastError() : storeError(kSqliteCantOpen, QStringLiteral("cannot open"));
+        return db;
+    }
+    void close()
+    {
+        if (m_added)
+            QSqlDatabase::database(m_name, false).close();
+    }
+    void drop()
+    {
+        if (!m_added)
+            return;
+        close();
+        QSqlDatabase::removeDatabase(m_name);
+        m_added = false;
+    }
+
+private:
+    QString m_name;
+    Source m_source;
+    bool m_added = false;
+};
+
+// Why a write failed, as the toast says it.
+AppSettings::WriteFailure failureOf(int code, const QString &path)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    const QStorageInfo storage(folder.absoluteFilePath());
+    constexpr qint64 kSpare = 256 * 1024;
+    if (code == kSqliteFull || (code == kSqliteIoErr && storage.isValid() && storage.bytesAvailable() < kSpare))
+        return AppSettings::WriteFailure::DiskFull;
+    if (isBusy(code))
+        return AppSettings::WriteFailure::Busy;
+    if (code == kSqliteReadOnly || code == kSqlitePerm || code == kSqliteCantOpen || code == kSqliteAuth
+        || !folder.isWritable() || storage.isReadOnly())
+        return AppSettings::WriteFailure::ReadOnly;
+    return AppSettings::WriteFailure::DatabaseOther;
+}
+
 } // namespace
 
+// The reader: the pages of the API history and the full check, on a
+// thread of its own.
+class ListDatabase::Reader : public QObject
+{
+public:
+    explicit Reader(ListDatabase *face) : m_face(face) {}
+
+    void setSource(const Source &source) { m_source = source; }
+
+    void readPage(const QString &account, std::optional<qint64> below, int limit, QPointer<QObject> context,
+                  std::function<void(QList<Row>)> read)
+    {
+        QList<Row> rows;
+        QSqlError error;
+        QSqlDatabase db = m_connection.open(m_source, error);
+        if (db.isOpen()) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            query.prepare(below ? QStringLiteral("SELECT seq, json FROM api_history WHERE account = ? AND seq < ? "
+                                                 "ORDER BY seq DESC LIMIT ?")
+                                : QStringLiteral("SELECT seq, json FROM api_history WHERE account = ? "
+                                                 "ORDER BY seq DESC LIMIT ?"));
+            query.addBindValue(accountOf(account));
+            if (below)
+                query.addBindValue(*below);
+            query.addBindValue(limit);
+            m_face->m_readerStatements.fetch_add(1);
+            if (query.exec()) {
+                while (query.next())
+                    rows.append({query.value(0).toLongLong(), query.value(1).toString()});
+            }
+            error = query.lastError();
+        }
+        if (error.isValid()) {
+            Logger::write(QStringLiteral("the API history cannot be read from %1: %2").arg(m_face->m_path, error.text()),
+                          true);
+            // A connection opened in a folder that could not be written
+            // stays as it was: the next page opens afresh.
+            m_connection.close();
+            if (isDamage(sqliteCode(error)))
+                damageFound();
+        }
+        QMetaObject::invokeMethod(
+            m_face,
+            [context, read = std::move(read), rows = std::move(rows)]() mutable {
+                if (context)
+                    read(std::move(rows));
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The full check, after an unclean end.
+    void check()
+    {
+        QSqlError error;
+        QSqlDatabase db = m_connection.open(m_source, error);
+        if (!db.isOpen())
+            return;
+        QElapsedTimer took;
+        took.start();
+        const bool sound = quickCheck(db);
+        Logger::write(QStringLiteral("the list database %1 was checked after an unclean end in %2 ms: %3")
+                          .arg(m_face->m_path)
+                          .arg(took.elapsed())
+                          .arg(sound ? QStringLiteral("sound") : QStringLiteral("damaged")),
+                      !sound);
+        if (!sound)
+            damageFound();
+    }
+
+    void closeConnection() { m_connection.close(); }
+    void finish() { m_connection.drop(); }
+
+private:
+    void damageFound();
+
+    ListDatabase *m_face;
+    Source m_source;
+    Connection m_connection{"reader"};
+};
+
 // The writer: the changes handed over, in order, and the connection that
-// writes them, on the writer's thread.
+// opens the database and writes them, on the writer's thread.
 class ListDatabase::Writer : public QObject
 {
 public:
@@ -249,6 +589,99 @@ public:
         return m_unwritten == 0;
     }
 
+    // What the opening read, once, to the first who asks: the face's queued
+    // hand-over or a wait for it.
+    std::optional<Contents> takeOpened()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_opened, std::nullopt);
+    }
+
+    bool waitOpened(int timeoutMs)
+    {
+        QMutexLocker lock(&m_mutex);
+        QDeadlineTimer deadline(timeoutMs);
+        while (!m_opened && !m_openedTaken) {
+            if (!m_openedCondition.wait(&m_mutex, deadline))
+                return m_opened.has_value() || m_openedTaken;
+        }
+        return true;
+    }
+
+    void markTaken()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_openedTaken = true;
+    }
+
+    // The first thing the writer's thread does: open and read.
+    void openStore()
+    {
+        const bool existed = QFileInfo(m_path).size() > 0;
+        m_unclean = existed && QFileInfo(m_path + QStringLiteral("-wal")).size() > 0;
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        QSqlError error;
+        QSqlDatabase db = m_connection.open(writableSource(m_path), error);
+        Contents contents;
+        if (!error.isValid())
+            probe(db, error) && createSchema(db, error) && readContents(db, contents, error);
+        const int code = error.isValid() ? sqliteCode(error) : 0;
+        if (!error.isValid()) {
+            m_writable = true;
+            opened(std::move(contents), writableSource(m_path));
+            return;
+        }
+        m_connection.close();
+        if (isDamage(code)) {
+            Logger::write(QStringLiteral("the list database %1 cannot be read: %2").arg(m_path, error.text()), true);
+            replaceDamaged();
+            return;
+        }
+        if (isBusy(code)) {
+            // Another program holds it: tried again shortly, and said once
+            // when it keeps it for long.
+            if (!m_busySince.isValid())
+                m_busySince.start();
+            if (m_busySince.elapsed() >= kBusySayMs && !std::exchange(m_busySaid, true))
+                QMetaObject::invokeMethod(m_face, [face = m_face] { face->held(); }, Qt::QueuedConnection);
+            QTimer::singleShot(kBusyRetryMs, this, [this] { openStore(); });
+            return;
+        }
+        // Rights or room: the file is read as it stands, and the changes
+        // wait until it can be written.
+        Logger::write(QStringLiteral("the list database %1 cannot be opened for writing (%2): it is read as it "
+                                     "stands")
+                          .arg(m_path, error.text()),
+                      true);
+        if (!existed) {
+            opened(Contents(), writableSource(m_path));
+            return;
+        }
+        for (const bool immutable : {false, true}) {
+            const Source source = readOnlySource(m_path, immutable);
+            QSqlError readError;
+            Connection reading("opening");
+            QSqlDatabase ro = reading.open(source, readError);
+            Contents read;
+            if (!readError.isValid() && probe(ro, readError) && readContents(ro, read, readError)) {
+                opened(std::move(read), source);
+                return;
+            }
+            if (isDamage(sqliteCode(readError))) {
+                reading.drop();
+                replaceDamaged();
+                return;
+            }
+        }
+        // Nothing could be read: the lists are as a first start has them,
+        // and nothing is written over the file until it opens.
+        Logger::write(QStringLiteral("the list database %1 cannot be read: the stored lists wait until it can be")
+                          .arg(m_path),
+                      true);
+        m_unreadable = true;
+        opened(Contents(), writableSource(m_path));
+    }
+
     // The last attempt, on the writer's thread at the end; then the
     // connection closes.
     void finish()
@@ -256,17 +689,60 @@ public:
         m_retry.reset();
         drain();
         m_retry.reset();
-        if (!m_connection.isEmpty()) {
-            QSqlDatabase::database(m_connection, false).close();
-            QSqlDatabase::removeDatabase(m_connection);
-            m_connection.clear();
-        }
+        m_connection.drop();
     }
 
-    void closeConnection()
+    void closeConnection() { m_connection.close(); }
+
+    // A copy of the database as it stands, once per opening (rows that
+    // cannot be read are dropped only after it); false when none could be
+    // made.
+    bool copyAsItStands(QSqlDatabase &db)
     {
-        if (!m_connection.isEmpty())
-            QSqlDatabase::database(m_connection, false).close();
+        if (!m_rowCopy.isEmpty())
+            return true;
+        const QString copy = stampedCopyName(m_path);
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("VACUUM INTO ?"));
+        query.addBindValue(copy);
+        if (!exec(query)) {
+            QFile::remove(copy);
+            damageSaid(QString());
+            return false;
+        }
+        m_rowCopy = copy;
+        boundCopies(m_path, AppSettings::kDamagedCopies);
+        damageSaid(copy);
+        return true;
+    }
+
+    // A damaged database: copied aside whole, then replaced by what could be
+    // read of it.  When no copy can be made it stays, the lists are what
+    // could be read, and the writes wait for a copy.
+    void replaceDamaged()
+    {
+        QMetaObject::invokeMethod(m_face->m_reader, [reader = m_face->m_reader] { reader->closeConnection(); },
+                                  Qt::BlockingQueuedConnection);
+        QSqlError error;
+        Salvage found;
+        {
+            QSqlDatabase db = m_connection.open(writableSource(m_path), error);
+            if (!db.isOpen()) {
+                m_connection.close();
+                db = m_connection.open(readOnlySource(m_path, true), error);
+            }
+            if (db.isOpen())
+                found = salvage(db);
+        }
+        m_connection.drop();
+        m_salvage = std::move(found);
+        if (tryReplace())
+            return;
+        // The files stay: the program runs from what could be read.
+        if (!std::exchange(m_damagedFiles, true))
+            damageSaid(QString());
+        if (!m_openedOnce)
+            opened(contentsOf(*m_salvage), readOnlySource(m_path, true));
     }
 
     void drain()
@@ -278,22 +754,35 @@ public:
             taken = std::exchange(m_waiting, {});
             hold = m_hold;
         }
-        if (taken.isEmpty())
+        // Changes handed over before the opening wait for it.
+        if (taken.isEmpty() || !m_openedOnce) {
+            if (!taken.isEmpty()) {
+                QMutexLocker lock(&m_mutex);
+                m_waiting = taken + m_waiting;
+            }
             return;
-        QSqlDatabase db = connection();
+        }
         QSqlError error;
+        QSqlDatabase db = writable(error);
         qsizetype done = 0;
-        while (done < taken.size() && !error.isValid()) {
+        QList<qint64> dropped;
+        while (db.isOpen() && done < taken.size() && !error.isValid()) {
             if (taken.at(done).bare) {
+                bool ok = true;
                 for (const Step &step : taken.at(done).steps)
-                    step(db);
+                    ok = ok && step(db);
+                const QSqlError why = std::exchange(t_stepError, QSqlError());
+                if (!ok && why.isValid() && isStoreFailure(sqliteCode(why))) {
+                    error = why;
+                    break;
+                }
                 ++done;
                 continue;
             }
             qsizetype end = done;
             while (end < taken.size() && !taken.at(end).bare)
                 ++end;
-            if (!transact(db, taken.mid(done, end - done), hold, error))
+            if (!transact(db, taken.mid(done, end - done), hold, error, dropped))
                 break;
             done = end;
         }
@@ -312,7 +801,12 @@ public:
         if (!ok) {
             // A connection opened while its folder was read-only stays
             // read-only: the next try opens afresh.
-            closeConnection();
+            m_connection.close();
+            m_writable = false;
+            if (isDamage(code) && !m_damagedFiles) {
+                Logger::write(QStringLiteral("the list database %1 is damaged: %2").arg(m_path, why), true);
+                replaceDamaged();
+            }
             if (!m_retry) {
                 m_retry = std::make_unique<QTimer>();
                 m_retry->setSingleShot(true);
@@ -325,7 +819,8 @@ public:
             m_face->m_lastCommitted.store(last);
         QMetaObject::invokeMethod(
             m_face,
-            [face = m_face, ok, code, why] {
+            [face = m_face, ok, code, why, dropped] {
+                face->dropped(dropped);
                 face->written(ok, code, why);
                 face->runCommitted();
             },
@@ -333,68 +828,179 @@ public:
     }
 
 private:
-    QSqlDatabase connection()
+    // The writable connection, opened when it is not; a failure in `error`.
+    QSqlDatabase writable(QSqlError &error)
     {
-        if (m_connection.isEmpty()) {
-            m_connection = QStringLiteral("qev-lists-writer-%1").arg(connectionNumber());
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-            db.setDatabaseName(m_path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (m_damagedFiles && !tryReplace()) {
+            error = storeError(kSqliteCantOpen, QStringLiteral("the damaged database could not be copied aside"));
+            return QSqlDatabase();
         }
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (!db.isOpen() && db.open())
-            run(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
-        return db;
+        QSqlDatabase db = m_connection.open(writableSource(m_path), error);
+        if (!db.isOpen() || m_writable)
+            return db;
+        if (probe(db, error) && createSchema(db, error) && (!m_unreadable || readAfterAll(db, error))) {
+            m_writable = true;
+            tellReader(writableSource(m_path));
+            return db;
+        }
+        m_connection.close();
+        return QSqlDatabase();
     }
 
-    bool transact(QSqlDatabase &db, const QList<Change> &changes, const std::function<void()> &hold, QSqlError &error)
+    // A database that could not be read at start opens now: its lists are
+    // handed over as a start would have found them.
+    bool readAfterAll(QSqlDatabase &db, QSqlError &error)
     {
-        if (!db.isOpen()) {
-            error = db.lastError().isValid() ? db.lastError()
-                                             : QSqlError(QString(), QStringLiteral("cannot open"),
-                                                         QSqlError::ConnectionError, QString::number(kSqliteCantOpen));
+        Contents contents;
+        if (!readContents(db, contents, error))
             return false;
+        m_unreadable = false;
+        Logger::write(QStringLiteral("the list database %1 can be read again").arg(m_path));
+        QMetaObject::invokeMethod(
+            m_face, [face = m_face, contents = std::move(contents)]() mutable { face->handOver(std::move(contents)); },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+    // Copies the damaged files aside and, only then, replaces them by what
+    // could be read; false when no copy could be made.
+    bool tryReplace()
+    {
+        const QString copy = copyFilesAside(m_path);
+        if (copy.isEmpty())
+            return false;
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(m_path + suffix);
+        QSqlError error;
+        QSqlDatabase db = m_connection.open(writableSource(m_path), error);
+        if (db.isOpen() && createSchema(db, error) && m_salvage)
+            restore(db, *m_salvage);
+        const bool wasDamaged = std::exchange(m_damagedFiles, false);
+        m_writable = db.isOpen() && !error.isValid();
+        tellReader(writableSource(m_path));
+        if (!wasDamaged)
+            damageSaid(copy);
+        if (!m_openedOnce)
+            opened(m_salvage ? contentsOf(*m_salvage) : Contents(), writableSource(m_path));
+        else if (wasDamaged)
+            Logger::write(QStringLiteral("the damaged list database was copied to %1 and replaced").arg(copy));
+        m_salvage.reset();
+        return true;
+    }
+
+    void damageSaid(const QString &copy)
+    {
+        QMetaObject::invokeMethod(m_face, [face = m_face, copy] { face->damageFound(copy); }, Qt::QueuedConnection);
+    }
+
+    // The reader reads the way the writer could.
+    void tellReader(const Source &source)
+    {
+        QMetaObject::invokeMethod(m_face->m_reader, [reader = m_face->m_reader, source] { reader->setSource(source); },
+                                  Qt::QueuedConnection);
+    }
+
+    void opened(Contents contents, const Source &source)
+    {
+        m_openedOnce = true;
+        tellReader(source);
+        {
+            QMutexLocker lock(&m_mutex);
+            m_opened = std::move(contents);
+            m_openedCondition.wakeAll();
         }
+        const bool check = m_unclean;
+        QMetaObject::invokeMethod(
+            m_face,
+            [face = m_face, check] {
+                if (std::optional<Contents> contents = face->m_writer->takeOpened())
+                    face->handOver(std::move(*contents));
+                // After an unclean end the whole file is checked, once the
+                // lists are shown.
+                if (check)
+                    QMetaObject::invokeMethod(face->m_reader, [reader = face->m_reader] { reader->check(); },
+                                              Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+        drain();
+    }
+
+    bool transact(QSqlDatabase &db, const QList<Change> &changes, const std::function<void()> &hold, QSqlError &error,
+                  QList<qint64> &dropped)
+    {
         QSqlQuery begin(db);
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
             error = begin.lastError();
             return false;
         }
-        bool ok = true;
+        const auto fail = [&db, &error](QSqlError why) {
+            error = why.isValid() ? why : storeError(kSqliteIoErr, QStringLiteral("a step failed"));
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            return false;
+        };
         for (const Change &change : changes) {
+            QSqlQuery savepoint(db);
+            if (!savepoint.exec(QStringLiteral("SAVEPOINT change")))
+                return fail(savepoint.lastError());
+            bool ok = true;
             for (const Step &step : change.steps) {
                 if (!(ok = step(db)))
                     break;
             }
-            if (!ok)
-                break;
+            if (ok) {
+                QSqlQuery(db).exec(QStringLiteral("RELEASE change"));
+                continue;
+            }
+            const QSqlError why = std::exchange(t_stepError, QSqlError());
+            if (why.isValid() && isStoreFailure(sqliteCode(why)))
+                return fail(why);
+            // A change that can never be written: it alone is dropped.
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO change"));
+            QSqlQuery(db).exec(QStringLiteral("RELEASE change"));
+            Logger::write(QStringLiteral("a change of the stored lists cannot be written and was dropped: %1")
+                              .arg(why.text()),
+                          true);
+            dropped.append(change.id);
         }
-        if (ok && hold)
+        if (hold)
             hold();
         QSqlQuery end(db);
-        if (ok && end.exec(QStringLiteral("COMMIT"))) {
-            m_face->m_committed.fetch_add(1);
-            return true;
-        }
-        error = ok ? end.lastError() : std::exchange(t_stepError, QSqlError());
-        if (!error.isValid())
-            error = QSqlError(QString(), QStringLiteral("a step failed"), QSqlError::StatementError,
-                              QString::number(kSqliteIoErr));
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-        return false;
+        if (!end.exec(QStringLiteral("COMMIT")))
+            return fail(end.lastError());
+        m_face->m_committed.fetch_add(1);
+        return true;
     }
 
     ListDatabase *m_face;
     QString m_path;
-    QString m_connection;
+    Connection m_connection{"writer"};
     QMutex m_mutex;
     QWaitCondition m_idle;
+    QWaitCondition m_openedCondition;
     QList<Change> m_waiting;
     qsizetype m_unwritten = 0;
     bool m_failed = false;
     std::function<void()> m_hold;
     std::unique_ptr<QTimer> m_retry;
+    std::optional<Contents> m_opened;
+    bool m_openedTaken = false;
+    bool m_openedOnce = false;
+    bool m_writable = false;
+    bool m_unclean = false;
+    bool m_unreadable = false;
+    bool m_damagedFiles = false;
+    std::optional<Salvage> m_salvage;
+    QString m_rowCopy;
+    QElapsedTimer m_busySince;
+    bool m_busySaid = false;
 };
+
+void ListDatabase::Reader::damageFound()
+{
+    m_connection.close();
+    QMetaObject::invokeMethod(m_face->m_writer, [writer = m_face->m_writer] { writer->replaceDamaged(); },
+                              Qt::QueuedConnection);
+}
 
 namespace {
 QPointer<ListDatabase> &shared()
@@ -407,7 +1013,7 @@ QPointer<ListDatabase> &shared()
 const QStringList &ListDatabase::listTables()
 {
     static const QStringList tables{QStringLiteral("port_forward"), QStringLiteral("today_list"),
-                                    QStringLiteral("api_today_list"), QStringLiteral("api_history")};
+                                    QStringLiteral("api_today_list"), QString::fromLatin1(kHistoryTable)};
     return tables;
 }
 
@@ -429,8 +1035,12 @@ ListDatabase::ListDatabase(const QString &path, QObject *parent) : QObject(paren
 {
     static quint64 openings = 0;
     m_opening = ++openings;
-    m_reader = QStringLiteral("qev-lists-reader-%1").arg(connectionNumber());
-    open();
+    m_reader = new Reader(this);
+    m_reader->moveToThread(&m_readerThread);
+    connect(&m_readerThread, &QThread::finished, m_reader, [reader = m_reader] { reader->finish(); },
+            Qt::DirectConnection);
+    m_readerThread.setObjectName(QStringLiteral("list reader"));
+    m_readerThread.start(QThread::LowPriority);
     m_writer = new Writer(this, m_path);
     m_writer->moveToThread(&m_thread);
     // The last attempt runs as the writer's thread ends, on that thread: a
@@ -439,6 +1049,7 @@ ListDatabase::ListDatabase(const QString &path, QObject *parent) : QObject(paren
     connect(&m_thread, &QThread::finished, m_writer, [writer = m_writer] { writer->finish(); }, Qt::DirectConnection);
     m_thread.setObjectName(QStringLiteral("list writer"));
     m_thread.start();
+    QMetaObject::invokeMethod(m_writer, [writer = m_writer] { writer->openStore(); }, Qt::QueuedConnection);
 }
 
 ListDatabase::~ListDatabase()
@@ -446,95 +1057,94 @@ ListDatabase::~ListDatabase()
     m_closing = true;
     m_thread.quit();
     m_thread.wait();
+    m_readerThread.quit();
+    m_readerThread.wait();
     delete m_writer;
+    delete m_reader;
     // At the program's end the settings may be gone already: the next start
     // finishes what waited (a move out of the preference file).
     if (!QCoreApplication::closingDown())
         runCommitted();
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_reader, false);
-        db.close();
+}
+
+void ListDatabase::handOver(Contents contents)
+{
+    m_writer->markTaken();
+    const bool again = std::exchange(m_ready, true);
+    m_contents = std::move(contents);
+    if (again) {
+        // Read only now (the file could not be read at start): what was
+        // shown stays, and what the lists did meanwhile was kept.
+        return;
     }
-    QSqlDatabase::removeDatabase(m_reader);
-}
-
-QSqlDatabase ListDatabase::reader() const { return QSqlDatabase::database(m_reader); }
-
-void ListDatabase::open()
-{
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_reader);
-        db.setDatabaseName(m_path);
-        const bool existed = QFileInfo(m_path).size() > 0;
-        const bool sound = db.open() && (!existed || quickCheck(db)) && createSchema(db);
-        if (sound || !existed)
-            return;
-        Logger::write(QStringLiteral("the list database %1 cannot be read whole: %2")
-                          .arg(m_path, db.lastError().text()),
-                      true);
-        const Salvage found = db.isOpen() ? salvage(db) : Salvage();
-        db.close();
-        const QString copy = copyFilesAside(m_path);
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            QFile::remove(m_path + suffix);
-        if (db.open() && createSchema(db))
-            restore(db, found);
-        damageFound(copy);
+    const auto waiting = std::exchange(m_whenReady, {});
+    for (const auto &[context, ready] : waiting) {
+        if (context)
+            ready();
     }
+    emit this->ready();
 }
 
-bool ListDatabase::hasList(const QString &table, const QString &account)
+void ListDatabase::whenReady(QObject *context, std::function<void()> ready)
 {
-    QSqlQuery query(reader());
-    query.prepare(QStringLiteral("SELECT 1 FROM lists WHERE name = ? AND account = ?"));
-    query.addBindValue(table);
-    query.addBindValue(accountOf(account));
-    return query.exec() && query.next();
-}
-
-QList<ListDatabase::Row> ListDatabase::rows(const QString &table, const QString &account)
-{
-    QList<Row> found;
-    QSqlQuery query(reader());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT seq, json FROM %1 WHERE account = ? ORDER BY seq DESC").arg(table));
-    query.addBindValue(accountOf(account));
-    if (!query.exec()) {
-        Logger::write(QStringLiteral("the list database cannot be read: %1").arg(placeholderError(query)), true);
-        return found;
+    if (m_ready) {
+        ready();
+        return;
     }
-    while (query.next())
-        found.append({query.value(0).toLongLong(), query.value(1).toString()});
-    return found;
+    m_whenReady.append({QPointer<QObject>(context), std::move(ready)});
 }
 
-std::pair<qint64, qint64> ListDatabase::placeBounds(const QString &table)
+bool ListDatabase::waitReady(int timeoutMs)
 {
-    QSqlQuery query(reader());
-    if (query.exec(QStringLiteral("SELECT max(seq), min(seq) FROM %1").arg(table)) && query.next())
-        return {query.value(0).toLongLong(), query.value(1).toLongLong()};
-    return {0, 0};
+    if (m_ready)
+        return true;
+    if (!m_writer->waitOpened(timeoutMs))
+        return false;
+    if (std::optional<Contents> contents = m_writer->takeOpened())
+        handOver(std::move(*contents));
+    return m_ready;
 }
 
-std::optional<QString> ListDatabase::text(const QString &name)
+bool ListDatabase::hasList(const QString &table, const QString &account) const
 {
-    QSqlQuery query(reader());
-    query.prepare(QStringLiteral("SELECT value FROM texts WHERE name = ?"));
-    query.addBindValue(name);
-    if (query.exec() && query.next())
-        return query.value(0).toString();
-    return std::nullopt;
+    return m_contents.lists.contains({table, accountOf(account)});
 }
 
-std::optional<QString> ListDatabase::movedDigest(const QString &key)
+QList<ListDatabase::Row> ListDatabase::takeRows(const QString &table, const QString &account)
 {
-    QSqlQuery query(reader());
-    query.prepare(QStringLiteral("SELECT digest FROM moved WHERE name = ?"));
-    query.addBindValue(key);
-    if (query.exec() && query.next())
-        return query.value(0).toString();
-    return std::nullopt;
+    return m_contents.rows.take({table, accountOf(account)});
+}
+
+std::pair<qint64, qint64> ListDatabase::placeBounds(const QString &table) const
+{
+    return m_contents.bounds.value(table, {0, 0});
+}
+
+std::optional<QString> ListDatabase::text(const QString &name) const
+{
+    const auto it = m_contents.texts.constFind(name);
+    return it == m_contents.texts.cend() ? std::nullopt : std::optional(*it);
+}
+
+std::optional<QString> ListDatabase::movedDigest(const QString &key) const
+{
+    const auto it = m_contents.moved.constFind(key);
+    return it == m_contents.moved.cend() ? std::nullopt : std::optional(*it);
+}
+
+qint64 ListDatabase::historyCount(const QString &account) const
+{
+    return m_contents.historyCounts.value(accountOf(account), 0);
+}
+
+void ListDatabase::readPage(const QString &account, std::optional<qint64> belowSeq, int limit, QObject *context,
+                            std::function<void(QList<Row>)> read)
+{
+    QMetaObject::invokeMethod(
+        m_reader,
+        [reader = m_reader, account, belowSeq, limit, context = QPointer<QObject>(context),
+         read = std::move(read)]() mutable { reader->readPage(account, belowSeq, limit, context, std::move(read)); },
+        Qt::QueuedConnection);
 }
 
 void ListDatabase::write(QList<Step> steps, std::function<void()> committed)
@@ -547,20 +1157,53 @@ void ListDatabase::write(QList<Step> steps, std::function<void()> committed)
     m_writer->hand({id, std::move(steps), false});
 }
 
-ListDatabase::Step ListDatabase::putRows(const QString &table, const QString &account, QList<Row> rows)
+namespace {
+// Rows bound in order, one statement each.
+ListDatabase::Step rowStatements(QString sql, QList<ListDatabase::Row> rows, QString account, bool seqLast)
 {
-    return [table, account, rows = std::move(rows)](QSqlDatabase &db) {
+    return [sql = std::move(sql), rows = std::move(rows), account = std::move(account), seqLast](QSqlDatabase &db) {
         QSqlQuery query(db);
-        query.prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (seq, account, json) VALUES (?, ?, ?)").arg(table));
-        for (const Row &row : rows) {
-            query.bindValue(0, row.seq);
-            query.bindValue(1, accountOf(account));
-            query.bindValue(2, row.json);
+        query.prepare(sql);
+        for (const ListDatabase::Row &row : rows) {
+            if (seqLast) {
+                query.bindValue(0, textOf(row.json));
+                query.bindValue(1, row.seq);
+                query.bindValue(2, accountOf(account));
+            } else {
+                query.bindValue(0, row.seq);
+                query.bindValue(1, accountOf(account));
+                query.bindValue(2, textOf(row.json));
+            }
             if (!exec(query))
                 return false;
         }
         return true;
     };
+}
+
+// One statement with its values bound in order.
+ListDatabase::Step boundStep(QString sql, QVariantList values)
+{
+    return [sql = std::move(sql), values = std::move(values)](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        query.prepare(sql);
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        return exec(query);
+    };
+}
+} // namespace
+
+ListDatabase::Step ListDatabase::insertRows(const QString &table, const QString &account, QList<Row> rows)
+{
+    return rowStatements(QStringLiteral("INSERT INTO %1 (seq, account, json) VALUES (?, ?, ?)").arg(table),
+                         std::move(rows), account, false);
+}
+
+ListDatabase::Step ListDatabase::updateRows(const QString &table, const QString &account, QList<Row> rows)
+{
+    return rowStatements(QStringLiteral("UPDATE %1 SET json = ? WHERE seq = ? AND account = ?").arg(table),
+                         std::move(rows), account, true);
 }
 
 ListDatabase::Step ListDatabase::dropRows(const QString &table, const QString &account, QList<qint64> seqs)
@@ -578,24 +1221,12 @@ ListDatabase::Step ListDatabase::dropRows(const QString &table, const QString &a
     };
 }
 
-namespace {
-// One statement with its values bound in order.
-ListDatabase::Step boundStep(QString sql, QVariantList values)
+ListDatabase::Step ListDatabase::keepFront(const QString &table, const QString &account, qint64 keep)
 {
-    return [sql = std::move(sql), values = std::move(values)](QSqlDatabase &db) {
-        QSqlQuery query(db);
-        query.prepare(sql);
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        return exec(query);
-    };
-}
-} // namespace
-
-ListDatabase::Step ListDatabase::dropRowsBelow(const QString &table, const QString &account, qint64 seq)
-{
-    return boundStep(QStringLiteral("DELETE FROM %1 WHERE account = ? AND seq < ?").arg(table),
-                     {accountOf(account), seq});
+    return boundStep(QStringLiteral("DELETE FROM %1 WHERE account = ? AND seq <= (SELECT seq FROM %1 WHERE "
+                                    "account = ? ORDER BY seq DESC LIMIT 1 OFFSET ?)")
+                         .arg(table),
+                     {accountOf(account), accountOf(account), keep});
 }
 
 ListDatabase::Step ListDatabase::clearList(const QString &table, const QString &account)
@@ -633,40 +1264,24 @@ ListDatabase::Step ListDatabase::clearAll()
     };
 }
 
-void ListDatabase::rowUnreadable(const QString &table)
+void ListDatabase::rowsUnreadable(const QString &table, const QString &account, QList<qint64> seqs)
 {
-    if (m_damageSaid)
-        return;
-    m_damageSaid = true;
-    Logger::write(QStringLiteral("a row of %1 in the list database %2 cannot be read").arg(table, m_path), true);
+    Logger::write(QStringLiteral("%1 rows of %2 in the list database %3 cannot be read").arg(seqs.size()).arg(table, m_path),
+                  true);
     // The copy is the database as it stands, made by the writer, which no
-    // change can come between.
-    const QString copy = stampedCopyName(m_path);
-    const QString path = m_path;
-    QPointer<ListDatabase> self(this);
-    const qint64 id = ++m_nextChange;
-    m_writer->hand({id,
-                    {[copy, path, self](QSqlDatabase &db) {
-                         QSqlQuery query(db);
-                         query.prepare(QStringLiteral("VACUUM INTO ?"));
-                         query.addBindValue(copy);
-                         const bool made = query.exec();
-                         if (made)
-                             boundCopies(path, AppSettings::kDamagedCopies);
-                         QMetaObject::invokeMethod(
-                             self, [self, copy, made] {
-                                 if (self)
-                                     self->damageFound(made ? copy : QString());
-                             },
-                             Qt::QueuedConnection);
-                         return made;
+    // change can come between; the rows go only once it is made.
+    m_writer->hand({++m_nextChange,
+                    {[writer = m_writer, table, account, seqs](QSqlDatabase &db) {
+                         return writer->copyAsItStands(db) && dropRows(table, account, seqs)(db);
                      }},
                     true});
 }
 
 void ListDatabase::damageFound(const QString &copy)
 {
-    m_damageSaid = true;
+    // One damage, one message.
+    if (std::exchange(m_damageSaid, true))
+        return;
     if (copy.isEmpty()) {
         Logger::write(QStringLiteral("the list database %1 was damaged: what could be read is kept, but no copy of it "
                                      "could be made")
@@ -683,6 +1298,23 @@ void ListDatabase::damageFound(const QString &copy)
     emit damaged(copy);
 }
 
+void ListDatabase::held()
+{
+    if (std::exchange(m_heldSaid, true) || m_ready)
+        return;
+    Logger::write(QStringLiteral("the list database %1 is held by another program: the stored lists show as soon as "
+                                 "it lets go")
+                      .arg(m_path),
+                  true);
+    toast(TranslationMgr::instance().text(kHeldText));
+}
+
+void ListDatabase::dropped(QList<qint64> changes)
+{
+    for (const qint64 id : changes)
+        m_onCommitted.remove(id);
+}
+
 QString ListDatabase::damagedCopyPattern(const QString &path)
 {
     return QFileInfo(path).fileName() + QStringLiteral(".damaged-*");
@@ -693,17 +1325,21 @@ bool ListDatabase::waitWritten() { return m_writer->waitWritten(); }
 void ListDatabase::closeConnections()
 {
     QMetaObject::invokeMethod(m_writer, [writer = m_writer] { writer->closeConnection(); }, Qt::BlockingQueuedConnection);
-    QSqlDatabase::database(m_reader, false).close();
+    QMetaObject::invokeMethod(m_reader, [reader = m_reader] { reader->closeConnection(); }, Qt::BlockingQueuedConnection);
 }
 
 void ListDatabase::holdWriterInTransaction(std::function<void()> hold) { m_writer->setHold(std::move(hold)); }
 
 void ListDatabase::checkpoint()
 {
-    // With the writer idle, the reader's connection can write the WAL back.
+    // With the writer idle, a step of its own writes the WAL back.
+    m_writer->hand({++m_nextChange,
+                    {[](QSqlDatabase &db) {
+                        run(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                        return true;
+                    }},
+                    true});
     waitWritten();
-    QSqlDatabase db = reader();
-    run(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 void ListDatabase::runCommitted()
@@ -731,13 +1367,7 @@ void ListDatabase::written(bool ok, int sqliteError, const QString &why)
     }
     if (std::exchange(m_failing, true))
         return;
-    AppSettings::WriteFailure failure = AppSettings::WriteFailure::Other;
-    const QFileInfo folder(QFileInfo(m_path).absolutePath());
-    if (sqliteError == kSqliteFull)
-        failure = AppSettings::WriteFailure::DiskFull;
-    else if (sqliteError == kSqliteReadOnly || sqliteError == kSqlitePerm || sqliteError == kSqliteCantOpen
-             || !folder.isWritable())
-        failure = AppSettings::WriteFailure::ReadOnly;
+    const AppSettings::WriteFailure failure = failureOf(sqliteError, m_path);
     const char *text = AppSettings::failureText(failure);
     Logger::write(QStringLiteral("%1 (%2: %3); they are kept in memory and saved as soon as the database can be "
                                  "written")

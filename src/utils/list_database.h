@@ -4,34 +4,52 @@
 
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QSqlDatabase;
 
 // The database of the stored lists (local_storage): an SQLite file next to
 // the preference file, in WAL mode.
 //
-// One writer connection lives on a thread of its own and writes each change
-// in one transaction; the user-interface thread reads through a connection
-// of its own, which a write under way never blocks, and never waits for the
-// writer.  A write that fails (a full disk, a read-only folder) is said once
-// per spell and tried again every few seconds and at the next change; the
-// changes wait, in order, until they are written.  The end of the program
-// writes what is still waiting.
+// The user-interface thread never opens, checks or reads it.  The writer's
+// thread opens it, reads what a start needs (every list but the API
+// history, whose rows stay in the file) and hands that over; until then the
+// database is not ready, and whenReady() holds what needs the lists.  The
+// API history is read a page at a time by a reader connection of its own,
+// on a third thread.
 //
-// A database that cannot be opened, or fails its quick check, is copied
-// aside with the time in its name (the newest AppSettings::kDamagedCopies
-// copies are kept), the rows that can still be read are put in a new one,
-// and the damage is said once.  A row that cannot be read counts as damage
-// too: the database is copied aside as it stands, the row is dropped and
-// the damage is said once.
+// The writer writes each change in one transaction (a savepoint of its own
+// inside a transaction that takes every change waiting).  A change that
+// fails for a reason of its own (a constraint, a value of the wrong kind) is
+// dropped with one console line and the others are written.  A store that
+// cannot be written (busy, read-only, full, cannot be opened for writing)
+// is no damage: what it holds is read anyway (a read-only connection, or an
+// immutable one when the folder cannot be written), the changes wait in
+// memory, in order, the failure is said once per spell, and they are
+// written as soon as the store can be written again (tried every few
+// seconds and at the next change).  The end of the program writes what is
+// still waiting.
+//
+// Only a database that opened and reports corruption (SQLITE_CORRUPT,
+// SQLITE_NOTADB, a failed quick check) is damaged.  The full check runs
+// after an unclean end only (a WAL left behind), on the reader's thread,
+// once the lists were handed over.  A damaged database is copied aside byte
+// for byte with the time in its name (the newest AppSettings::kDamagedCopies
+// copies are kept); only then is it replaced by one holding the rows that
+// could still be read.  When no copy can be made the files stay as they
+// are, the program runs from what could be read, and the copy is tried
+// again with the writes.  A row that cannot be read counts as damage too:
+// the database is copied aside as it stands, and only then is the row
+// dropped.  Damage is said once per opening.
 class ListDatabase : public QObject
 {
     Q_OBJECT
@@ -46,9 +64,27 @@ public:
         qint64 seq = 0;
         QString json;
     };
+    // The place of a list: its table and its account ("" for the lists
+    // shared by every account).
+    using ListKey = std::pair<QString, QString>;
+    // What a start reads of the database.
+    struct Contents
+    {
+        // The rows of each list but the API history, front first.
+        QHash<ListKey, QList<Row>> rows;
+        // The lists that are stored (an empty one counts).
+        QSet<ListKey> lists;
+        QHash<QString, QString> texts;
+        QHash<QString, QString> moved;
+        // The highest and lowest place of each table's rows (0 when none).
+        QHash<QString, std::pair<qint64, qint64>> bounds;
+        // The rows of each list of the API history.
+        QHash<QString, qint64> historyCounts;
+    };
     // The list tables: every row has an account ("" for the lists shared by
     // every account), a place and a JSON text.
     static const QStringList &listTables();
+    static constexpr auto kHistoryTable = "api_history";
 
     // The database of this program's settings folder, opened on first use.
     static ListDatabase &instance();
@@ -62,31 +98,54 @@ public:
     // Tells this opening from the ones before it.
     quint64 opening() const { return m_opening; }
 
-    // --- reading, on the user-interface thread ---
-    // Whether the list is stored (an empty one counts), and its rows in list
-    // order (front first).
-    bool hasList(const QString &table, const QString &account);
-    QList<Row> rows(const QString &table, const QString &account);
+    // --- the lists as the start read them, on the user-interface thread ---
+    // Whether they were handed over.
+    bool isReady() const { return m_ready; }
+    // Runs `ready` once they are (at once when they are now), in the order
+    // asked; dropped with `context`.
+    void whenReady(QObject *context, std::function<void()> ready);
+    // Blocks until they are handed over (tests, benchmarks); false when
+    // they were not within `timeoutMs`.
+    bool waitReady(int timeoutMs = 30000);
+    // Whether the list is stored (an empty one counts).
+    bool hasList(const QString &table, const QString &account) const;
+    // A list's rows in list order (front first), taken: the caller holds
+    // them from now on.
+    QList<Row> takeRows(const QString &table, const QString &account);
     // The highest and lowest place of a table's rows; 0 when it has none.
-    std::pair<qint64, qint64> placeBounds(const QString &table);
+    std::pair<qint64, qint64> placeBounds(const QString &table) const;
     // A text of the small table of whole texts; none when unset.
-    std::optional<QString> text(const QString &name);
+    std::optional<QString> text(const QString &name) const;
     // The digest under which a preference key's text was moved in; none
     // when it was not.
-    std::optional<QString> movedDigest(const QString &key);
+    std::optional<QString> movedDigest(const QString &key) const;
+    // How many rows a list of the API history held when it was read.
+    qint64 historyCount(const QString &account) const;
+
+    // --- the API history, a page at a time ---
+    // Reads up to `limit` rows of a history list below `belowSeq` (all when
+    // none), front first, on the reader's thread; `read` runs on this
+    // thread with them (empty when none could be read).
+    void readPage(const QString &account, std::optional<qint64> belowSeq, int limit, QObject *context,
+                  std::function<void(QList<Row>)> read);
+    // Statements the reader ran since it opened (tests).
+    quint64 readerStatements() const { return m_readerStatements.load(); }
 
     // --- writing ---
     // Hands the steps of one change to the writer: one transaction.
     // `committed` runs on this thread after it was written.
     void write(QList<Step> steps, std::function<void()> committed = {});
-    // A row that could not be read: the damage is said (once) and the
-    // database copied aside as it stands.
-    void rowUnreadable(const QString &table);
+    // Rows that could not be read: the damage is said (once), the database
+    // copied aside as it stands and then the rows dropped.
+    void rowsUnreadable(const QString &table, const QString &account, QList<qint64> seqs);
 
-    // Steps.
-    static Step putRows(const QString &table, const QString &account, QList<Row> rows);
+    // Steps.  New rows are inserted (a place that is taken is an error of
+    // the change, never a replace); changed rows are updated where they are.
+    static Step insertRows(const QString &table, const QString &account, QList<Row> rows);
+    static Step updateRows(const QString &table, const QString &account, QList<Row> rows);
     static Step dropRows(const QString &table, const QString &account, QList<qint64> seqs);
-    static Step dropRowsBelow(const QString &table, const QString &account, qint64 seq);
+    // Keeps the `keep` rows nearest the front of a list.
+    static Step keepFront(const QString &table, const QString &account, qint64 keep);
     static Step clearList(const QString &table, const QString &account);
     static Step markList(const QString &table, const QString &account);
     static Step putText(const QString &name, const QString &text);
@@ -97,7 +156,7 @@ public:
     // writer fails (tests, benchmarks, the end of the program); true when
     // written.
     bool waitWritten();
-    // Closes both connections, leaving no file of the database open (tests:
+    // Closes every connection, leaving no file of the database open (tests:
     // a file system is made read-only only then); each opens again at its
     // next use.
     void closeConnections();
@@ -118,35 +177,55 @@ public:
         "The list database was damaged: what could be read is kept, and the damaged database was copied to %1";
     static constexpr auto kDamagedNoCopyText =
         "The list database was damaged: what could be read is kept, but no copy of it could be made";
+    // Another program keeps the database from being read.
+    static constexpr auto kHeldText =
+        "Another program is using the list database: the stored lists show as soon as it lets go";
     // The name pattern of the damaged copies.
     static QString damagedCopyPattern(const QString &path);
+    // How long a busy database is waited for at each try, and how long it
+    // may stay busy before the program says so.
+    static constexpr int kBusyTimeoutMs = 250;
+    static constexpr int kBusyRetryMs = 500;
+    static constexpr int kBusySayMs = 5000;
 
 signals:
+    void ready();
     void writeFailed(AppSettings::WriteFailure failure);
     void writeRestored();
     void damaged(const QString &copy);
+    // A history list lost rows to its bound or was replaced: pages read
+    // before no longer hold (the reader's next page is read anew).
+    void historyReplaced(const QString &account);
 
 private:
     explicit ListDatabase(const QString &path, QObject *parent);
     ~ListDatabase() override;
 
-    QSqlDatabase reader() const;
-    void open();
+    void handOver(Contents contents);
     void damageFound(const QString &copy);
     void written(bool ok, int sqliteError, const QString &why);
+    void held();
+    void dropped(QList<qint64> changes);
     // Runs what waits for the changes written so far.
     void runCommitted();
     void toast(const QString &text);
 
     class Writer;
+    class Reader;
     QString m_path;
     quint64 m_opening = 0;
-    QString m_reader;
     QThread m_thread;
+    QThread m_readerThread;
     Writer *m_writer = nullptr;
+    Reader *m_reader = nullptr;
     std::atomic<quint64> m_committed{0};
     std::atomic<qint64> m_lastCommitted{-1};
+    std::atomic<quint64> m_readerStatements{0};
+    bool m_ready = false;
+    Contents m_contents;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_whenReady;
     bool m_failing = false;
+    bool m_heldSaid = false;
     bool m_damageSaid = false;
     bool m_closing = false;
     QHash<qint64, std::function<void()>> m_onCommitted;

@@ -179,16 +179,38 @@ struct PutModel
     M model;
 };
 
+// New rows are inserted, rows that changed in place updated: a new row
+// never takes the place of a stored one.
+enum class Put { Insert, Update };
+
 template <typename M>
-ListDatabase::Step putModels(const QString &table, const QString &account, QList<PutModel<M>> models)
+ListDatabase::Step putModels(const QString &table, const QString &account, QList<PutModel<M>> models, Put put)
 {
-    return [table, account, models = std::move(models)](QSqlDatabase &db) {
+    return [table, account, models = std::move(models), put](QSqlDatabase &db) {
         QList<ListDatabase::Row> rows;
         rows.reserve(models.size());
-        for (const PutModel<M> &put : models)
-            rows.append({put.seq, json_fields::dump(put.model.toJson())});
-        return ListDatabase::putRows(table, account, std::move(rows))(db);
+        for (const PutModel<M> &model : models)
+            rows.append({model.seq, json_fields::dump(model.model.toJson())});
+        return put == Put::Insert ? ListDatabase::insertRows(table, account, std::move(rows))(db)
+                                  : ListDatabase::updateRows(table, account, std::move(rows))(db);
     };
+}
+
+// The rows a change puts: the new ones and the ones changed in place.
+template <typename M>
+struct PutRows
+{
+    QList<PutModel<M>> inserted;
+    QList<PutModel<M>> updated;
+};
+
+template <typename M>
+void appendPuts(QList<ListDatabase::Step> &steps, const QString &table, const QString &account, PutRows<M> rows)
+{
+    if (!rows.updated.isEmpty())
+        steps.append(putModels(table, account, std::move(rows.updated), Put::Update));
+    if (!rows.inserted.isEmpty())
+        steps.append(putModels(table, account, std::move(rows.inserted), Put::Insert));
 }
 
 // A whole text of the database (a location table), held in memory.
@@ -225,6 +247,11 @@ struct State
     QList<ListDatabase::Step> steps;
     QList<std::function<void()>> committed;
     QHash<QString, std::function<void()>> dirty;
+    // The API history, whose rows stay in the database: whether it is
+    // stored and how many rows it has.
+    bool historyKnown = false;
+    bool historyPresent = false;
+    qint64 historyCount = 0;
 };
 
 State &state()
@@ -273,12 +300,43 @@ ListDatabase &database()
         s.scanned = false;
         s.places.clear();
         s.moving.clear();
+        s.historyKnown = false;
     }
-    if (!s.scanned) {
+    if (!s.scanned && db.isReady()) {
         s.scanned = true;
         moveFileLists();
     }
     return db;
+}
+
+// Whether the lists were read.  When they were not, `later` (a change)
+// runs once they are, in the order asked, and the caller does nothing now:
+// nothing is written over the stored lists from a list not read yet.
+bool notReady(std::function<void()> later = {})
+{
+    ListDatabase &db = database();
+    if (db.isReady())
+        return false;
+    if (later)
+        db.whenReady(&db, std::move(later));
+    return true;
+}
+
+void moveHistoryFromFile(const QString &name);
+
+// The API history's count, as the database read it and as changed since.
+// A history the preference file still holds moves in first.
+State &historyState()
+{
+    moveHistoryFromFile(key(kApiHistoryList));
+    State &s = state();
+    if (!s.historyKnown) {
+        ListDatabase &db = database();
+        s.historyKnown = true;
+        s.historyPresent = !s.empty && db.hasList(QString::fromLatin1(ListDatabase::kHistoryTable), QString());
+        s.historyCount = s.empty ? 0 : db.historyCount(QString());
+    }
+    return s;
 }
 
 Places &placesOf(const QString &table)
@@ -406,7 +464,7 @@ HeldList<M> &held(const QString &name)
         return entry;
     entry.present = db.hasList(place->table, place->account);
     QList<qint64> unreadable;
-    const QList<ListDatabase::Row> rows = db.rows(place->table, place->account);
+    const QList<ListDatabase::Row> rows = db.takeRows(place->table, place->account);
     for (const ListDatabase::Row &row : rows) {
         const std::optional<Json> json = json_fields::parse(row.json);
         std::optional<M> model = json ? M::fromJson(*json) : std::nullopt;
@@ -417,11 +475,8 @@ HeldList<M> &held(const QString &name)
         entry.items.push_back(std::move(*model));
         entry.seqs.push_back(row.seq);
     }
-    if (!unreadable.isEmpty()) {
-        db.rowUnreadable(place->table);
-        state().steps.append(ListDatabase::dropRows(place->table, place->account, unreadable));
-        changed();
-    }
+    if (!unreadable.isEmpty())
+        db.rowsUnreadable(place->table, place->account, unreadable);
     return entry;
 }
 
@@ -437,8 +492,7 @@ std::optional<QList<M>> storedList(const QString &name)
 // that stayed keep their rows.  Gives the places of `after`.
 template <typename M>
 std::deque<qint64> rowChanges(const std::deque<M> &before, const std::deque<qint64> &beforeSeqs,
-                              const std::deque<M> &after, Places &places, QList<PutModel<M>> &put,
-                              QList<qint64> &dropped)
+                              const std::deque<M> &after, Places &places, PutRows<M> &put, QList<qint64> &dropped)
 {
     std::deque<qint64> seqs(after.size());
     const qsizetype count = qsizetype(after.size());
@@ -453,12 +507,12 @@ std::deque<qint64> rowChanges(const std::deque<M> &before, const std::deque<qint
         if (shift < 0)
             shift = 0;
     }
-    const auto putAt = [&](qsizetype i, qint64 seq) {
+    const auto putAt = [&](qsizetype i, qint64 seq, Put kind) {
         seqs[i] = seq;
-        put.append({seq, after[i]});
+        (kind == Put::Insert ? put.inserted : put.updated).append({seq, after[i]});
     };
     for (qsizetype i = shift - 1; i >= 0; --i)
-        putAt(i, places.front++);
+        putAt(i, places.front++, Put::Insert);
     qsizetype i = shift;
     qsizetype j = 0;
     while (i < count && j < stored) {
@@ -467,13 +521,13 @@ std::deque<qint64> rowChanges(const std::deque<M> &before, const std::deque<qint
         } else if (j + 1 < stored && sameAsStored(after[i], before[j + 1])) {
             dropped.append(beforeSeqs[j++]);
         } else {
-            putAt(i++, beforeSeqs[j++]);
+            putAt(i++, beforeSeqs[j++], Put::Update);
         }
     }
     while (j < stored)
         dropped.append(beforeSeqs[j++]);
     while (i < count)
-        putAt(i++, places.end--);
+        putAt(i++, places.end--, Put::Insert);
     return seqs;
 }
 
@@ -487,7 +541,7 @@ void flushList(const QString &name)
     entry.dirty = false;
     State &s = state();
     Places &places = placesOf(place->table);
-    QList<PutModel<M>> put;
+    PutRows<M> put;
     QList<qint64> dropped;
     if (entry.replace) {
         entry.replace = false;
@@ -502,8 +556,7 @@ void flushList(const QString &name)
         s.steps.append(ListDatabase::markList(place->table, place->account));
     if (!dropped.isEmpty())
         s.steps.append(ListDatabase::dropRows(place->table, place->account, std::move(dropped)));
-    if (!put.isEmpty())
-        s.steps.append(putModels(place->table, place->account, std::move(put)));
+    appendPuts(s.steps, place->table, place->account, std::move(put));
 }
 
 void flush()
@@ -576,6 +629,22 @@ void storeText(const QString &name, const QString &text)
     changed();
 }
 
+// The API history of an earlier version's preference file: its rows go
+// into the database, and nothing of it is held.
+void moveHistoryFromFile(const QString &name)
+{
+    const std::optional<QString> text = textToMove(name);
+    if (!text)
+        return;
+    const std::optional<Json> array = json_fields::parse(*text);
+    if (!array || !array->is_array()) {
+        state().moving.remove(name);
+        config::dropUnreadable(name);
+        return;
+    }
+    updateApiHistoryList(json_fields::readList<TodayListModel>(*array));
+}
+
 // Every list and table the preference file still holds moves in one change.
 void moveFileLists()
 {
@@ -585,7 +654,10 @@ void moveFileLists()
     ++s.batchDepth;
     for (const QString &name : keys) {
         const std::optional<ListPlace> place = placeOf(name);
-        if (place && place->table == QLatin1String("port_forward")) {
+        if (name == QLatin1String(kApiHistoryList)) {
+            moveHistoryFromFile(name);
+            any = true;
+        } else if (place && place->table == QLatin1String("port_forward")) {
             held<PortForwardModel>(name);
             any = true;
         } else if (place) {
@@ -723,7 +795,7 @@ void takeIntoApiToday(const QList<TodayListModel> &entries, const QList<std::opt
     std::deque<TodayListModel> &items = held.items;
     std::deque<qint64> &seqs = held.seqs;
     QList<qint64> dropped;
-    QList<PutModel<TodayListModel>> put;
+    PutRows<TodayListModel> put;
 
     qsizetype kept = 0;
     for (qsizetype i = 0; i < qsizetype(items.size()); ++i) {
@@ -747,7 +819,7 @@ void takeIntoApiToday(const QList<TodayListModel> &entries, const QList<std::opt
     const std::set<std::optional<int>> taken(ports.cbegin(), ports.cend());
     for (qsizetype i = 0; i < qsizetype(items.size()); ++i) {
         if (taken.count(items[i].port) && loseBinding(items[i]) && tracked)
-            put.append({seqs[i], items[i]});
+            put.updated.append({seqs[i], items[i]});
     }
 
     // An entry of the report whose port a later one takes is no longer bound.
@@ -764,7 +836,7 @@ void takeIntoApiToday(const QList<TodayListModel> &entries, const QList<std::opt
         if (tracked) {
             const qint64 seq = places->front++;
             seqs.push_front(seq);
-            put.append({seq, entry});
+            put.inserted.append({seq, entry});
         }
         items.push_front(std::move(entry));
     }
@@ -782,8 +854,7 @@ void takeIntoApiToday(const QList<TodayListModel> &entries, const QList<std::opt
         if (!wasPresent)
             s.steps.append(ListDatabase::markList(place->table, place->account));
         // A row changed and then cut by the bound is put, then dropped.
-        if (!put.isEmpty())
-            s.steps.append(putModels(place->table, place->account, std::move(put)));
+        appendPuts(s.steps, place->table, place->account, std::move(put));
         if (!dropped.isEmpty())
             s.steps.append(ListDatabase::dropRows(place->table, place->account, std::move(dropped)));
     }
@@ -802,14 +873,31 @@ detail::WriteBatch::~WriteBatch()
         flush();
 }
 
+bool isReady() { return database().isReady(); }
+
+void whenReady(QObject *context, std::function<void()> ready)
+{
+    database().whenReady(context, std::move(ready));
+}
+
+bool waitReady()
+{
+    if (!ListDatabase::instance().waitReady())
+        return false;
+    database();
+    return true;
+}
+
 bool writeListsNow()
 {
+    waitReady();
     flush();
     return ListDatabase::instance().waitWritten();
 }
 
 void clearStoredLists()
 {
+    waitReady();
     ++g_clears;
     ListDatabase &db = database();
     State &s = state();
@@ -822,7 +910,11 @@ void clearStoredLists()
     heldLists<PortForwardModel>().clear();
     heldLists<TodayListModel>().clear();
     heldTexts().clear();
+    s.historyKnown = true;
+    s.historyPresent = false;
+    s.historyCount = 0;
     db.write({ListDatabase::clearAll()});
+    emit db.historyReplaced(QString());
 }
 
 bool closeConnections()
@@ -847,6 +939,8 @@ void closeDatabase()
 
 QList<PortForwardModel> getPortForwardList()
 {
+    if (notReady())
+        return {};
     if (std::optional<QList<PortForwardModel>> table = storedPortTable())
         return std::move(*table);
     return storePortTable(defaultTable());
@@ -856,6 +950,8 @@ QList<PortForwardModel> updatePortForwardList(int type, const QString &port, con
                                               const std::optional<QString> &city,
                                               const std::optional<QString> &country, const BoundModels &models)
 {
+    if (notReady([=] { updatePortForwardList(type, port, bindIP, city, country, models); }))
+        return {};
     const auto bind = [&](PortForwardModel &entry) {
         entry.type = type;
         entry.bindIP = bindIP;
@@ -887,6 +983,8 @@ QList<PortForwardModel> updatePortForwardList(int type, const QString &port, con
 
 QList<PortForwardModel> updateSetPort()
 {
+    if (notReady([] { updateSetPort(); }))
+        return {};
     std::optional<QList<PortForwardModel>> table = storedPortTable();
     if (!table)
         return storePortTable(defaultTable());
@@ -902,6 +1000,8 @@ QList<PortForwardModel> updateSetPort()
 
 QList<PortForwardModel> updateBeginPortAndEndPort(int first, int last)
 {
+    if (notReady([=] { updateBeginPortAndEndPort(first, last); }))
+        return {};
     QList<PortForwardModel> bound;
     if (const std::optional<QList<PortForwardModel>> table = storedPortTable()) {
         for (const PortForwardModel &entry : *table) {
@@ -926,6 +1026,8 @@ QList<PortForwardModel> updateBeginPortAndEndPort(int first, int last)
 
 QList<PortForwardModel> freePortForwardList()
 {
+    if (notReady([] { freePortForwardList(); }))
+        return {};
     QList<PortForwardModel> table = storedOrDefaultTable();
     for (PortForwardModel &entry : table)
         entry.unbind();
@@ -934,6 +1036,8 @@ QList<PortForwardModel> freePortForwardList()
 
 QList<PortForwardModel> freePortForward(const QString &port)
 {
+    if (notReady([=] { freePortForward(port); }))
+        return {};
     QList<PortForwardModel> table = storedOrDefaultTable();
     for (PortForwardModel &entry : table) {
         if (entry.port == port)
@@ -944,6 +1048,8 @@ QList<PortForwardModel> freePortForward(const QString &port)
 
 QList<PortForwardModel> freeBindIP(const QString &bindIP)
 {
+    if (notReady([=] { freeBindIP(bindIP); }))
+        return {};
     QList<PortForwardModel> table = storedOrDefaultTable();
     for (PortForwardModel &entry : table) {
         if (!bindIP.isEmpty() && entry.bindIP == bindIP)
@@ -954,6 +1060,8 @@ QList<PortForwardModel> freeBindIP(const QString &bindIP)
 
 std::optional<QList<PortForwardModel>> addMissingPorts(const QStringList &ports)
 {
+    if (notReady([=] { addMissingPorts(ports); }))
+        return std::nullopt;
     std::optional<QList<PortForwardModel>> table = storedPortTable();
     if (!table)
         return std::nullopt;
@@ -971,10 +1079,17 @@ std::optional<QList<PortForwardModel>> addMissingPorts(const QStringList &ports)
     return grew ? storePortTable(*table) : *table;
 }
 
-std::optional<QList<TodayListModel>> getTodayList(qint64 now) { return youngEntries(todayKey(), now); }
+std::optional<QList<TodayListModel>> getTodayList(qint64 now)
+{
+    if (notReady())
+        return std::nullopt;
+    return youngEntries(todayKey(), now);
+}
 
 void addTodayList(const TodayListModel &entry, qint64 now)
 {
+    if (notReady([=] { addTodayList(entry, now); }))
+        return;
     const QString name = todayKey();
     QList<TodayListModel> list = storedEntries(name);
     public_methods::removeMoreThan24(list, now);
@@ -982,17 +1097,31 @@ void addTodayList(const TodayListModel &entry, qint64 now)
     storeList(name, list);
 }
 
-void updateTodayList(const QList<TodayListModel> &list) { storeList(todayKey(), list); }
+void updateTodayList(const QList<TodayListModel> &list)
+{
+    if (notReady([=] { updateTodayList(list); }))
+        return;
+    storeList(todayKey(), list);
+}
 
-std::optional<QList<TodayListModel>> getAPITodayList(qint64 now) { return youngEntries(apiTodayKey(), now); }
+std::optional<QList<TodayListModel>> getAPITodayList(qint64 now)
+{
+    if (notReady())
+        return std::nullopt;
+    return youngEntries(apiTodayKey(), now);
+}
 
 void addAPITodayList(const TodayListModel &entry, std::optional<int> port, qint64 now)
 {
+    if (notReady([=] { addAPITodayList(entry, port, now); }))
+        return;
     takeIntoApiToday({entry}, {port}, now);
 }
 
 void addAPITodayList(const QList<TodayListModel> &entries, qint64 now)
 {
+    if (notReady([=] { addAPITodayList(entries, now); }))
+        return;
     QList<std::optional<int>> ports;
     ports.reserve(entries.size());
     for (const TodayListModel &entry : entries)
@@ -1000,10 +1129,17 @@ void addAPITodayList(const QList<TodayListModel> &entries, qint64 now)
     takeIntoApiToday(entries, ports, now);
 }
 
-void updateAPITodayList(const QList<TodayListModel> &list) { storeApiTodayList(apiTodayKey(), list); }
+void updateAPITodayList(const QList<TodayListModel> &list)
+{
+    if (notReady([=] { updateAPITodayList(list); }))
+        return;
+    storeApiTodayList(apiTodayKey(), list);
+}
 
 void unbindAPITodayList(const QString &account, const std::optional<QString> &port)
 {
+    if (notReady([=] { unbindAPITodayList(account, port); }))
+        return;
     const QString name = apiTodayKey(account);
     std::optional<QList<TodayListModel>> list = youngEntries(name, nowSeconds());
     if (!list)
@@ -1021,64 +1157,90 @@ void unbindAPITodayList(const QString &account, const std::optional<QString> &po
 
 void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now)
 {
+    if (notReady([list, now]() mutable { removeAPIMoreThan24(list, now); })) {
+        public_methods::removeMoreThan24(list, now);
+        return;
+    }
     public_methods::removeMoreThan24(list, now);
     storeApiTodayList(apiTodayKey(), list);
 }
 
-std::optional<QList<TodayListModel>> getApiHistoryList()
+qint64 apiHistoryCount()
 {
-    const HeldList<TodayListModel> &entry = held<TodayListModel>(key(kApiHistoryList));
-    if (!entry.present)
-        return std::nullopt;
-    return listForm(entry.items);
+    if (notReady())
+        return 0;
+    return historyState().historyCount;
 }
 
-void addApiHistoryList(const QList<TodayListModel> &list)
+bool hasApiHistoryList()
 {
-    const QString name = key(kApiHistoryList);
-    HeldList<TodayListModel> &entry = held<TodayListModel>(name);
+    if (notReady())
+        return false;
+    return historyState().historyPresent;
+}
+
+QList<qint64> addApiHistoryList(const QList<TodayListModel> &list)
+{
+    if (notReady([list] { addApiHistoryList(list); }))
+        return {};
     if (list.isEmpty())
-        return;
-    if (entry.dirty) {
-        // A change of the whole list is being gathered: this one joins it.
-        for (const TodayListModel &added : storedForm(list))
-            entry.items.push_front(added);
-        entry.present = true;
-        if (qsizetype(entry.items.size()) > kApiHistoryLimit)
-            entry.items.resize(kApiHistoryLimit);
-        changed();
-        return;
-    }
-    // Only the new rows are written, and the oldest past the bound dropped.
-    const ListPlace place = *placeOf(name);
-    Places &places = placesOf(place.table);
+        return {};
+    // Only the new rows are written, and the oldest past the bound dropped
+    // there: the history is never read whole.
+    State &s = historyState();
+    const QString table = QString::fromLatin1(ListDatabase::kHistoryTable);
+    Places &places = placesOf(table);
     QList<PutModel<TodayListModel>> rows;
+    QList<qint64> seqs;
     rows.reserve(list.size());
     for (const TodayListModel &added : storedForm(list)) {
         const qint64 seq = places.front++;
         rows.append({seq, added});
-        entry.items.push_front(added);
-        entry.seqs.push_front(seq);
+        seqs.prepend(seq);
     }
-    State &s = state();
-    if (!std::exchange(entry.present, true))
-        s.steps.append(ListDatabase::markList(place.table, place.account));
-    if (qsizetype(entry.items.size()) > kApiHistoryLimit) {
-        entry.items.resize(kApiHistoryLimit);
-        entry.seqs.resize(kApiHistoryLimit);
-        s.steps.append(ListDatabase::dropRowsBelow(place.table, place.account, entry.seqs.back()));
+    if (!std::exchange(s.historyPresent, true))
+        s.steps.append(ListDatabase::markList(table, QString()));
+    s.steps.append(putModels(table, QString(), std::move(rows), Put::Insert));
+    s.historyCount += list.size();
+    if (s.historyCount > kApiHistoryLimit) {
+        s.historyCount = kApiHistoryLimit;
+        s.steps.append(ListDatabase::keepFront(table, QString(), kApiHistoryLimit));
     }
-    s.steps.append(putModels(place.table, place.account, std::move(rows)));
     changed();
+    return seqs;
 }
 
 void updateApiHistoryList(const QList<TodayListModel> &list)
 {
-    storeList(key(kApiHistoryList), list, kApiHistoryLimit);
+    if (notReady([list] { updateApiHistoryList(list); }))
+        return;
+    State &s = historyState();
+    const QString table = QString::fromLatin1(ListDatabase::kHistoryTable);
+    Places &places = placesOf(table);
+    QList<TodayListModel> stored = storedForm(list);
+    if (stored.size() > kApiHistoryLimit)
+        stored.resize(kApiHistoryLimit);
+    // The list's first entry stands highest.
+    QList<PutModel<TodayListModel>> rows;
+    rows.reserve(stored.size());
+    places.front += stored.size();
+    qint64 seq = places.front;
+    for (TodayListModel &entry : stored)
+        rows.append({--seq, std::move(entry)});
+    s.steps.append(ListDatabase::clearList(table, QString()));
+    if (!std::exchange(s.historyPresent, true))
+        s.steps.append(ListDatabase::markList(table, QString()));
+    if (!rows.isEmpty())
+        s.steps.append(putModels(table, QString(), std::move(rows), Put::Insert));
+    s.historyCount = stored.size();
+    changed();
+    emit database().historyReplaced(QString());
 }
 
 std::optional<QList<CountryModel>> getAreaJsonList()
 {
+    if (notReady())
+        return std::nullopt;
     HeldText &entry = heldText(key(kAreaJson));
     if (!entry.text)
         return std::nullopt;
@@ -1091,13 +1253,33 @@ std::optional<QList<CountryModel>> getAreaJsonList()
     return entry.countries;
 }
 
-void saveAreaJson(const Json &countries) { storeText(key(kAreaJson), json_fields::dump(countries)); }
+void saveAreaJson(const Json &countries)
+{
+    if (notReady([countries] { saveAreaJson(countries); }))
+        return;
+    storeText(key(kAreaJson), json_fields::dump(countries));
+}
 
-std::optional<CountryTable<IspModel>> getIspJsonMap() { return storedCountryTable<IspModel>(key(kIspJson)); }
+std::optional<CountryTable<IspModel>> getIspJsonMap()
+{
+    if (notReady())
+        return std::nullopt;
+    return storedCountryTable<IspModel>(key(kIspJson));
+}
 
-void saveIspJson(const Json &ispMap) { storeText(key(kIspJson), json_fields::dump(ispMap)); }
+void saveIspJson(const Json &ispMap)
+{
+    if (notReady([ispMap] { saveIspJson(ispMap); }))
+        return;
+    storeText(key(kIspJson), json_fields::dump(ispMap));
+}
 
-std::optional<CountryTable<PostalModel>> getPostalJsonMap() { return storedCountryTable<PostalModel>(key(kPostalJson)); }
+std::optional<CountryTable<PostalModel>> getPostalJsonMap()
+{
+    if (notReady())
+        return std::nullopt;
+    return storedCountryTable<PostalModel>(key(kPostalJson));
+}
 
 void LocaAddDefualDM(int mode) { config::storeValue(key(kDefualDM), mode); }
 

@@ -7,9 +7,11 @@
 #include "pages/home/model/today_list_model.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -19,10 +21,15 @@
 // in the list database next to the preference file (ListDatabase); and the
 // default billing mode, in the preference file.
 //
-// Each list is read from the database once and then held in memory: the
-// readers answer from memory, and each change is applied there at once, on
-// the user-interface thread, so operations apply in the order they are
-// called.  The change is handed to the database's writer, which writes only
+// The database's writer reads the lists when the program starts, off the
+// user-interface thread; until it has handed them over they are not ready:
+// the readers give what an empty store gives, and every change waits and
+// runs when they are, in the order it was asked (whenReady runs what needs
+// the lists then).  Each list is then held in memory: the readers answer
+// from memory, and each change is applied there at once, on the
+// user-interface thread, so operations apply in the order they are called.
+// The API history alone is not held: its rows are written as they come and
+// read a page at a time (HistoryListModel).  The change is handed to the database's writer, which writes only
 // the rows it changed (a report adds its rows, a freed port changes one row)
 // in one transaction on a thread of its own; nothing waits for it, and a
 // change that leaves a list as it was writes nothing.
@@ -87,6 +94,14 @@ void inOneWrite(Step &&step)
     std::forward<Step>(step)();
 }
 
+// Whether the stored lists were read.
+bool isReady();
+// Runs `ready` once they are (at once when they are now); dropped with
+// `context`.
+void whenReady(QObject *context, std::function<void()> ready);
+// Blocks until they are read (tests, benchmarks); false when they were not
+// within the database's wait.
+bool waitReady();
 // Hands every change to the database and waits until it is written (tests,
 // benchmarks); false when the write failed.
 bool writeListsNow();
@@ -175,12 +190,15 @@ void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now = nowSeconds())
 
 // The API history, the same for every account, newest first and at most
 // kApiHistoryLimit entries (each record's texts are bounded where the
-// report is read): the oldest go when more come.
+// report is read): the oldest go when more come.  Its rows stay in the
+// database; HistoryListModel reads them a page at a time.
 inline constexpr int kApiHistoryLimit = 200'000;
-// None when nothing is stored.
-std::optional<QList<TodayListModel>> getApiHistoryList();
+// Whether it is stored, and how many entries it holds.
+bool hasApiHistoryList();
+qint64 apiHistoryCount();
 // Puts each entry first, in list order: [A, B] onto [X] gives [B, A, X].
-void addApiHistoryList(const QList<TodayListModel> &list);
+// Gives the places of the entries as they now stand, front first.
+QList<qint64> addApiHistoryList(const QList<TodayListModel> &list);
 void updateApiHistoryList(const QList<TodayListModel> &list);
 
 // --- Location tables ------------------------------------------------------

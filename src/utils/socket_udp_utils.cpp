@@ -17,6 +17,7 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <tuple>
 
 using Json = nlohmann::ordered_json;
 
@@ -32,8 +33,10 @@ QString clipped(const QString &text)
     return text.left(kLoggedReportChars) + QStringLiteral("… (%1 characters)").arg(text.size());
 }
 
-// Gives the entries as they stand at the front of the history.
-QList<TodayListModel> addApiHistoryItems(const QList<TodayListModel> &records, const QString &now)
+// Gives the entries as they stand at the front of the history, with their
+// places.
+std::pair<QList<TodayListModel>, QList<qint64>> addApiHistoryItems(const QList<TodayListModel> &records,
+                                                                   const QString &now)
 {
     QList<TodayListModel> history;
     for (TodayListModel entry : records) {
@@ -43,9 +46,9 @@ QList<TodayListModel> addApiHistoryItems(const QList<TodayListModel> &records, c
         entry.bind_time = now;
         history.append(std::move(entry));
     }
-    local_storage::addApiHistoryList(history);
+    QList<qint64> seqs = local_storage::addApiHistoryList(history);
     std::reverse(history.begin(), history.end());
-    return history;
+    return {history, seqs};
 }
 
 void addTodayListItems(const QList<TodayListModel> &records, const QString &now)
@@ -114,6 +117,15 @@ void SocketUDPUtils::onSocketData()
 {
     if (!_bindSocket)
         return;
+    // Reports wait in the socket until the stored lists are read.
+    if (!local_storage::isReady()) {
+        if (!std::exchange(_waitingForLists, true))
+            local_storage::whenReady(this, [this] {
+                _waitingForLists = false;
+                onSocketData();
+            });
+        return;
+    }
     const QList<QHostAddress> own = _ownAddresses ? *_ownAddresses : AddressGuard::ownAddresses();
     // The stored lists are written once for all the datagrams waiting.
     local_storage::inOneWrite([this, &own] {
@@ -159,7 +171,7 @@ void SocketUDPUtils::handleReport(const QByteArray &datagram)
     // Each list is written once for the whole report.
     ApiHistoryListEvent stored;
     local_storage::inOneWrite([&] {
-        stored.added = addApiHistoryItems(*lines, now);
+        std::tie(stored.added, stored.seqs) = addApiHistoryItems(*lines, now);
         addTodayListItems(*lines, now);
     });
     eventBus().fire(stored);

@@ -51,4 +51,5 @@ private:
 
     QPointer<QUdpSocket> _bindSocket;
     std::optional<QList<QHostAddress>> _ownAddresses;
+    bool _waitingForLists = false;
 };

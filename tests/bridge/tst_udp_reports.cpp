@@ -152,7 +152,7 @@ void TstUdpReports::reportFillsBothListsAndFiresOnce()
     QTRY_COMPARE(stored.count(), 1);
     QTRY_COMPARE(m_events, 1);
 
-    const auto history = local_storage::getApiHistoryList();
+    const auto history = qev::test::storedApiHistory();
     QVERIFY(history && history->size() == 2);
     QCOMPARE(history->at(0).ip, QStringLiteral("10.0.0.2")); // the last record first
     QCOMPARE(history->at(1).ip, QStringLiteral("10.0.0.1"));
@@ -191,7 +191,7 @@ void TstUdpReports::reportsThatChangeNothing()
     send(datagram);
     send(report(Json::array({record("10.9.9.9", 40009)}))); // a good one after it still arrives
     QTRY_COMPARE(m_events, 1);
-    const auto history = local_storage::getApiHistoryList();
+    const auto history = qev::test::storedApiHistory();
     QVERIFY(history && history->size() == 1);
     QCOMPARE(history->at(0).ip, QStringLiteral("10.9.9.9"));
 }
@@ -237,11 +237,10 @@ void TstUdpReports::samePortUnbindsTheOlderEntry()
     }
     QCOMPARE(ips, QStringList({"10.0.0.6", "10.0.0.5", "10.0.0.4", "10.0.0.3", "10.0.0.2", "10.0.0.1"}));
     QCOMPARE(ports, QStringList({"40002", "40001", "", "", "", ""}));
-    local_storage::closeDatabase();
+    qev::test::reopenLists();
     QStringList storedIps;
-    for (const ListDatabase::Row &row : ListDatabase::instance().rows(QStringLiteral("api_today_list"),
-                                                                      config::accountKey(QString())))
-        storedIps.append(TodayListModel::fromJson(json_fields::parse(row.json).value()).value().ip);
+    for (const QString &row : qev::test::storedRows(QStringLiteral("api_today_list"), config::accountKey(QString())))
+        storedIps.append(TodayListModel::fromJson(json_fields::parse(row).value()).value().ip);
     QCOMPARE(storedIps, ips);
     QCOMPARE(local_storage::getAPITodayList().value_or(QList<TodayListModel>()), shown);
 }
@@ -265,7 +264,7 @@ void TstUdpReports::listensOnLoopbackOnly()
     QTRY_VERIFY(!stored.isEmpty());
     QTest::qWait(100); // a datagram to the LAN address would have come by now
     QCOMPARE(stored.count(), 1);
-    const auto history = local_storage::getApiHistoryList();
+    const auto history = qev::test::storedApiHistory();
     QVERIFY(history && history->size() == 1);
     QCOMPARE(history->at(0).ip, QStringLiteral("10.2.2.2"));
     if (!lan)
@@ -312,7 +311,7 @@ void TstUdpReports::takesReportsFromThisMachineOnly()
     QTRY_COMPARE(stored.count(), taken ? 2 : 1);
 
     QStringList ips;
-    for (const TodayListModel &entry : local_storage::getApiHistoryList().value_or(QList<TodayListModel>()))
+    for (const TodayListModel &entry : qev::test::storedApiHistory().value_or(QList<TodayListModel>()))
         ips << entry.ip;
     const QStringList expected = taken ? QStringList{"10.5.5.5", "10.4.4.4"} : QStringList{"10.5.5.5"};
     QCOMPARE(ips, expected);
@@ -334,7 +333,7 @@ void TstUdpReports::longReportIsLoggedCut()
     QSignalSpy stored(&udp, &SocketUDPUtils::reportStored);
     send(datagram);
     QTRY_COMPARE(stored.count(), 1);
-    QCOMPARE(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size(), 100);
+    QCOMPARE(qev::test::storedApiHistory().value_or(QList<TodayListModel>()).size(), 100);
     QTRY_VERIFY(!console.containing(QStringLiteral("jsonDecode: ")).isEmpty());
     for (const QString &line : console.containing(QStringLiteral("jsonDecode: "))) {
         QVERIFY2(line.size() <= 400, qPrintable(QString::number(line.size())));
@@ -369,7 +368,7 @@ void TstUdpReports::historyKeepsTheNewestEntries()
 {
     storeHistory(5000);
     SocketUDPUtils::instance().handleReport(report(records(0, 3)));
-    const QList<TodayListModel> history = local_storage::getApiHistoryList().value_or(QList<TodayListModel>());
+    const QList<TodayListModel> history = qev::test::storedApiHistory().value_or(QList<TodayListModel>());
     // The report's entries, last record first, then every stored one.
     QCOMPARE(history.size(), 5003);
     QCOMPARE(history.at(0).ip, QStringLiteral("10.1.0.2"));
@@ -377,14 +376,14 @@ void TstUdpReports::historyKeepsTheNewestEntries()
     QCOMPARE(history.at(3).ip, QStringLiteral("10.1.%1.%2").arg(100000 / 250).arg(100000 % 250));
     QCOMPARE(history.constLast().ip, QStringLiteral("10.1.%1.%2").arg(104999 / 250).arg(104999 % 250));
     // So does the next start.
-    local_storage::closeDatabase();
-    QCOMPARE(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()), history);
+    qev::test::reopenLists();
+    QCOMPARE(qev::test::storedApiHistory().value_or(QList<TodayListModel>()), history);
 }
 
 void TstUdpReports::aReportLeavesThePreferenceFileAlone()
 {
     storeHistory(1000);
-    local_storage::getApiHistoryList();
+    qev::test::storedApiHistory();
     QVERIFY(local_storage::writeListsNow());
     config::writeSettingsNow();
     const QString path = QSettings().fileName();
@@ -395,10 +394,10 @@ void TstUdpReports::aReportLeavesThePreferenceFileAlone()
     SocketUDPUtils::instance().handleReport(report(records(0, 100)));
     QVERIFY(!static_cast<AppSettings &>(config::settings()).writePending());
     QCOMPARE(fileState(path), before);
-    QCOMPARE(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size(), 1100);
+    QCOMPARE(qev::test::storedApiHistory().value_or(QList<TodayListModel>()).size(), 1100);
     QVERIFY(local_storage::writeListsNow());
-    local_storage::closeDatabase();
-    QCOMPARE(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size(), 1100);
+    qev::test::reopenLists();
+    QCOMPARE(qev::test::storedApiHistory().value_or(QList<TodayListModel>()).size(), 1100);
     QCOMPARE(local_storage::getAPITodayList().value_or(QList<TodayListModel>()).constFirst().ip,
              QStringLiteral("10.1.0.99"));
     QCOMPARE(fileState(path), before);
@@ -546,11 +545,11 @@ void TstUdpReports::expectStored(const QString &field, const std::string &text, 
     send(report(Json::array({record("10.0.0.1", 40001), tested("10.0.0.2")})));
     send(report(Json::array({tested("10.0.0.3")})));
     send(report(Json::array({record("10.0.0.4", 40004)})));
-    QTRY_VERIFY(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).value(0).ip == u"10.0.0.4");
+    QTRY_VERIFY(qev::test::storedApiHistory().value_or(QList<TodayListModel>()).value(0).ip == u"10.0.0.4");
     QTest::qWait(50);
 
     QStringList history;
-    for (const TodayListModel &entry : local_storage::getApiHistoryList().value_or(QList<TodayListModel>()))
+    for (const TodayListModel &entry : qev::test::storedApiHistory().value_or(QList<TodayListModel>()))
         history << (entry.ip.size() > 20 ? QStringLiteral("long") : entry.ip);
     QStringList today;
     for (const TodayListModel &entry : local_storage::getAPITodayList().value_or(QList<TodayListModel>()))
@@ -626,7 +625,7 @@ void TstUdpReports::manyLargeReportsKeepTheFileSmall()
     // Every entry stays, the newest first, in both lists.
     const int last = kReports * kPerReport - 1;
     const QString newest = QStringLiteral("10.2.%1.%2").arg(last / 250).arg(last % 250);
-    const QList<TodayListModel> history = local_storage::getApiHistoryList().value_or(QList<TodayListModel>());
+    const QList<TodayListModel> history = qev::test::storedApiHistory().value_or(QList<TodayListModel>());
     const QList<TodayListModel> today = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
     QCOMPARE(history.size(), kReports * kPerReport);
     QCOMPARE(today.size(), kReports * kPerReport);
@@ -636,7 +635,7 @@ void TstUdpReports::manyLargeReportsKeepTheFileSmall()
     // Reports of ordinary lines are still taken.
     send(report(Json::array({record("10.0.0.1", 40001)})));
     QTRY_COMPARE(stored.count(), kReports + 1);
-    QCOMPARE(local_storage::getApiHistoryList()->constFirst().ip, QStringLiteral("10.0.0.1"));
+    QCOMPARE(qev::test::storedApiHistory()->constFirst().ip, QStringLiteral("10.0.0.1"));
     QCOMPARE(local_storage::getAPITodayList()->constFirst().ip, QStringLiteral("10.0.0.1"));
 }
 

@@ -239,6 +239,7 @@ void TstControllerBalance::apiHistoryEventsReloadAndRefreshOncePerBurst()
     ApiHistoryListEvent report;
     report.added = {todayEntry(QStringLiteral("198.51.100.21"), QStringLiteral("GB")),
                     todayEntry(QStringLiteral("198.51.100.20"), QStringLiteral("US"))};
+    report.seqs = {2, 1};
     const QString ip = QStringLiteral("/api/get_ip_balance");
     const QString flow = QStringLiteral("/api/get_flow_balance");
 
@@ -259,6 +260,7 @@ void TstControllerBalance::apiHistoryEventsReloadAndRefreshOncePerBurst()
 
     // A later report schedules the next refresh, and its entries go first.
     report.added = {todayEntry(QStringLiteral("198.51.100.22"), QStringLiteral("DE"))};
+    report.seqs = {3};
     eventBus().fire(report);
     QTRY_COMPARE(c->apiHistoryList()->count(), 3);
     QCOMPARE(c->apiHistoryList()->at(0).ip, QStringLiteral("198.51.100.22"));

@@ -9,6 +9,8 @@
 #include "common/app_settings.h"
 #include "plugin/s5_proxy_plugin.h"
 #include "utils/local_storage.h"
+#include "lang/translation_mgr.h"
+#include "utils/list_database.h"
 #include "utils/public_methods.h"
 
 #include <QClipboard>
@@ -17,6 +19,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStorageInfo>
+#include <QDir>
+#include <QSqlQuery>
+#include <QSqlDatabase>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTcpSocket>
@@ -227,6 +232,8 @@ private slots:
     void writesDuringTheRebindingReachTheFile();
     void unsavableSettingsAreSaidOnceAndSavedLater_data();
     void unsavableSettingsAreSaidOnceAndSavedLater();
+    void unwritableStoreAtStartKeepsAndRebindsThePorts_data();
+    void unwritableStoreAtStartKeepsAndRebindsThePorts();
     void portCheck_data();
     void portCheck();
     void onlyTheNewestPortCheckCounts_data();
@@ -1043,6 +1050,94 @@ void TstControllerPorts::unsavableSettingsAreSaidOnceAndSavedLater()
     // Later changes are written as before.
     QCOMPARE(resultOf(c->coreBindings()->release(port(0))), true);
     QTRY_VERIFY(!boundInTheFile(port(0)));
+}
+
+void TstControllerPorts::unwritableStoreAtStartKeepsAndRebindsThePorts_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("disk full") << "full";
+    QTest::newRow("read-only folder") << "ro";
+    QTest::newRow("held by another program") << "held";
+}
+
+void TstControllerPorts::unwritableStoreAtStartKeepsAndRebindsThePorts()
+{
+    QFETCH(QString, state);
+    const SettingsMount mount;
+    if (!mount.mounted)
+        QSKIP("mounting a file system over the settings folder needs root");
+    QVERIFY(m_world.setUp());
+    QVERIFY(startCore());
+    QVERIFY(loadedLine());
+    for (int i : {0, 1})
+        QCOMPARE(resultOf(c->MiansetPortSession(port(i), SetPortType::fromProxyList, {}, c->proxyLineList()->at(i), {})),
+                 true);
+    const QList<PortForwardModel> saved = tableInTheFile();
+    QVERIFY(boundInTheFile(port(0)) && boundInTheFile(port(1)));
+
+    // The run ends as a quit ends it; the next start finds the store full,
+    // read-only or held by another program.
+    QVERIFY(finished(c->core().close()));
+    m_world.controller.reset();
+    c = nullptr;
+    config::writeSettingsNow();
+    local_storage::closeDatabase();
+    const QString path = QFileInfo(QSettings().fileName()).absolutePath() + QStringLiteral("/")
+                         + QFileInfo(QSettings().fileName()).completeBaseName() + QStringLiteral(".lists.sqlite");
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+    const QString holder = QStringLiteral("another program");
+    if (state == u"full") {
+        QVERIFY(mount.fill());
+    } else if (state == u"ro") {
+        QVERIFY(mount.remount(QStringLiteral("ro")));
+    } else {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")));
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("INSERT OR REPLACE INTO texts (name, value) VALUES ('x', 'y')")));
+    }
+
+    ToastLog toasts;
+    c = m_world.started();
+    if (state == u"held") {
+        // Nothing is read while it holds the file, and nothing is said to be
+        // damaged; after a while the program says who keeps the lists.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            toasts.count(FeedbackOverlay::Error, TranslationMgr::instance().text(ListDatabase::kHeldText)), 1,
+            qev::test::scaled(15000));
+        QVERIFY(!local_storage::isReady());
+        QVERIFY(c->portForwardList()->items().isEmpty());
+        {
+            QSqlDatabase other = QSqlDatabase::database(holder, false);
+            QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(holder);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(local_storage::isReady(), qev::test::scaled(15000));
+    QTRY_VERIFY(entryOf(c->portForwardList()->items(), port(1)).has_value());
+    for (int i : {0, 1})
+        QCOMPARE(entryOf(c->portForwardList()->items(), port(i))->bindIP, entryOf(saved, port(i))->bindIP);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error, QString::fromLatin1(ListDatabase::kDamagedNoCopyText)), 0);
+    QCOMPARE(QFileInfo(path).absoluteDir().entryList({ListDatabase::damagedCopyPattern(path)}, QDir::Files).size(), 0);
+
+    // The saved ports are bound again, from what could be read.
+    QVERIFY(finished(c->core().start()));
+    QTRY_VERIFY_WITH_TIMEOUT(carries(port(0)) && carries(port(1)), qev::test::scaled(20000));
+
+    // Writable again: the next change is written, and no stored row is
+    // touched by it.
+    if (state == u"full")
+        QVERIFY(QFile::remove(mount.fillerPath()));
+    else if (state == u"ro")
+        QVERIFY(mount.remount(QStringLiteral("rw")));
+    QCOMPARE(resultOf(c->coreBindings()->release(port(1))), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!boundInTheFile(port(1)), qev::test::scaled(15000));
+    QVERIFY(boundInTheFile(port(0)));
+    QCOMPARE(entryOf(tableInTheFile(), port(0))->bindIP, entryOf(saved, port(0))->bindIP);
+    QCOMPARE(tableInTheFile(), c->portForwardList()->items());
 }
 
 // --- Port test -----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "common/app_settings.h"
 #include "common/config.h"
 #include "common/json_fields.h"
+#include "utils/history_list_model.h"
 #include "utils/list_database.h"
 #include "utils/local_storage.h"
 #include "utils/socket_udp_utils.h"
@@ -54,7 +55,7 @@ bool putBytes(const QString &path, const QByteArray &bytes)
 // settings object ended.
 void endRun()
 {
-    local_storage::closeDatabase();
+    local_storage::closeDatabase();  // opened anew by the next start's waitReady
     config::writeSettingsNow();
     delete &config::settings();
 }
@@ -136,7 +137,7 @@ QString arrayText(const QList<TodayListModel> &list)
     return json_fields::dump(array);
 }
 
-int historySize() { return int(local_storage::getApiHistoryList().value_or(QList<TodayListModel>()).size()); }
+int historySize() { return int(qev::test::storedApiHistory().value_or(QList<TodayListModel>()).size()); }
 
 // Runs SQL on the database file from outside the program (a damaged row).
 bool execOutside(const QString &path, const QString &sql)
@@ -188,6 +189,9 @@ private slots:
     void damagedDatabaseIsCopiedAsideAndSaid_data();
     void damagedDatabaseIsCopiedAsideAndSaid();
     void unreadableRowIsDamage();
+    void badChangeIsDroppedAlone();
+    void reportDoesNotReadALongHistory();
+    void historyIsReadAPageAtATime();
 };
 
 void TstListDatabase::reportWritesItsRowsOnly()
@@ -210,8 +214,8 @@ void TstListDatabase::reportWritesItsRowsOnly()
                                                    .arg(written)
                                                    .arg(stored)));
     QCOMPARE(historySize(), 5100);
-    local_storage::closeDatabase();
-    const QList<TodayListModel> history = local_storage::getApiHistoryList().value_or(QList<TodayListModel>());
+    qev::test::reopenLists();
+    const QList<TodayListModel> history = qev::test::storedApiHistory().value_or(QList<TodayListModel>());
     QCOMPARE(history.size(), 5100);
     QCOMPARE(history.first().sn, line(99).sn);
     QCOMPARE(history.at(100).sn, line(100000).sn);
@@ -224,7 +228,7 @@ void TstListDatabase::windowDoesNotWaitForALongWrite()
     local_storage::updateTodayList(lines(0, 20));
     QVERIFY(local_storage::writeListsNow());
     // The next start reads the ISP table from the file.
-    local_storage::closeDatabase();
+    qev::test::reopenLists();
     local_storage::getTodayList();
 
     // The writer is held inside its transaction until the test lets it go
@@ -246,7 +250,7 @@ void TstListDatabase::windowDoesNotWaitForALongWrite()
     QCOMPARE(local_storage::getIspJsonMap().value_or(local_storage::CountryTable<IspModel>()).size(), 1);
     local_storage::addTodayList(line(501));
     SocketUDPUtils::instance().handleReport(report(600, 100));
-    QCOMPARE(historySize(), 100);
+    QCOMPARE(local_storage::apiHistoryCount(), 100);
     config::saveEXNum(500);
     QCOMPARE(config::getEXNum(), 500);
     QVERIFY(!letGo);
@@ -254,7 +258,7 @@ void TstListDatabase::windowDoesNotWaitForALongWrite()
     ListDatabase::instance().holdWriterInTransaction({});
     release.release();
     QVERIFY(local_storage::writeListsNow());
-    local_storage::closeDatabase();
+    qev::test::reopenLists();
     QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()).size(), 22);
     QCOMPARE(historySize(), 100);
 }
@@ -266,7 +270,6 @@ void TstListDatabase::unchangedStoreWritesNothing()
     const auto press = [] {
         local_storage::updateTodayList(lines(0, 30));
         local_storage::updateAPITodayList(lines(100, 30));
-        local_storage::updateApiHistoryList(lines(200, 30));
         local_storage::getPortForwardList();
         local_storage::saveAreaJson(json_fields::Json::array({{{"code", "US"}, {"name", "United States"}}}));
         config::saveEXNum(100);
@@ -319,6 +322,7 @@ void TstListDatabase::fileListsMoveOnce()
     removeDatabaseFiles(databasePath());
 
     const auto movedWhole = [&](int historyEntries) {
+        QVERIFY(local_storage::waitReady());
         QCOMPARE(config::getEXNum(), 200);
         QCOMPARE(historySize(), historyEntries);
         QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()), today);
@@ -386,14 +390,17 @@ void TstListDatabase::damagedDatabaseIsCopiedAsideAndSaid()
     local_storage::closeDatabase();
     const QByteArray damaged = damage(bytesOf(path));
     QVERIFY(putBytes(path, damaged));
-    QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
+    // As after a crash: a WAL left behind, which has the whole file checked.
+    QVERIFY(putBytes(path + QStringLiteral("-wal"), QByteArray(100, 'w')));
 
     ToastLog toasts;
     ConsoleLines console;
+    QVERIFY(local_storage::waitReady());
+    QTRY_COMPARE(filesLike(path, ListDatabase::damagedCopyPattern(path)).size(), 1);
     const std::optional<QList<TodayListModel>> today = local_storage::getTodayList();
     QCOMPARE(today.value_or(QList<TodayListModel>()).size(), todayKept ? 5 : 0);
-    QVERIFY(historySize() < 3000);
+    QVERIFY(historySize() <= 3000);
 
     const QStringList copies = filesLike(path, ListDatabase::damagedCopyPattern(path));
     QCOMPARE(copies.size(), 1);
@@ -405,7 +412,7 @@ void TstListDatabase::damagedDatabaseIsCopiedAsideAndSaid()
     // The new database takes changes, and the next start finds it sound.
     local_storage::addTodayList(line(77));
     QVERIFY(local_storage::writeListsNow());
-    local_storage::closeDatabase();
+    qev::test::reopenLists();
     QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()).size(), todayKept ? 6 : 1);
     QCOMPARE(filesLike(path, ListDatabase::damagedCopyPattern(path)).size(), 1);
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
@@ -422,6 +429,7 @@ void TstListDatabase::unreadableRowIsDamage()
                                              "(SELECT max(seq) FROM today_list)")));
 
     ToastLog toasts;
+    QVERIFY(local_storage::waitReady());
     const QList<TodayListModel> today = local_storage::getTodayList().value_or(QList<TodayListModel>());
     QCOMPARE(today, lines(1, 4));
     QTRY_COMPARE(filesLike(path, ListDatabase::damagedCopyPattern(path)).size(), 1);
@@ -430,10 +438,108 @@ void TstListDatabase::unreadableRowIsDamage()
 
     // The row is gone: the next start reads the rest and says nothing.
     QVERIFY(local_storage::writeListsNow());
-    local_storage::closeDatabase();
+    qev::test::reopenLists();
     QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()), lines(1, 4));
     QVERIFY(local_storage::writeListsNow());
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+}
+
+void TstListDatabase::badChangeIsDroppedAlone()
+{
+    // A preference file of an earlier version whose ISP table line Qt reads
+    // as a list of texts, beside a list that moves with it.
+    {
+        QSettings file;
+        file.setValue(QStringLiteral("TodayListData"), arrayText(lines(0, 2)));
+    }
+    config::writeSettingsNow();
+    {
+        QFile ini(settingsPath());
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("isp_json=a, b\n");
+    }
+    endRun();
+    ConsoleLines console;
+    QVERIFY(local_storage::waitReady());
+    QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()).size(), 2);
+    QVERIFY(!local_storage::getIspJsonMap());
+
+    // A change that breaks a rule of the table, between two sound ones: it
+    // alone is dropped, and said.
+    local_storage::addTodayList(line(10));
+    ListDatabase::instance().write({ListDatabase::putText(QStringLiteral("bad"), QString())});
+    local_storage::addTodayList(line(11));
+    QVERIFY(local_storage::writeListsNow());
+    QTRY_COMPARE(console.containing(QStringLiteral("cannot be written and was dropped")).size(), 1);
+    QVERIFY(!ListDatabase::instance().failing());
+    qev::test::reopenLists();
+    QCOMPARE(local_storage::getTodayList().value_or(QList<TodayListModel>()).size(), 4);
+    local_storage::addTodayList(line(12));
+    QVERIFY(local_storage::writeListsNow());
+    QCOMPARE(qev::test::storedRows(QStringLiteral("today_list")).size(), 5);
+}
+
+namespace {
+// A history of `count` entries put in the file from outside, as a long
+// earlier run left it.
+bool historyInTheFile(const QString &path, int count)
+{
+    const QString entry = json_fields::dump(line(1).toJson()).replace(u'\'', QStringLiteral("''"));
+    return execOutside(path, QStringLiteral("INSERT OR IGNORE INTO lists (name, account) VALUES ('api_history', '')"))
+           && execOutside(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                                               "i < %1) INSERT INTO api_history (seq, account, json) SELECT i, '', "
+                                               "'%2' FROM n")
+                                    .arg(count)
+                                    .arg(entry));
+}
+} // namespace
+
+void TstListDatabase::reportDoesNotReadALongHistory()
+{
+    const QString path = databasePath();
+    local_storage::closeDatabase();
+    QVERIFY(historyInTheFile(path, local_storage::kApiHistoryLimit));
+    QVERIFY(local_storage::waitReady());
+    QCOMPARE(local_storage::apiHistoryCount(), qint64(local_storage::kApiHistoryLimit));
+
+    // A report puts its rows in front and the oldest past the bound go, in
+    // the database: nothing of the history is read to do it.
+    SocketUDPUtils::instance().handleReport(report(0, 100));
+    QVERIFY(local_storage::writeListsNow());
+    QCOMPARE(ListDatabase::instance().readerStatements(), quint64(0));
+    QCOMPARE(local_storage::apiHistoryCount(), qint64(local_storage::kApiHistoryLimit));
+    const QList<std::pair<qint64, QString>> rows = qev::test::storedPlacedRows(QStringLiteral("api_history"));
+    QCOMPARE(rows.size(), local_storage::kApiHistoryLimit);
+    QCOMPARE(TodayListModel::fromJson(json_fields::parse(rows.first().second).value())->sn, line(99).sn);
+    // The oldest 100 rows went.
+    QCOMPARE(rows.last().first, qint64(101));
+}
+
+void TstListDatabase::historyIsReadAPageAtATime()
+{
+    const QString path = databasePath();
+    local_storage::closeDatabase();
+    QVERIFY(historyInTheFile(path, 250));
+    QVERIFY(local_storage::waitReady());
+    HistoryListModel model;
+    QTRY_COMPARE(model.total(), 250);
+    QCOMPARE(model.count(), 0);
+
+    // A report's rows go in front without a read; the stored ones follow a
+    // page at a time, newest first, up to the end.
+    SocketUDPUtils::instance().handleReport(report(0, 2));
+    model.prepend({line(1), line(0)}, {252, 251});
+    QCOMPARE(model.count(), 2);
+    QCOMPARE(model.total(), 252);
+    QCOMPARE(ListDatabase::instance().readerStatements(), quint64(0));
+    while (model.canFetchMore()) {
+        model.fetchMore();
+        QTRY_VERIFY(!model.fetching());
+    }
+    QCOMPARE(model.count(), 252);
+    QCOMPARE(ListDatabase::instance().readerStatements(), quint64(3));
+    QCOMPARE(model.at(0).sn, line(1).sn);
+    QCOMPARE(model.at(2).sn, line(1).sn);
 }
 
 QEV_TEST_MAIN(TstListDatabase)

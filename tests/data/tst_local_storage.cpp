@@ -45,8 +45,7 @@ using qev::test::storedRows;
 
 bool isStored(const QString &table, const QString &account = {})
 {
-    ls::writeListsNow();
-    return ListDatabase::instance().hasList(table, account);
+    return qev::test::storedListMarked(table, account);
 }
 
 QList<PortForwardModel> storedTable()
@@ -292,7 +291,7 @@ void TstLocalStorage::todayListsArePerAccount()
 {
     QVERIFY(!ls::getTodayList(kNow));
     QVERIFY(!ls::getAPITodayList(kNow));
-    QVERIFY(!ls::getApiHistoryList());
+    QVERIFY(!qev::test::storedApiHistory());
 
     ls::addTodayList(line("anonymous"), kNow);
     QVERIFY(isStored(QStringLiteral("today_list")));
@@ -311,7 +310,7 @@ void TstLocalStorage::todayListsArePerAccount()
     config::saveLoginModel(sampleLogin(QStringLiteral("bob")));
     QVERIFY(!ls::getTodayList(kNow));
     QVERIFY(!ls::getAPITodayList(kNow));
-    QCOMPARE(sns(ls::getApiHistoryList()), QStringList({"h1"}));
+    QCOMPARE(sns(qev::test::storedApiHistory()), QStringList({"h1"}));
 
     config::saveLoginModel(std::nullopt);
     QCOMPARE(sns(ls::getTodayList(kNow)), QStringList({"anonymous"}));
@@ -321,8 +320,8 @@ void TstLocalStorage::todayListsArePerAccount()
     ls::updateAPITodayList({line("z")});
     QCOMPARE(sns(ls::getAPITodayList(kNow)), QStringList({"z"}));
     ls::updateApiHistoryList({});
-    QCOMPARE(sns(ls::getApiHistoryList()), QStringList());
-    QVERIFY(ls::getApiHistoryList());
+    QCOMPARE(sns(qev::test::storedApiHistory()), QStringList());
+    QVERIFY(qev::test::storedApiHistory());
 }
 
 void TstLocalStorage::storedEntriesReadBackWhole()
@@ -346,7 +345,7 @@ void TstLocalStorage::readersKeepEntriesYoungerThanADay()
     QCOMPARE(sns(ls::getAPITodayList(kNow)), QStringList({"86399"}));
     // Reading changes nothing stored.
     ls::updateApiHistoryList({line("86401", kNow - 86401)});
-    QCOMPARE(sns(ls::getApiHistoryList()), QStringList({"86401"}));
+    QCOMPARE(sns(qev::test::storedApiHistory()), QStringList({"86401"}));
     QCOMPARE(storedRows(QStringLiteral("today_list")).join(u',').count(QStringLiteral("\"sn\"")), 5);
 }
 
@@ -386,7 +385,7 @@ void TstLocalStorage::apiHistoryTakesEachEntryFirst()
 {
     ls::addApiHistoryList({line("X")});
     ls::addApiHistoryList({line("A"), line("B")});
-    QCOMPARE(sns(ls::getApiHistoryList()), QStringList({"B", "A", "X"}));
+    QCOMPARE(sns(qev::test::storedApiHistory()), QStringList({"B", "A", "X"}));
 }
 
 void TstLocalStorage::badStoredRecordIsSkipped()

@@ -129,7 +129,7 @@ void TstPreferences::unreadableValuesAreDropped_data()
     QTest::newRow("today list") << "TodayListData" << "{broken-today"
                                 << Reader([] { return local_storage::getTodayList().has_value(); });
     QTest::newRow("API history") << "ApiHistoryList" << "\"broken-history\""
-                                 << Reader([] { return local_storage::getApiHistoryList().has_value(); });
+                                 << Reader([] { return local_storage::hasApiHistoryList(); });
 }
 
 void TstPreferences::unreadableValuesAreDropped()

@@ -298,6 +298,9 @@ void TstSettingsFile::unreadableValueInASoundFile_data()
     QTest::newRow("language of another shape") << "LanguageModel" << "{\"name\":7}" << language;
     QTest::newRow("auto refresh not JSON") << "AutoRefreshModel" << "isAutoRefresh" << autoRefresh;
     QTest::newRow("auto refresh of another shape") << "AutoRefreshModel" << "[true,20]" << autoRefresh;
+    // A stored login cut in the middle of its value.
+    QTest::newRow("login cut short") << "LoginModel" << "{\"info\":{\"username\":\"ali"
+                                     << Reader([] { return config::getLoginModel().has_value(); });
 }
 
 void TstSettingsFile::unreadableValueInASoundFile()

@@ -33,13 +33,13 @@ void TstTranslation::tablesHaveTheirKeySets()
             all.insert(it.key());
     }
     QCOMPARE(names, QStringList({"en", "zh_tw", "vi", "id"}));
-    QCOMPARE(sizes, QList<qsizetype>({376, 447, 413, 414}));
-    QCOMPARE(all.size(), 459);
+    QCOMPARE(sizes, QList<qsizetype>({379, 450, 416, 417}));
+    QCOMPARE(all.size(), 462);
     int inAll = 0;
     for (const QString &key : all)
         inAll += std::all_of(tables.begin(), tables.end(),
                              [&](const auto &t) { return t.second.contains(key); });
-    QCOMPARE(inAll, 332);
+    QCOMPARE(inAll, 335);
 }
 
 void TstTranslation::lookupRules_data()

@@ -1,5 +1,11 @@
 #include "test_env.h"
 
+#include "common/json_fields.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include "common/macro.h"
 #include "utils/list_database.h"
 #include "utils/local_storage.h"
@@ -82,13 +88,82 @@ void clearSettings()
     local_storage::clearStoredLists();
 }
 
-QStringList storedRows(const QString &table, const QString &account)
+namespace {
+// Runs `read` on a read-only connection of its own to the list database's
+// file, after every change was written.
+template <typename Read>
+void readListFile(Read &&read)
 {
     local_storage::writeListsNow();
-    QStringList rows;
-    for (const ListDatabase::Row &row : ListDatabase::instance().rows(table, account))
-        rows << row.json;
+    static int connections = 0;
+    const QString name = QStringLiteral("qev-test-lists-%1").arg(++connections);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(ListDatabase::instance().path());
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open())
+            read(db);
+        else
+            qWarning("cannot open %s: %s", qPrintable(db.databaseName()), qPrintable(db.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+} // namespace
+
+QList<std::pair<qint64, QString>> storedPlacedRows(const QString &table, const QString &account)
+{
+    QList<std::pair<qint64, QString>> rows;
+    readListFile([&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT seq, json FROM %1 WHERE account = ? ORDER BY seq DESC").arg(table));
+        query.addBindValue(account.isNull() ? QStringLiteral("") : account);
+        if (query.exec())
+            while (query.next())
+                rows.append({query.value(0).toLongLong(), query.value(1).toString()});
+        else
+            qWarning("cannot read %s: %s", qPrintable(table), qPrintable(query.lastError().text()));
+    });
     return rows;
+}
+
+QStringList storedRows(const QString &table, const QString &account)
+{
+    QStringList rows;
+    for (const auto &[seq, json] : storedPlacedRows(table, account))
+        rows << json;
+    return rows;
+}
+
+bool storedListMarked(const QString &table, const QString &account)
+{
+    bool stored = false;
+    readListFile([&](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT 1 FROM lists WHERE name = ? AND account = ?"));
+        query.addBindValue(table);
+        query.addBindValue(account.isNull() ? QStringLiteral("") : account);
+        stored = query.exec() && query.next();
+    });
+    return stored;
+}
+
+std::optional<QList<TodayListModel>> storedApiHistory()
+{
+    if (!storedListMarked(QString::fromLatin1(ListDatabase::kHistoryTable)))
+        return std::nullopt;
+    QList<TodayListModel> history;
+    for (const QString &json : storedRows(QString::fromLatin1(ListDatabase::kHistoryTable)))
+        if (const std::optional<json_fields::Json> parsed = json_fields::parse(json))
+            if (std::optional<TodayListModel> entry = TodayListModel::fromJson(*parsed))
+                history.append(*entry);
+    return history;
+}
+
+void reopenLists()
+{
+    local_storage::closeDatabase();
+    local_storage::waitReady();
 }
 
 int firstOutgoingPort()

@@ -2,6 +2,12 @@
 
 #include "time_scale.h"
 
+#include "pages/home/model/today_list_model.h"
+
+#include <optional>
+#include <utility>
+
+#include <QList>
 #include <QString>
 #include <QGuiApplication>
 #include <QtTest/QTest>
@@ -27,6 +33,17 @@ void clearSettings();
 // change is written, front first (their JSON texts); `table` as the database
 // names it (ListDatabase::listTables()).
 QStringList storedRows(const QString &table, const QString &account = {});
+// The same rows with their places, read from the file by a connection of the
+// test's own, after every change was written.
+QList<std::pair<qint64, QString>> storedPlacedRows(const QString &table, const QString &account = {});
+// The API history as the database file holds it, front first; none when it
+// is not stored.
+std::optional<QList<TodayListModel>> storedApiHistory();
+// Whether the file marks the list as stored (an empty one counts).
+bool storedListMarked(const QString &table, const QString &account = {});
+// Ends the run's database and opens it anew, as the next start does, and
+// waits until its lists are read.
+void reopenLists();
 enum class PortKind { Tcp, Udp };
 // Ports that a test binds later come from blocks of ports below the kernel's
 // range for outgoing connections (whose ports any connection may take

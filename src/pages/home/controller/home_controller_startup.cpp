@@ -25,9 +25,13 @@ void HomePageController::onInit()
     // The stored port range first, so that a range chosen in an earlier run
     // survives a restart (defaults are stored only where nothing is); then
     // the port table is rebuilt for it, without announcing it.
+    // The stored lists are read off the window's thread at start: what
+    // needs them runs once they are, in this order.
     settingViewModel()->initializeSettings();
-    if (std::optional<QList<PortForwardModel>> table = settingViewModel()->portUpdateUsed(false))
-        portForwardList()->reset(*table);
+    local_storage::whenReady(this, [this] {
+        if (std::optional<QList<PortForwardModel>> table = settingViewModel()->portUpdateUsed(false))
+            portForwardList()->reset(*table);
+    });
 
     const std::optional<SettingLanguageModel> language = config::getLanguageModel();
     setLanguageCode(language ? language->languageCode : QStringLiteral("en"));
@@ -52,14 +56,14 @@ void HomePageController::onInit()
     autoProxy.port = firstPort;
     setAutoProxyFilter(autoProxy);
     followCore();
-    searchViewModel()->getLocalJsonFile();
+    local_storage::whenReady(this, [this] { searchViewModel()->getLocalJsonFile(); });
     settingViewModel()->setLaunchEnabled(LaunchAtLogin::shared().isEnabled());
 
-    portForwardList()->reset(local_storage::getPortForwardList());
+    local_storage::whenReady(this, [this] { portForwardList()->reset(local_storage::getPortForwardList()); });
     setAutoRefreshModel(config::getAutoRefreshModel().value_or(AutoRefreshModel(false, 5)));
     if (autoRefreshModel().isAutoRefresh)
         ispBottomViewModel()->startTimer(this);
-    m_loads.AddLoclTodayList();
+    local_storage::whenReady(this, [this] { m_loads.AddLoclTodayList(); });
     initEventBus();
     m_balances.ChekBM();
 }
@@ -96,9 +100,9 @@ void HomePageController::networkOnline()
 void HomePageController::initEventBus()
 {
     eventBus().on<ApiHistoryListEvent>(this, [this](const ApiHistoryListEvent &event) {
-        // The report's entries join the list as new rows; the rest stays.
-        apiHistoryList()->insertAll(0, event.added);
-        apiHistoryList()->truncate(local_storage::kApiHistoryLimit);
+        // The report's entries join the list as new rows; the rest stays
+        // in the database until a view reads it.
+        apiHistoryList()->prepend(event.added, event.seqs);
         // Reports arriving close together fetch the balances once.
         m_balances.refreshAfterReports();
     });

@@ -143,7 +143,14 @@ qint64 recordPort(const Json &record)
 CoreBindings::CoreBindings(SharedLists &lists, Reach reach) : m_lists(lists), m_reach(std::move(reach))
 {
     m_rebindTimer.setSingleShot(true);
-    connect(&m_rebindTimer, &QTimer::timeout, this, [this] { rebindSaved(); });
+    // The saved bindings are read with the stored lists: a start whose lists
+    // are not read yet binds them once they are.
+    connect(&m_rebindTimer, &QTimer::timeout, this, [this] {
+        local_storage::whenReady(this, [this, session = m_reach.session()] {
+            if (m_reach.session() == session)
+                rebindSaved();
+        });
+    });
 }
 
 // --- Single and static bindings ------------------------------------------------

@@ -126,6 +126,14 @@ void ListLoads::MgetTodayListRequest(int type, bool isLoading,
 {
     if (!m_reach.signedIn())
         return;
+    // The today list is merged with the stored lists: it is asked for once
+    // they are read.
+    if (!local_storage::isReady()) {
+        local_storage::whenReady(this, [this, type, isLoading, success = std::move(success), fail = std::move(fail)] {
+            MgetTodayListRequest(type, isLoading, success, fail);
+        });
+        return;
+    }
     const quint64 generation = ++m_todayListGeneration;
     QPointer<ListLoads> self(this);
     m_reach.requests()->SgetTodayListRequest(

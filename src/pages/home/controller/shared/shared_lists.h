@@ -5,6 +5,7 @@
 #include "pages/home/model/port_forward_model.h"
 #include "pages/home/model/today_list_model.h"
 #include "pages/home/controller/shared/room_holder.h"
+#include "utils/history_list_model.h"
 
 #include <QObject>
 #include <QString>
@@ -17,7 +18,7 @@
     X(CONSTANT, room, GadgetListModel<PortForwardModel>, portForwardList)                 \
     X(CONSTANT, room, GadgetListModel<TodayListModel>, todayIpList)                       \
     X(CONSTANT, room, GadgetListModel<TodayListModel>, invalidIpList)                     \
-    X(CONSTANT, room, DequeListModel<TodayListModel>, apiHistoryList)                     \
+    X(CONSTANT, room, HistoryListModel, apiHistoryList)                                   \
     X(READONLY_HOLDER, room, bool, hasInvalid, setHasInvalid, false)                      \
     X(READONLY_HOLDER, room, QString, invalidCountText, setInvalidCountText, )
 
