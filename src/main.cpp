@@ -36,6 +36,14 @@ int main(int argc, char *argv[])
     SingleInstance single(QFileInfo(QSettings().fileName()).absolutePath());
     QString whyNot;
     if (!single.claim(&whyNot)) {
+        if (single.refusal() == SingleInstance::Refusal::NoLock) {
+            const QString text =
+                QStringLiteral("%1 does not start: %2; without a lock another client could run with the same settings.")
+                    .arg(QGuiApplication::applicationName(), whyNot);
+            qCritical().noquote() << text;
+            WindowUtil::showRefusal(text);
+            return 1;
+        }
         const bool shown = single.askToShow();
         qInfo().noquote() << QStringLiteral("%1: %2; %3").arg(QGuiApplication::applicationName(), whyNot,
                                                               shown ? QStringLiteral("its window was brought to the front")
