@@ -20,6 +20,10 @@
 
 int main(int argc, char *argv[])
 {
+    // The guard of the settings folder outlives the application object,
+    // whose end writes and closes the preference file and the lists
+    // database: the folder is let go only after their last write.
+    std::optional<SingleInstance> single;
     // The user-interface bindings, and the package information.
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QString::fromUtf8(Macro::kAppName));
@@ -33,22 +37,30 @@ int main(int argc, char *argv[])
 
     // One client per settings folder: a second start shows the first one's
     // window and ends here, before it signs in, starts a core or writes.
-    SingleInstance single(QFileInfo(QSettings().fileName()).absolutePath());
+    single.emplace(QFileInfo(QSettings().fileName()).absolutePath());
     QString whyNot;
-    if (!single.claim(&whyNot)) {
-        const bool shown = single.askToShow();
+    if (!single->claim(&whyNot)) {
+        if (single->refusal() == SingleInstance::Refusal::NoLock) {
+            const QString text =
+                QStringLiteral("%1 does not start: %2; without a lock another client could run with the same settings.")
+                    .arg(QGuiApplication::applicationName(), whyNot);
+            qCritical().noquote() << text;
+            WindowUtil::showRefusal(text);
+            return 1;
+        }
+        const bool shown = single->askToShow();
         qInfo().noquote() << QStringLiteral("%1: %2; %3").arg(QGuiApplication::applicationName(), whyNot,
                                                               shown ? QStringLiteral("its window was brought to the front")
                                                                     : QStringLiteral("it did not answer"));
         return 0;
     }
-    QObject::connect(&single, &SingleInstance::showRequested, &app, &WindowUtil::bringToFront);
-    // The quit writes what is still pending before it lets go of the folder
-    // (after the root and its views have gone): a start in that moment reads
-    // the new file, and never writes beside this one.
+    QObject::connect(&*single, &SingleInstance::showRequested, &app, &WindowUtil::bringToFront);
+    // The quit writes what is still pending once the root and its views
+    // have gone, and answers no later start; the stores' last writes follow
+    // as the application object ends, and only then the lock goes.
     const auto letGo = qScopeGuard([&single] {
         config::writeSettingsNow();
-        single.release();
+        single->stopListening();
     });
 
     // Launch at login: only the name and the executable are recorded here.

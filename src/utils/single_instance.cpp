@@ -1,5 +1,6 @@
 #include "utils/single_instance.h"
 
+#include "common/macro.h"
 #include "utils/logger_utils.h"
 
 #include <QCryptographicHash>
@@ -24,11 +25,21 @@ namespace {
 // taken; a client that listens takes it at once, even when it is frozen
 // (the system queues the connection).
 constexpr int kProbeMs = 2000;
+// How many links a path may pass through before it counts as a loop.
+constexpr int kMostLinks = 40;
 
-QString canonicalFolder(const QString &folder)
+// The lock's name in the settings folder, beside the files it guards.
+QString lockName() { return QString::fromUtf8(Macro::kAppName) + QStringLiteral(".lock"); }
+
+// Whether this process may make files in the folder (a read-only disk says
+// no).
+bool writableFolder(const QString &folder)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+#else
+    return QFileInfo(folder).isDir() && QFileInfo(folder).isWritable();
+#endif
 }
 
 #ifdef Q_OS_UNIX
@@ -73,32 +84,68 @@ bool fileOfThisUser(const QString &path)
 }
 #endif
 
+QString privateTempPath()
+{
+#ifdef Q_OS_UNIX
+    return QDir::tempPath() + QStringLiteral("/qev-s5-proxy-%1").arg(::geteuid());
+#else
+    return QDir::tempPath();
+#endif
+}
+
 // A folder of this user's alone in the temporary folder, for systems
 // without a runtime folder; empty when it cannot be made or another user
 // owns it.
 QString privateTempFolder()
 {
+    const QString path = privateTempPath();
 #ifdef Q_OS_UNIX
-    const QString path = QDir::tempPath() + QStringLiteral("/qev-s5-proxy-%1").arg(::geteuid());
     ::mkdir(QFile::encodeName(path).constData(), 0700);
     return privateFolder(path) ? path : QString();
 #else
-    return QDir::tempPath();
+    return path;
 #endif
 }
 } // namespace
 
 SingleInstance::SingleInstance(const QString &settingsFolder, QObject *parent)
-    : QObject(parent), m_folder(settingsFolder), m_name(serverName(settingsFolder)), m_socketPath(m_name)
+    : QObject(parent), m_folder(settingsFolder), m_canonical(canonicalFolder(settingsFolder)),
+      m_name(serverName(settingsFolder)), m_lockPath(m_canonical + QLatin1Char('/') + lockName())
 {
-    if (const QString folder = lockFolder(); !folder.isEmpty()) {
-        m_lockPath = folder + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+    if (const QString folder = socketFolder(); !folder.isEmpty())
         m_socketPath = folder + QLatin1Char('/') + m_name + QStringLiteral(".socket");
-    }
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::answer);
 }
 
 SingleInstance::~SingleInstance() { release(); }
+
+QString SingleInstance::canonicalFolder(const QString &folder)
+{
+    QString path = QFileInfo(folder).absoluteFilePath();
+    for (int links = 0; links < kMostLinks; ++links) {
+        // The nearest folder on the path that exists, and what lies below
+        // it; a link on the way to something that does not exist yet is
+        // followed by hand.
+        QString existing = path;
+        QStringList rest;
+        bool followed = false;
+        while (!QFileInfo::exists(existing) && existing != QDir::rootPath()) {
+            const QFileInfo entry(existing);
+            if (entry.isSymLink()) {
+                path = entry.symLinkTarget() + (rest.isEmpty() ? QString() : QLatin1Char('/') + rest.join(u'/'));
+                followed = true;
+                break;
+            }
+            rest.prepend(entry.fileName());
+            existing = entry.absolutePath();
+        }
+        if (followed)
+            continue;
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + QLatin1Char('/') + rest.join(u'/'));
+    }
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
 
 QString SingleInstance::serverName(const QString &settingsFolder)
 {
@@ -107,7 +154,7 @@ QString SingleInstance::serverName(const QString &settingsFolder)
     return QStringLiteral("qev-s5-proxy-") + QString::fromLatin1(digest.toHex().left(24));
 }
 
-QString SingleInstance::lockFolder()
+QString SingleInstance::socketFolder()
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 #ifdef Q_OS_UNIX
@@ -122,6 +169,8 @@ QString SingleInstance::lockFolder()
 
 bool SingleInstance::someoneListens() const
 {
+    if (m_socketPath.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
 #ifdef Q_OS_UNIX
@@ -139,60 +188,121 @@ bool SingleInstance::someoneListens() const
 #endif
 }
 
-bool SingleInstance::takeLock(QString *whyNot)
+SingleInstance::Outcome SingleInstance::lockAt(const QString &path)
 {
-    const auto taken = [this, whyNot] {
-        if (whyNot)
-            *whyNot = QStringLiteral("another client runs with the settings in %1").arg(m_folder);
-        return false;
-    };
-    bool locked = false;
-    if (!m_lockPath.isEmpty()) {
-        m_lock = std::make_unique<QLockFile>(m_lockPath);
-        // The lock's age says nothing: only the socket tells a running client.
-        m_lock->setStaleLockTime(0);
-        locked = m_lock->tryLock(0);
-        if (!locked && m_lock->error() == QLockFile::LockFailedError) {
-            if (someoneListens())
-                return taken();
-            // Nobody listens: the client that took the lock is gone, whatever
-            // process has its number now.  A client that has just taken the
-            // lock and does not listen yet still holds the file (a lock of
-            // the system's on it), so the file is not removed under it.
-            locked = m_lock->removeStaleLockFile() && m_lock->tryLock(0);
-            if (!locked)
-                return taken();
-            Logger::write(QStringLiteral("single start: the lock %1 was left by a client that is gone; taken over")
-                              .arg(m_lockPath));
-        }
+    auto lock = std::make_unique<QLockFile>(path);
+    // The lock's age says nothing: only whether its holder still holds it.
+    lock->setStaleLockTime(0);
+    bool locked = lock->tryLock(0);
+    if (!locked && lock->error() != QLockFile::LockFailedError) {
+        Logger::write(QStringLiteral("single start: no lock can be made at %1").arg(path), true);
+        return Outcome::CannotMake;
     }
     if (!locked) {
-        m_lock.reset();
-        // Where no lock can be made, the socket alone keeps a second client
-        // out.
-        Logger::write(QStringLiteral("single start: no lock can be made for %1; the local socket %2 guards alone")
-                          .arg(m_folder, m_socketPath),
-                      true);
         if (someoneListens())
-            return taken();
+            return Outcome::Held;
+        // Nobody of ours listens: the client that took the lock is gone,
+        // whatever process has its number now.  A client that has just
+        // taken the lock and does not listen yet, or cannot listen, still
+        // holds the file (a lock of the system's on it), so the file is not
+        // removed under it.
+        if (!lock->removeStaleLockFile() || !lock->tryLock(0))
+            return Outcome::Held;
+        Logger::write(
+            QStringLiteral("single start: the lock %1 was left by a client that is gone; taken over").arg(path));
     }
-    return true;
+    m_lock = std::move(lock);
+    return Outcome::Taken;
+}
+
+bool SingleInstance::takeLock(QString *whyNot)
+{
+    m_refusal = Refusal::None;
+    release();
+    // The settings folder first, where every start of it looks; where it
+    // cannot be written, or holds no lock, the private folder.
+    const bool writable = QDir().mkpath(m_canonical) && writableFolder(m_canonical);
+    const QString spare = socketFolder();
+    QStringList places;
+    if (writable)
+        places << m_canonical + QLatin1Char('/') + lockName();
+    else if (!spare.isEmpty())
+        Logger::write(QStringLiteral("single start: the settings folder %1 cannot be written, so nothing can be "
+                                     "saved there; its lock is kept in %2")
+                          .arg(m_folder, spare));
+    if (!spare.isEmpty())
+        places << spare + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+    for (const QString &path : std::as_const(places)) {
+        m_lockPath = path;
+        switch (lockAt(path)) {
+        case Outcome::Taken:
+            if (writable && path != places.constFirst())
+                Logger::write(QStringLiteral("single start: the lock for %1 is kept in %2").arg(m_folder, path));
+            return true;
+        case Outcome::Held:
+            m_refusal = Refusal::AnotherClient;
+            if (whyNot)
+                *whyNot = QStringLiteral("another client runs with the settings in %1").arg(m_folder);
+            return false;
+        case Outcome::CannotMake:
+            break;
+        }
+    }
+    m_lockPath.clear();
+    // The folders tried: the settings folder, and the private folder, or
+    // where it was sought.
+    QStringList tried{m_canonical};
+    if (!spare.isEmpty()) {
+        tried << spare;
+    } else {
+        if (const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+            !runtime.isEmpty())
+            tried << runtime;
+        tried << privateTempPath();
+    }
+    const QString none = QStringLiteral("no lock can be made for the settings in %1 (tried %2)")
+                             .arg(m_folder, tried.join(QStringLiteral(", ")));
+    if (!writable) {
+        // Nothing can be saved, so a second client could not write beside
+        // this one either.
+        Logger::write(none + QStringLiteral("; nothing can be saved there, and the client runs without a lock"),
+                      true);
+        return true;
+    }
+    m_refusal = Refusal::NoLock;
+    if (whyNot)
+        *whyNot = none;
+    return false;
 }
 
 void SingleInstance::listen()
 {
+    if (m_socketPath.isEmpty()) {
+        Logger::write(QStringLiteral("single start: no private folder for the local socket; a later start with "
+                                     "these settings ends without bringing this window to the front"),
+                      true);
+        return;
+    }
     // A socket left by a killed client, or anything else under the name
     // (nobody of ours listens on it), would refuse the name.
     QLocalServer::removeServer(m_socketPath);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server.listen(m_socketPath))
-        Logger::write(
-            QStringLiteral("single start: cannot listen on %1: %2").arg(m_socketPath, m_server.errorString()), true);
+        Logger::write(QStringLiteral("single start: cannot listen on %1: %2; a later start with these settings ends "
+                                     "without bringing this window to the front")
+                          .arg(m_socketPath, m_server.errorString()),
+                      true);
+}
+
+void SingleInstance::stopListening()
+{
+    m_server.close();
+    qDeleteAll(m_server.findChildren<QLocalSocket *>());
 }
 
 void SingleInstance::release()
 {
-    m_server.close();
+    stopListening();
     if (m_lock)
         m_lock->unlock();
     m_lock.reset();
@@ -219,6 +329,8 @@ void SingleInstance::answer()
 
 bool SingleInstance::askToShow(int timeoutMs) const
 {
+    if (m_socketPath.isEmpty())
+        return false;
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;

@@ -121,6 +121,29 @@ void WindowUtil::bringToFront()
     focusWithoutWindowManager(w);
 }
 
+void WindowUtil::showRefusal(const QString &text)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen" || platform == u"minimal")
+        return;
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("text"), text}});
+    engine.load(QUrl(QString::fromLatin1(kRefusalView)));
+    auto *shown = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!shown)
+        return;
+    // Closing the last window ends the loop; hiding it does too.
+    QObject::connect(shown, &QWindow::visibleChanged, qApp, [](bool visible) {
+        if (!visible)
+            QCoreApplication::exit(0);
+    });
+    shown->show();
+    shown->requestActivate();
+    // The application's own loop, so that a quit (a signal, the session's
+    // end) ends it too.
+    QGuiApplication::exec();
+}
+
 void WindowUtil::windowMaximize()
 {
     QQuickWindow *w = window();

@@ -14,6 +14,8 @@ class WindowUtil : public QObject
 
 public:
     static constexpr QSize startSize{1200, 720};
+    // The window that says why the program does not start.
+    static constexpr auto kRefusalView = "qrc:/qt/qml/QevS5Proxy/StartRefusal.qml";
 
     explicit WindowUtil(QObject *parent = nullptr);
 
@@ -38,6 +40,12 @@ public:
     // Shows the window in front and gives it the keyboard: restored when
     // minimised, shown when hidden.
     static void bringToFront();
+
+    // Says why the program does not start, in a window of its own with one
+    // button, before the main window exists; returns once it is closed (or
+    // the program is asked to quit), at once where no screen can show it
+    // (the offscreen platform).
+    static void showRefusal(const QString &text);
 
     // Restores a maximised window, maximises any other.
     Q_INVOKABLE void windowMaximize();

@@ -10,13 +10,18 @@
 #include "common/macro.h"
 #include "utils/crypto_utils.h"
 #include "utils/credential_store.h"
+#include "utils/list_database.h"
 #include "utils/local_storage.h"
 #include "utils/single_instance.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <csignal>
 
@@ -33,6 +38,7 @@ private slots:
     void everyQuitSignalEndsTheClient_data();
     void everyQuitSignalEndsTheClient();
     void theQuitWritesBeforeItLetsGoOfTheFolder();
+    void theLockOutlivesTheLastWrite();
 
 private:
     // Starts the client and waits until its start-up has reached the service.
@@ -176,6 +182,52 @@ void TstQuitOnSignals::theQuitWritesBeforeItLetsGoOfTheFolder()
     QVERIFY(started);
     QVERIFY(QTest::qWaitFor([this] { return m_client.state() == QProcess::NotRunning; }, qev::test::scaled(20000)));
     QVERIFY2(read.contains("\nExnum=100\n"), read.constData());
+}
+
+void TstQuitOnSignals::theLockOutlivesTheLastWrite()
+{
+    // Another connection holds the lists database in a write of its own
+    // while the client runs: the client's changes (its port table, stored
+    // at start) wait, and its end makes the last try, waiting for the
+    // database.
+    const QString database = ListDatabase::instance().path();
+    local_storage::closeDatabase();
+    const QString holder = QStringLiteral("quit-test-holder");
+    const auto dropHolder = qScopeGuard([&holder] {
+        QSqlDatabase::database(holder, false).close();
+        QSqlDatabase::removeDatabase(holder);
+    });
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+        db.setDatabaseName(database);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    QVERIFY(startClient());
+    SingleInstance next(QFileInfo(QSettings().fileName()).absolutePath());
+    QVERIFY(!next.socketPath().isEmpty());
+    ::kill(pid_t(m_client.processId()), SIGTERM);
+
+    // Once its window has gone it answers no later start: its end is under
+    // way, and the lists' last write waits for the database.  The folder is
+    // still held.
+    QVERIFY(QTest::qWaitFor(
+        [&next] {
+            QLocalSocket probe;
+            probe.connectToServer(next.socketPath());
+            return !probe.waitForConnected(200);
+        },
+        qev::test::scaled(20000)));
+    QVERIFY2(!next.claim(), "the folder was let go before the lists' last write");
+    QCOMPARE(next.refusal(), SingleInstance::Refusal::AnotherClient);
+
+    // The database free, the last write goes through, and then the lock.
+    QVERIFY(QSqlQuery(QSqlDatabase::database(holder)).exec(QStringLiteral("ROLLBACK")));
+    QVERIFY(QTest::qWaitFor([this] { return m_client.state() == QProcess::NotRunning; }, qev::test::scaled(20000)));
+    QCOMPARE(m_client.exitCode(), 0);
+    QVERIFY(next.claim());
+    next.release();
+    QVERIFY2(!qev::test::storedRows(QStringLiteral("port_forward")).isEmpty(), "the client's port table was not written");
 }
 
 QEV_TEST_MAIN(TstQuitOnSignals)

@@ -713,6 +713,27 @@ class HttpTarget:
         self._server.server_close()
 
 
+def _on_bus(client):
+    """The application of a client's process on the accessibility bus, once
+    it is there; its texts are read afresh every time."""
+    def found():
+        if client.poll() is not None:
+            raise JourneyError("the client ended at start with %s (see its log)" % client.returncode)
+        desktop = pyatspi.Registry.getDesktop(0)
+        # The list of applications is read afresh: no main loop runs here
+        # to keep a cached one up to date.
+        desktop.clear_cache()
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.get_process_id() == client.pid:
+                return app
+        return None
+    app = wait_until(found, what="the client on the accessibility bus")
+    # Texts change while the journey runs: read them afresh every time.
+    app.set_cache_mask(Atspi.Cache.NONE)
+    return app
+
+
 class Client:
     """The client on a virtual display against the fake service, for one journey.
 
@@ -809,15 +830,29 @@ class Client:
         kill_client), waiting for its window on the bus."""
         self._start_client()
 
-    def run_second_client(self, timeout=30):
+    def run_second_client(self, timeout=30, env_changes=None):
         """Starts another client on the same display and settings folder,
         waits for it to end and gives its subprocess.CompletedProcess
-        (stdout and stderr as text)."""
-        env = self.environment()
-        env["QT_QPA_PLATFORM"] = "xcb"
-        return subprocess.run([os.path.join(BUILD_DIR, "qev-s5-proxy")], stdin=subprocess.DEVNULL, env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=scaled(timeout), text=True,
-                              preexec_fn=_die_with_parent)
+        (stdout and stderr as text).  `env_changes` changes its environment
+        ({name: value}, None to unset), as a start from another shell."""
+        return subprocess.run([os.path.join(BUILD_DIR, "qev-s5-proxy")], stdin=subprocess.DEVNULL,
+                              env=self._client_environment(env_changes), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=scaled(timeout), text=True, preexec_fn=_die_with_parent)
+
+    def start_other_client(self, name, env_changes=None):
+        """Starts another client on the same display and settings folder
+        without waiting for it to end, and gives its process and its
+        application on the accessibility bus (its console goes to the log
+        `name`, see log_text).  It is stopped with the rest."""
+        process = _start([os.path.join(BUILD_DIR, "qev-s5-proxy")], self._log(name),
+                         env=self._client_environment(env_changes, accessible=True))
+        self._processes[name] = process
+        return process, _on_bus(process)
+
+    def log_text(self, name):
+        """What a program this client started wrote to its log `name`."""
+        with open(self._log(name), encoding="utf-8", errors="replace") as f:
+            return f.read()
 
     def settings_path(self):
         """The client's preference file."""
@@ -843,8 +878,9 @@ class Client:
         self._start_fake(port=self.ports["fake"], point_client=False)
 
     def stop(self):
-        """Stops everything, the client first; safe to call more than once."""
-        for name in ("client", "fake", "exit", "display"):
+        """Stops everything, the clients first; safe to call more than once."""
+        last = ("fake", "exit", "display")
+        for name in ["client"] + [other for other in self._processes if other not in last] + list(last):
             _stop(self._processes.pop(name, None))
         if self.dir:
             shutil.rmtree(self.dir, ignore_errors=True)
@@ -971,37 +1007,32 @@ class Client:
             return found.group(1) if done else None
         self.fake_url = wait_until(pointed, what="the fake service")
 
+    def _client_environment(self, changes=None, accessible=False):
+        """A client's environment on the virtual display, with `changes`
+        ({name: value}, None to unset)."""
+        env = self.environment()
+        env["QT_QPA_PLATFORM"] = "xcb"
+        if accessible:
+            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        for name, value in (changes or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        return env
+
     def _start_client(self, arguments=()):
         argv = [os.path.join(BUILD_DIR, "qev-s5-proxy")] + list(arguments)
-        env = self.environment()
         if not self.virtual_display:
-            self._processes["client"] = subprocess.Popen(argv, stdin=subprocess.DEVNULL, env=env,
+            self._processes["client"] = subprocess.Popen(argv, stdin=subprocess.DEVNULL, env=self.environment(),
                                                          preexec_fn=_die_with_parent)
             return
-        env["QT_QPA_PLATFORM"] = "xcb"
-        if self.accessible:
-            env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         self.started_at = time.monotonic()
-        client = _start(argv, self._log("client"), env=env)
+        client = _start(argv, self._log("client"), env=self._client_environment(accessible=self.accessible))
         self._processes["client"] = client
         if not self.accessible:
             return
-
-        def on_bus():
-            if client.poll() is not None:
-                raise JourneyError("the client ended at start with %s (see its log)" % client.returncode)
-            desktop = pyatspi.Registry.getDesktop(0)
-            # The list of applications is read afresh: no main loop runs
-            # here to keep a cached one up to date.
-            desktop.clear_cache()
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                if app is not None and app.get_process_id() == client.pid:
-                    return app
-            return None
-        self.app = wait_until(on_bus, what="the client on the accessibility bus")
-        # Texts change while the journey runs: read them afresh every time.
-        self.app.set_cache_mask(Atspi.Cache.NONE)
+        self.app = _on_bus(client)
         self.window = wait_until(lambda: self.find_now("frame"), what="the client's window")
         self.give_keyboard()
 

@@ -4,16 +4,23 @@ screen and the keyboard.  A second start with the same settings folder ends
 within seconds with a line on the console, and the first client's window is
 in front again with the keyboard; the second start asked the service
 nothing, the bound port still carries a page through the first client's
-core, and the preference file is as it was.  Then the client is killed
+core, and the preference file is as it was.  A second start from a shell
+without the session's runtime folder, with a temporary folder of its own,
+finds the client all the same and ends.  Then the client is killed
 outright (SIGKILL), which leaves its lock and its socket file behind: the
-next start runs all the same, and a second start after it hands over to it."""
+next start runs all the same, and a second start after it hands over to it.
+Last, where no lock can be made anywhere (the settings folder on a full
+disk, no private folder of the user's), a start says so in a window of its
+own and on the console, and ends."""
 
 import os
 import hashlib
 import pwd
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -74,6 +81,59 @@ def requests(app):
     return [line for line in app.fake_output().splitlines() if line.startswith("request ")]
 
 
+def second_start_from_another_shell(app):
+    """A start without the desktop session's runtime folder (su, cron, ssh,
+    a service), with a temporary folder of its own."""
+    elsewhere = tempfile.mkdtemp(prefix="qev-ui-elsewhere-", dir="/tmp")
+    try:
+        return app.run_second_client(env_changes={"XDG_RUNTIME_DIR": None, "TMPDIR": elsewhere})
+    except subprocess.TimeoutExpired:
+        raise qevui.JourneyError("a second start without the runtime folder runs beside the first")
+    finally:
+        shutil.rmtree(elsewhere, ignore_errors=True)
+
+
+NOBODY = 65534
+
+
+def refused_without_a_lock(app):
+    """The settings folder on a disk with room for no file, no runtime
+    folder, and the private folders in the temporary folder another user's:
+    the start says why it does not run, in a window of its own and on the
+    console, naming the folders it tried, and ends when the window is
+    closed.  Mounting and another user's folders need root."""
+    if os.geteuid() != 0:
+        print("the start without a lock is not tried: it needs root")
+        return
+    folder = os.path.dirname(app.settings_path())
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,nr_inodes=1", "qev-settings", folder]).returncode != 0:
+        print("the start without a lock is not tried: no file system can be mounted here")
+        return
+    tmp = tempfile.mkdtemp(prefix="qev-ui-tmp-", dir="/tmp")
+    try:
+        for name in ("runtime-" + pwd.getpwuid(os.geteuid()).pw_name, "qev-s5-proxy-%d" % os.geteuid()):
+            path = os.path.join(tmp, name)
+            os.mkdir(path, 0o700)
+            os.chown(path, NOBODY, NOBODY)
+        process, refused = app.start_other_client("refused-client", {"XDG_RUNTIME_DIR": None, "TMPDIR": tmp})
+        said = re.compile(r"does not start: no lock can be made for the settings in %s \(tried .*%s"
+                          % (re.escape(folder), re.escape(os.path.join(tmp, "qev-s5-proxy-%d" % os.geteuid()))))
+        app.find("label", said, under=refused)
+        app.press(app.find("push button", "OK", under=refused))
+        try:
+            code = process.wait(qevui.scaled(15))
+        except subprocess.TimeoutExpired:
+            raise qevui.JourneyError("the refused start did not end when its window was closed")
+        if code != 1:
+            raise qevui.JourneyError("the refused start ended with %d" % code)
+        if not said.search(app.log_text("refused-client")):
+            raise qevui.JourneyError("the refused start did not say why on the console: %r"
+                                     % app.log_text("refused-client"))
+    finally:
+        subprocess.run(["umount", folder])
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def main():
     with qevui.HttpTarget(PAGE) as target:
         with qevui.Client("single-start", signed_in=True, fake_options=["--log-requests"]) as app:
@@ -125,6 +185,15 @@ def main():
                 qevui.wait_until(lambda: active(app.window), what="the client's window active")
                 app.screenshot("ui-single-start.png")
 
+                # A start from another shell looks in the same settings
+                # folder, finds it held and ends, though it cannot reach the
+                # window.
+                second = second_start_from_another_shell(app)
+                said = second.stdout + second.stderr
+                if second.returncode != 0 or "another client runs with the settings in" not in said:
+                    raise qevui.JourneyError("the start from another shell did not end: %d %r"
+                                             % (second.returncode, said))
+
                 # Nothing else changed: the service was asked nothing, the
                 # port carries a page through the first client's core, the
                 # preference file is the same.
@@ -154,6 +223,9 @@ def main():
             said = second.stdout + second.stderr
             if second.returncode != 0 or "brought to the front" not in said:
                 raise qevui.JourneyError("the start after the killed client did not hand over to it: %r" % said)
+
+            app.kill_client()
+            refused_without_a_lock(app)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 // The single-start guard of a settings folder, in this process: real lock
-// files in the user's runtime folder, real local sockets, and a second start
-// that asks from a thread of its own while this one answers.  Another user's
-// listeners and files run as nobody, which needs root.
+// files in the settings folder (or the user's private folder), real local
+// sockets, and a second start that asks from a thread of its own while this
+// one answers.  A second start in another environment is this process with
+// its environment changed.  Another user's listeners and files run as
+// nobody, and disks of their own are mounted, which needs root.
 #include "test_env.h"
 
 #include "utils/single_instance.h"
@@ -17,9 +19,11 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -40,10 +44,16 @@ private slots:
     void aFrozenClientKeepsTheFolder();
     void aReadOnlyFolderRunsOneClient();
     void aStartBetweenItsLockAndItsSocketKeepsTheFolder();
+    void aStartFromAnotherEnvironmentFindsTheLock_data();
+    void aStartFromAnotherEnvironmentFindsTheLock();
+    void aFolderReachedThroughALinkIsOneFolder_data();
+    void aFolderReachedThroughALinkIsOneFolder();
     void anotherUsersSocketIsNotOurs_data();
     void anotherUsersSocketIsNotOurs();
-    void theLockFolderIsThisUsersAlone_data();
-    void theLockFolderIsThisUsersAlone();
+    void theSocketFolderIsThisUsersAlone_data();
+    void theSocketFolderIsThisUsersAlone();
+    void noLockAnywhere_data();
+    void noLockAnywhere();
 
 private:
     QString folder(const QString &name) const { return m_dir + QLatin1Char('/') + name; }
@@ -170,6 +180,77 @@ private:
     pid_t m_pid = -1;
     bool m_listening = false;
 };
+
+// Environment variables set or unset for a while, as they were again at
+// its end.
+class ScopedEnv
+{
+public:
+    ScopedEnv() = default;
+    ScopedEnv(const ScopedEnv &) = delete;
+    ~ScopedEnv()
+    {
+        for (auto it = m_before.cbegin(); it != m_before.cend(); ++it) {
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+        }
+    }
+    void set(const char *name, const QString &value)
+    {
+        keep(name);
+        qputenv(name, QFile::encodeName(value));
+    }
+    void unset(const char *name)
+    {
+        keep(name);
+        qunsetenv(name);
+    }
+
+private:
+    void keep(const char *name)
+    {
+        if (!m_before.contains(name))
+            m_before.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    }
+    QHash<QByteArray, std::optional<QByteArray>> m_before;
+};
+
+// A short folder in the temporary folder (a socket's path holds at most
+// 107 bytes).
+std::unique_ptr<QTemporaryDir> shortDir()
+{
+    return std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qev-XXXXXX"));
+}
+
+// An environment with no private folder to be had: no runtime folder, and
+// in the temporary folder `tmp` the one Qt makes in its place and the
+// user's private folder are another user's.
+bool takePrivateFolders(const QString &tmp, ScopedEnv &env)
+{
+    const passwd *user = ::getpwuid(::geteuid());
+    const QString qtRuntime = tmp + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user ? user->pw_name : "root");
+    const QString privateFolder = tmp + QStringLiteral("/qev-s5-proxy-%1").arg(::geteuid());
+    for (const QString &path : {qtRuntime, privateFolder}) {
+        if (!QDir().mkpath(path) || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+            || !chownToNobody(path))
+            return false;
+    }
+    env.set("TMPDIR", tmp);
+    env.unset("XDG_RUNTIME_DIR");
+    return SingleInstance::socketFolder().isEmpty();
+}
+
+// Mounts a small file system of its own over `folder` (needs root): `ro`
+// read-only, else one that has room for no file at all (a full disk).
+bool mountOver(const QString &folder, bool readOnly)
+{
+    const QString options = readOnly ? QStringLiteral("size=1m,ro") : QStringLiteral("size=1m,nr_inodes=1");
+    return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                      options, QStringLiteral("qev-settings"), folder})
+           == 0;
+}
 } // namespace
 
 void TstSingleInstance::init()
@@ -186,7 +267,10 @@ void TstSingleInstance::cleanup()
     for (const QString &name : {QStringLiteral("settings"), QStringLiteral("other")}) {
         const SingleInstance guard(folder(name));
         QFile::remove(guard.lockPath());
-        QLocalServer::removeServer(guard.socketPath());
+        QFile::remove(SingleInstance::socketFolder() + QLatin1Char('/') + SingleInstance::serverName(folder(name))
+                      + QStringLiteral(".lock"));
+        if (!guard.socketPath().isEmpty())
+            QLocalServer::removeServer(guard.socketPath());
     }
 }
 
@@ -275,8 +359,10 @@ void TstSingleInstance::aReadOnlyFolderRunsOneClient()
     const auto unmount = qScopeGuard([&settings] { QProcess::execute(QStringLiteral("umount"), {settings}); });
     QVERIFY(!QFile(settings + QStringLiteral("/probe")).open(QIODevice::WriteOnly));
 
+    // Nothing can be saved there: the lock is kept in the private folder.
     SingleInstance first(settings);
     QVERIFY(first.claim());
+    QCOMPARE(QFileInfo(first.lockPath()).absolutePath(), SingleInstance::socketFolder());
     SingleInstance second(settings);
     QString whyNot;
     QVERIFY(!second.claim(&whyNot));
@@ -329,7 +415,7 @@ void TstSingleInstance::anotherUsersSocketIsNotOurs()
     QVERIFY(!first.lockPath().isEmpty());
     const QString shared = QDir::tempPath() + QLatin1Char('/') + SingleInstance::serverName(settings);
     const QString path = sharedFolder ? shared : first.socketPath();
-    QVERIFY(QFileInfo(first.socketPath()).absolutePath() == SingleInstance::lockFolder());
+    QVERIFY(QFileInfo(first.socketPath()).absolutePath() == SingleInstance::socketFolder());
     QVERIFY(first.socketPath() != shared);
 
     // A client that is gone left its lock, so that the start asks the
@@ -366,75 +452,204 @@ void TstSingleInstance::anotherUsersSocketIsNotOurs()
     QCOMPARE(QFileInfo(first.socketPath()).ownerId(), ::geteuid());
 }
 
-void TstSingleInstance::theLockFolderIsThisUsersAlone_data()
+void TstSingleInstance::aStartFromAnotherEnvironmentFindsTheLock_data()
 {
-    QTest::addColumn<bool>("tempFolderOfNobody");
-    // No runtime folder of this user's in either case: the one given is
-    // nobody's, and so is the one Qt would make in its place.
-    QTest::newRow("the private folder in /tmp open to others") << false;
-    QTest::newRow("the private folder in /tmp another user's") << true;
+    QTest::addColumn<bool>("runtimeFolder");
+    // A second start from a shell without the desktop session's runtime
+    // folder (su, cron, ssh, a service), with a temporary folder of its
+    // own, and one whose runtime folder is another.
+    QTest::newRow("no runtime folder, another temporary folder") << false;
+    QTest::newRow("another runtime folder") << true;
 }
 
-void TstSingleInstance::theLockFolderIsThisUsersAlone()
+void TstSingleInstance::aStartFromAnotherEnvironmentFindsTheLock()
 {
-    QFETCH(bool, tempFolderOfNobody);
-    if (!isRoot())
-        QSKIP("another user's folders need root to be made");
-    // Short paths: a socket's path holds at most 107 bytes.
-    const QTemporaryDir shortDir(QDir::tempPath() + QStringLiteral("/qev-XXXXXX"));
-    QVERIFY(shortDir.isValid());
-    const QString tmp = shortDir.path() + QStringLiteral("/tmp");
-    const QString runtime = shortDir.path() + QStringLiteral("/runtime");
-    const QString qtRuntime = tmp + QStringLiteral("/runtime-") + qEnvironmentVariable("USER", QStringLiteral("root"));
-    for (const QString &path : {tmp, runtime, qtRuntime})
-        QVERIFY(QDir().mkpath(path));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(chownToNobody(runtime) && chownToNobody(qtRuntime));
-    const QString privateFolder = tmp + QStringLiteral("/qev-s5-proxy-%1").arg(::geteuid());
-    QVERIFY(QDir().mkpath(privateFolder));
-    QVERIFY(QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                     | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                     | QFile::ExeOther | QFile::WriteOther));
-    if (tempFolderOfNobody)
-        QVERIFY(chownToNobody(privateFolder));
-
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    const auto restore = qScopeGuard([&] {
-        qputenv("TMPDIR", oldTmp);
-        qputenv("XDG_RUNTIME_DIR", oldRuntime);
-        if (oldTmp.isEmpty())
-            qunsetenv("TMPDIR");
-    });
-    qputenv("TMPDIR", QFile::encodeName(tmp));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-
+    QFETCH(bool, runtimeFolder);
     const QString settings = folder(QStringLiteral("settings"));
     SingleInstance first(settings);
-    const QString lockFolder = SingleInstance::lockFolder();
-    QVERIFY(lockFolder != runtime && lockFolder != qtRuntime);
-    if (tempFolderOfNobody) {
-        // No folder of this user's alone: no lock, the socket guards alone.
-        QCOMPARE(lockFolder, QString());
-        QVERIFY(first.lockPath().isEmpty());
-    } else {
-        // This user's folder is closed to others before it is used.
-        QCOMPARE(lockFolder, privateFolder);
-        const QFileInfo info(privateFolder);
-        QCOMPARE(info.ownerId(), ::geteuid());
-        QCOMPARE(int(info.permissions() & 0x0077), 0);
-        QCOMPARE(QFileInfo(first.lockPath()).absolutePath(), privateFolder);
-        QCOMPARE(QFileInfo(first.socketPath()).absolutePath(), privateFolder);
-    }
-    // Either way one client runs.
     QVERIFY(first.claim());
+
+    const auto elsewhere = shortDir();
+    QVERIFY(elsewhere->isValid());
+    ScopedEnv env;
+    env.set("TMPDIR", elsewhere->path());
+    if (runtimeFolder) {
+        const QString runtime = elsewhere->path() + QStringLiteral("/runtime");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        env.set("XDG_RUNTIME_DIR", runtime);
+    } else {
+        env.unset("XDG_RUNTIME_DIR");
+    }
+    SingleInstance second(settings);
+    QVERIFY(!second.socketPath().isEmpty());
+    QVERIFY(QFileInfo(second.socketPath()).absolutePath() != QFileInfo(first.socketPath()).absolutePath());
+    QString whyNot;
+    QVERIFY2(!second.claim(&whyNot), "a second client runs with the same settings");
+    QCOMPARE(second.refusal(), SingleInstance::Refusal::AnotherClient);
+    QVERIFY2(whyNot.contains(QStringLiteral("another client runs with the settings in ") + settings), qPrintable(whyNot));
+    // Both looked in the settings folder itself.
+    QCOMPARE(second.lockPath(), first.lockPath());
+    QCOMPARE(QFileInfo(first.lockPath()).absolutePath(), QFileInfo(settings).canonicalFilePath());
+}
+
+void TstSingleInstance::aFolderReachedThroughALinkIsOneFolder_data()
+{
+    QTest::addColumn<bool>("targetMade");
+    // The configuration folder a link, the client's folder in it not made
+    // yet (a first run); and a link to a folder that nobody has made yet.
+    QTest::newRow("a link to a folder, the settings folder not made yet") << true;
+    QTest::newRow("a link to a folder not made yet") << false;
+}
+
+void TstSingleInstance::aFolderReachedThroughALinkIsOneFolder()
+{
+    QFETCH(bool, targetMade);
+    const QString real = folder(QStringLiteral("real-config"));
+    if (targetMade)
+        QVERIFY(QDir().mkpath(real));
+    const QString link = folder(QStringLiteral("config"));
+    QVERIFY(QFile::link(real, link));
+    const QString settings = link + QStringLiteral("/QEV");
+    QVERIFY(!QFileInfo::exists(settings));
+
+    SingleInstance first(settings);
+    QVERIFY(first.claim());
+    // The folder is made where the link leads (by the first start, or its
+    // first write).
+    QVERIFY(QDir().mkpath(real + QStringLiteral("/QEV")));
+    const QString canonical = QFileInfo(settings).canonicalFilePath();
+    QCOMPARE(canonical, QFileInfo(real + QStringLiteral("/QEV")).canonicalFilePath());
+    QCOMPARE(SingleInstance::canonicalFolder(settings), canonical);
+
+    // Every later start of the folder, through the link or not, finds it.
+    for (const QString &spelling : {settings, real + QStringLiteral("/QEV"), link + QStringLiteral("/./QEV/")}) {
+        SingleInstance later(spelling);
+        QString whyNot;
+        QVERIFY2(!later.claim(&whyNot), qPrintable(QStringLiteral("a second client runs through ") + spelling));
+        QCOMPARE(later.refusal(), SingleInstance::Refusal::AnotherClient);
+    }
     SingleInstance second(settings);
     QVERIFY(!second.claim());
     QSignalSpy shown(&first, &SingleInstance::showRequested);
     QVERIFY(askedToShow(second));
     QCOMPARE(shown.count(), 1);
+}
+
+void TstSingleInstance::theSocketFolderIsThisUsersAlone_data()
+{
+    QTest::addColumn<bool>("privateFolderOfNobody");
+    // No runtime folder of this user's: the one given is nobody's, and so
+    // is the one Qt would make in its place; or none is given, the private
+    // folder in /tmp is nobody's, and nobody has a folder under the
+    // socket's name in /tmp.
+    QTest::newRow("the private folder in /tmp open to others") << false;
+    QTest::newRow("no runtime folder, the private folder in /tmp another user's") << true;
+}
+
+void TstSingleInstance::theSocketFolderIsThisUsersAlone()
+{
+    QFETCH(bool, privateFolderOfNobody);
+    if (!isRoot())
+        QSKIP("another user's folders need root to be made");
+    const auto dir = shortDir();
+    QVERIFY(dir->isValid());
+    const QString tmp = dir->path() + QStringLiteral("/tmp");
+    const QString privateFolder = tmp + QStringLiteral("/qev-s5-proxy-%1").arg(::geteuid());
+    const QString settings = folder(QStringLiteral("settings"));
+    ScopedEnv env;
+    if (privateFolderOfNobody) {
+        QVERIFY(takePrivateFolders(tmp, env));
+        const QString squat = tmp + QLatin1Char('/') + SingleInstance::serverName(settings);
+        QVERIFY(QDir().mkpath(squat + QStringLiteral("/inside")));
+        QVERIFY(chownToNobody(squat + QStringLiteral("/inside")) && chownToNobody(squat));
+    } else {
+        const QString runtime = dir->path() + QStringLiteral("/runtime");
+        const QString qtRuntime = tmp + QStringLiteral("/runtime-") + qEnvironmentVariable("USER", QStringLiteral("root"));
+        for (const QString &path : {tmp, runtime, qtRuntime})
+            QVERIFY(QDir().mkpath(path));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(chownToNobody(runtime) && chownToNobody(qtRuntime));
+        QVERIFY(QDir().mkpath(privateFolder));
+        QVERIFY(QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                         | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                         | QFile::ExeOther | QFile::WriteOther));
+        env.set("TMPDIR", tmp);
+        env.set("XDG_RUNTIME_DIR", runtime);
+    }
+
+    // Either way one client runs.
+    SingleInstance first(settings);
+    QVERIFY(first.claim());
+    SingleInstance second(settings);
+    QString whyNot;
+    QVERIFY2(!second.claim(&whyNot), "a second client runs with the same settings");
+    QCOMPARE(second.refusal(), SingleInstance::Refusal::AnotherClient);
+    QVERIFY(whyNot.contains(QStringLiteral("another client runs")));
+    // The lock in the settings folder guards.
+    QCOMPARE(QFileInfo(first.lockPath()).absolutePath(), QFileInfo(settings).canonicalFilePath());
+    if (privateFolderOfNobody) {
+        // No folder of this user's alone: no socket, and no window shown.
+        QCOMPARE(SingleInstance::socketFolder(), QString());
+        QCOMPARE(first.socketPath(), QString());
+        QVERIFY(!second.askToShow(500));
+    } else {
+        // This user's folder is closed to others before it is used.
+        QCOMPARE(SingleInstance::socketFolder(), privateFolder);
+        const QFileInfo info(privateFolder);
+        QCOMPARE(info.ownerId(), ::geteuid());
+        QCOMPARE(int(info.permissions() & 0x0077), 0);
+        QCOMPARE(QFileInfo(first.socketPath()).absolutePath(), privateFolder);
+        QSignalSpy shown(&first, &SingleInstance::showRequested);
+        QVERIFY(askedToShow(second));
+        QCOMPARE(shown.count(), 1);
+    }
     first.release();
-    QLocalServer::removeServer(first.socketPath());
+    if (!first.socketPath().isEmpty())
+        QLocalServer::removeServer(first.socketPath());
+}
+
+void TstSingleInstance::noLockAnywhere_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    // The settings folder on a disk with room for no file, or on a
+    // read-only one, and no private folder to be had.
+    QTest::newRow("a full disk") << false;
+    QTest::newRow("a read-only disk") << true;
+}
+
+void TstSingleInstance::noLockAnywhere()
+{
+    QFETCH(bool, readOnly);
+    if (!isRoot())
+        QSKIP("another user's folders and disks of their own need root");
+    const QString settings = folder(QStringLiteral("settings"));
+    if (!mountOver(settings, readOnly))
+        QSKIP("no file system of its own can be mounted here");
+    const auto unmount = qScopeGuard([&settings] { QProcess::execute(QStringLiteral("umount"), {settings}); });
+    QVERIFY(!QFile(settings + QStringLiteral("/probe")).open(QIODevice::WriteOnly));
+    const auto dir = shortDir();
+    QVERIFY(dir->isValid());
+    const QString tmp = dir->path() + QStringLiteral("/tmp");
+    ScopedEnv env;
+    QVERIFY(takePrivateFolders(tmp, env));
+
+    SingleInstance start(settings);
+    QString whyNot;
+    if (readOnly) {
+        // Nothing can be saved, so a second client could not write beside
+        // this one: it runs.
+        QVERIFY2(start.claim(&whyNot), qPrintable(whyNot));
+        QCOMPARE(start.lockPath(), QString());
+        return;
+    }
+    // The settings could be written beside another client: the start is
+    // refused, naming every folder it tried.
+    QVERIFY2(!start.claim(&whyNot), "a start runs without a lock while its settings can be written");
+    QCOMPARE(start.refusal(), SingleInstance::Refusal::NoLock);
+    QVERIFY2(whyNot.startsWith(QStringLiteral("no lock can be made for the settings in ") + settings), qPrintable(whyNot));
+    QVERIFY2(whyNot.contains(tmp + QStringLiteral("/qev-s5-proxy-%1").arg(::geteuid())), qPrintable(whyNot));
+    QCOMPARE(start.lockPath(), QString());
 }
 
 QEV_TEST_MAIN(TstSingleInstance)
