@@ -4,6 +4,7 @@
 #include "quit_signals.h"
 #include "utils/credential_store.h"
 #include "utils/launch_at_login.h"
+#include "utils/list_database.h"
 #include "utils/single_instance.h"
 #include "utils/window_utils.h"
 
@@ -71,6 +72,9 @@ int main(int argc, char *argv[])
     // What the settings have to say at start (a damaged file) waits for the
     // window.
     config::holdToasts(true);
+    // The stored lists are opened and read on the database's own thread
+    // while the frame is being built.
+    ListDatabase::instance();
     MyApp root(MyApp::startLocale());
     // The window is prepared while the frame is being built and shown when
     // the root view has made it.
