@@ -10,9 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -35,6 +37,38 @@ int code(const ordered_json &reply)
 {
     return reply.is_object() && reply.contains("code") && reply["code"].is_number_integer() ? reply["code"].get<int>() : -1000;
 }
+// An exit that a test sets up to fail one way: an exit that refuses the
+// login (it asks for another password), one that stalls (it takes the
+// connection and never answers), one that nobody listens on, or a working
+// exit whose target nobody listens on.
+struct FaultyExit
+{
+    explicit FaultyExit(const QString &kind)
+    {
+        if (kind == u"refusing")
+            refusing = std::make_unique<PlainExit>("alice", "another password");
+        else if (kind == u"stalling")
+            stalling = std::make_unique<rawpeer::SlowTarget>(qev::test::freePort(), rawpeer::SlowTarget::Silent);
+        else if (kind == u"target closed")
+            working = std::make_unique<PlainExit>("alice", "secret");
+        closedPort = qev::test::freePort();
+    }
+    QString server() const
+    {
+        if (refusing)
+            return refusing->server();
+        if (working)
+            return working->server();
+        return QStringLiteral("127.0.0.1:%1").arg(stalling ? stalling->port() : closedPort);
+    }
+    // Connections the exit took, where it counts them.
+    int dials() const { return refusing ? refusing->accepted() : working ? working->accepted() : -1; }
+
+    std::unique_ptr<PlainExit> refusing;
+    std::unique_ptr<PlainExit> working;
+    std::unique_ptr<rawpeer::SlowTarget> stalling;
+    quint16 closedPort = 0;
+};
 } // namespace
 
 class TstCoreRelay : public QObject
@@ -48,6 +82,9 @@ private slots:
     void setPortSessionRefusals();
     void wrongExitPasswordFailsFast();
     void failureRepliesCarryTheirCode();
+    void exitFaultsAreRepliedAndSaid_data();
+    void exitFaultsAreRepliedAndSaid();
+    void aProgramThatLeavesMidHandshakeEndsBothSides();
     void staticSession();
     void batchSession();
     void batchReplyNamesTheBoundPorts();
@@ -213,6 +250,68 @@ void TstCoreRelay::failureRepliesCarryTheirCode()
         QCOMPARE(rawpeer::socksRequest(quint16(m_config.startPort), c.request, &reply), -1);
         QVERIFY2(reply == c.reply, qPrintable(QStringLiteral("%1: reply %2").arg(c.name).arg(reply)));
     }
+}
+
+void TstCoreRelay::exitFaultsAreRepliedAndSaid_data()
+{
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("login refused") << "refusing" << 2 << "the exit refused the login";
+    QTest::newRow("nobody listens") << "closed" << 5 << "the exit refused the connection";
+    QTest::newRow("stalls") << "stalling" << 6 << "the exit did not answer";
+}
+
+void TstCoreRelay::exitFaultsAreRepliedAndSaid()
+{
+    QFETCH(QString, exit);
+    QFETCH(int, reply);
+    QFETCH(QString, said);
+    m_config.handshakeTimeout = std::chrono::seconds(3);
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    const FaultyExit faulty(exit);
+    QCOMPARE(code(setPortSession(m_config.startPort, faulty.server())), 0);
+    const qev::test::ConsoleLines console;
+
+    // The program gets the reply that says what the exit did, and the
+    // console names it with the port.
+    int got = -1;
+    QCOMPARE(rawpeer::socksConnect(quint16(m_config.startPort), m_target->port(), &got, 20), -1);
+    QCOMPARE(got, reply);
+    QTRY_COMPARE(console.containing(QStringLiteral("port %1: %2").arg(m_config.startPort).arg(said)).size(), 1);
+}
+
+void TstCoreRelay::aProgramThatLeavesMidHandshakeEndsBothSides()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    rawpeer::SlowTarget stalling(qev::test::freePort(), rawpeer::SlowTarget::Silent);
+    QVERIFY(stalling.port());
+    QCOMPARE(code(setPortSession(m_config.startPort, QStringLiteral("127.0.0.1:%1").arg(stalling.port()))), 0);
+
+    // The program asks for its target and goes while the exit keeps the
+    // core waiting.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(m_config.startPort));
+    const char request[] = {5, 1, 0, 5, 1, 0, 1, 127, 0, 0, 1, char(m_target->port() >> 8), char(m_target->port() & 0xff)};
+    unsigned char choice[2] = {};
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QVERIFY(rawpeer::sendAll(fd, request, sizeof request));
+    QVERIFY(rawpeer::readExact(fd, choice, 2));
+    QTRY_COMPARE(stalling.open(), 1);
+    QCOMPARE(m_core->engine()->connectionCount(), std::size_t(1));
+    ::close(fd);
+
+    // Both its connection and the exit's end at once, long before the
+    // handshake's limit.
+    QTRY_COMPARE_WITH_TIMEOUT(m_core->engine()->connectionCount(), std::size_t(0), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(stalling.open(), 0, 1000);
 }
 
 void TstCoreRelay::staticSession()
