@@ -97,6 +97,8 @@ private slots:
     void releaseClosesOpenConnections();
     void idleConnectionsAreClosed();
     void checkPortStatus();
+    void checkNamesWhatFailed_data();
+    void checkNamesWhatFailed();
     void aNewLoginKeepsPortsAndOpenConnections();
 
 private:
@@ -607,6 +609,57 @@ void TstCoreRelay::checkPortStatus()
     QCOMPARE(code(check(QStringLiteral("file:///etc/passwd"), m_config.startPort)), 2);
     QCOMPARE(code(check(QStringLiteral("ftp://127.0.0.1/"), m_config.startPort)), 2);
     QCOMPARE(code(check(m_target->url(QStringLiteral("/ip")), m_config.startPort + 1)), 1);
+}
+
+void TstCoreRelay::checkNamesWhatFailed_data()
+{
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<QString>("msg");
+    QTest::newRow("an exit that refuses the login") << "refusing" << "the exit refused the login";
+    QTest::newRow("an exit nobody listens on") << "closed" << "the exit cannot be reached";
+    QTest::newRow("a target the exit cannot reach") << "target closed" << "the exit cannot reach the target";
+    QTest::newRow("an exit that stalls") << "stalling" << "the exit did not answer";
+}
+
+void TstCoreRelay::checkNamesWhatFailed()
+{
+    QFETCH(QString, exit);
+    QFETCH(QString, msg);
+    // The core's own limits: 15 s for an exit's handshake, 20 s for a check.
+    m_config.handshakeTimeout = std::chrono::seconds(15);
+    m_config.requestTimeout = std::chrono::seconds(20);
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    const FaultyExit faulty(exit);
+    QCOMPARE(code(setPortSession(m_config.startPort, faulty.server())), 0);
+    const QString url = exit == u"target closed" ? QStringLiteral("http://127.0.0.1:%1/ip").arg(faulty.closedPort)
+                                                 : m_target->url(QStringLiteral("/ip"));
+
+    const auto check = [&] {
+        return parse(post(api(QStringLiteral("/api/check_port_status")),
+                          {{QStringLiteral("check_url"), url}, {QStringLiteral("port"), QString::number(m_config.startPort)}})
+                         .body);
+    };
+
+    QElapsedTimer since;
+    since.start();
+    const ordered_json answer = check();
+    const qint64 took = since.elapsed();
+    QCOMPARE(code(answer), 1);
+    QCOMPARE(QString::fromStdString(answer.value("msg", std::string())), msg);
+    // A stall is named at the handshake's limit, before the check's own.
+    if (exit == u"stalling")
+        QVERIFY2(took >= 15000 - 500 && took < 15000 + qev::test::scaled(1000), qPrintable(QString::number(took)));
+    if (faulty.dials() < 0)
+        return;
+    // A check is one connection through the port, refused once: the exit
+    // is dialled again only by the relay's first try, which also learns
+    // whether the exit takes its handshake in one piece.  The next check
+    // dials it once.
+    const int first = faulty.dials();
+    QVERIFY2(first <= 2, qPrintable(QString::number(first)));
+    QCOMPARE(QString::fromStdString(check().value("msg", std::string())), msg);
+    QCOMPARE(faulty.dials(), first + 1);
 }
 
 void TstCoreRelay::aNewLoginKeepsPortsAndOpenConnections()
