@@ -30,6 +30,21 @@ QString peerKey(const QTcpSocket *socket)
     return v4 ? QHostAddress(ip).toString() : address.toString();
 }
 
+// Whether the connection comes from the very address it reached: a program
+// of this machine calling one of the core's addresses (127.0.0.1, or the
+// address the core serves on) without choosing where it calls from, as the
+// starter does.  A peer of the LAN never does.
+bool fromTheAddressItReached(const QTcpSocket *socket)
+{
+    bool peerV4 = false;
+    bool localV4 = false;
+    const quint32 peer = socket->peerAddress().toIPv4Address(&peerV4);
+    const quint32 local = socket->localAddress().toIPv4Address(&localV4);
+    if (peerV4 && localV4)
+        return peer == local;
+    return socket->peerAddress().isEqual(socket->localAddress(), QHostAddress::TolerantConversion);
+}
+
 // Whether the peer has sent bytes that nobody has read yet: in the socket's
 // buffer, or still in the kernel's (the event loop has not come to them).
 bool hasUnreadBytes(QTcpSocket *socket)
@@ -69,7 +84,8 @@ public:
     enum class Share { Others, Probation, Client };
 
     ConnectionWatch(QTcpSocket *socket, ControlConnections &owner)
-        : QObject(socket), m_socket(socket), m_owner(owner), m_peer(peerKey(socket)), m_idleSince(owner.nextTurn())
+        : QObject(socket), m_socket(socket), m_owner(owner), m_peer(peerKey(socket)),
+          m_mayBeStarter(fromTheAddressItReached(socket)), m_idleSince(owner.nextTurn())
     {
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] { close(); });
@@ -80,6 +96,8 @@ public:
     ~ConnectionWatch() override { m_owner.forget(this); }
 
     const QString &peer() const { return m_peer; }
+    // Whether it may be the starter's, which may wait on probation.
+    bool mayBeStarter() const { return m_mayBeStarter; }
     std::uint64_t idleSince() const { return m_idleSince; }
     Share share() const { return m_share; }
     // Waiting for a request of which nothing has come: the one kind of
@@ -192,6 +210,7 @@ private:
     QTcpSocket *m_socket;
     ControlConnections &m_owner;
     const QString m_peer;
+    const bool m_mayBeStarter;
     std::uint64_t m_idleSince;
     State m_state = State::Waiting;
     Share m_share = Share::Others;
@@ -239,7 +258,7 @@ bool sameSecret(const QByteArray &given, const QByteArray &secret)
 }
 } // namespace
 
-void ControlConnections::admit(QTcpSocket *socket)
+bool ControlConnections::admit(QTcpSocket *socket)
 {
     auto *watch = new ConnectionWatch(socket, *this);
     const QString &peer = watch->peer();
@@ -257,28 +276,29 @@ void ControlConnections::admit(QTcpSocket *socket)
     // whose request is arriving.
     const bool peerFull = fromPeer >= ControlLimits::kMaxPerPeer;
     if (!peerFull && others < ControlLimits::kMaxConnections)
-        return;
+        return true;
     if (ConnectionWatch *oldest = idleLongest(m_watches, Share::Others, [&](ConnectionWatch *w) {
             return w != watch && (!peerFull || w->peer() == peer);
         })) {
         oldest->close();
-        return;
+        return true;
     }
-    // Every one of them is talking: the new one may still be the starter's,
-    // which its first request tells.  When probation is full of talking
-    // connections too, the new one is refused.
+    // Every one of them is talking.  The new one may still be the
+    // starter's, which its first request tells, when it calls as the
+    // starter does; any other (a peer of the LAN above all) is refused, so
+    // that no peer ever holds more than its share.  When probation is full
+    // of talking connections too, the new one is refused as well.
+    if (!watch->mayBeStarter())
+        return false;
     if (probation >= ControlLimits::kMaxProbation) {
         ConnectionWatch *oldest =
             idleLongest(m_watches, Share::Probation, [watch](const ConnectionWatch *w) { return w != watch; });
-        if (!oldest) {
-            watch->putOnProbation();
-            // Closed once the HTTP server has taken the socket.
-            QTimer::singleShot(0, watch, [watch] { watch->close(); });
-            return;
-        }
+        if (!oldest)
+            return false;
         oldest->close();
     }
     watch->putOnProbation();
+    return true;
 }
 
 bool ControlConnections::requestHandled(QTcpSocket *socket, const QHttpServerRequest &request)
@@ -335,18 +355,26 @@ void ControlConnections::forget(ConnectionWatch *watch)
 
 QTcpSocket *RequestSocketServer::nextPendingConnection()
 {
-    if (m_turnLeft == 0) {
-        if (!m_turnAsked) {
-            m_turnAsked = true;
-            QTimer::singleShot(0, this, [this] { nextTurn(); });
+    QTcpSocket *socket = nullptr;
+    while (!socket) {
+        if (m_turnLeft == 0) {
+            if (!m_turnAsked) {
+                m_turnAsked = true;
+                QTimer::singleShot(0, this, [this] { nextTurn(); });
+            }
+            return nullptr;
         }
-        return nullptr;
+        socket = QTcpServer::nextPendingConnection();
+        if (!socket)
+            return nullptr;
+        --m_turnLeft;
+        // Refused: closed before anything of it is read.
+        if (!m_connections->admit(socket)) {
+            socket->abort();
+            delete socket;
+            socket = nullptr;
+        }
     }
-    QTcpSocket *socket = QTcpServer::nextPendingConnection();
-    if (!socket)
-        return nullptr;
-    --m_turnLeft;
-    m_connections->admit(socket);
     socket->setReadBufferSize(kReadBuffer);
     BodyLimit::watch(socket, parent());
     *m_current = socket;

@@ -26,8 +26,9 @@ inline constexpr int kRequestMs = 10'000;
 inline constexpr int kKeepAliveMs = 5'000;
 // The most connections held at once, in all and from one peer address.
 // Beyond that a new connection takes the place of the one idle longest
-// (waiting for a request, or still sending one), or waits on probation
-// when every connection is being answered.
+// (waiting for a request of which nothing has come); when every one is
+// talking, it waits on probation if it may be the starter's, and is
+// refused otherwise.
 inline constexpr int kMaxConnections = 256;
 inline constexpr int kMaxPerPeer = 64;
 // A request being answered gets the time its work may take
@@ -39,10 +40,11 @@ inline constexpr int kAnswerGraceMs = 5'000;
 // other limit and never dropped for another connection; past this many,
 // the starter's own connection idle longest goes.
 inline constexpr int kMaxClientConnections = 16;
-// A connection that finds the limits full and nothing idle to drop is held
-// on probation, at most this many at once (the oldest goes first), for
-// this long: its first request must show the client token, or it is
-// answered 503 and closed.
+// A connection that finds the limits full and nothing idle to drop, and
+// that calls as the starter does (from the address it reached), is held
+// on probation, at most this many at once (the oldest idle one goes
+// first), for this long: its first request must show the client token, or
+// it is answered 503 and closed.
 inline constexpr int kMaxProbation = 16;
 inline constexpr int kProbationMs = 3'000;
 // How many new connections the kernel holds for each listener until the
@@ -64,9 +66,12 @@ public:
     ControlConnections &operator=(const ControlConnections &) = delete;
 
     // Takes a connection just accepted under watch.  Drops the connection
-    // idle longest when the new one passes a limit, or holds the new one on
-    // probation when nothing can be dropped.
-    void admit(QTcpSocket *socket);
+    // idle longest when the new one passes a limit; when nothing can be
+    // dropped, holds the new one on probation if it may be the starter's
+    // (it comes from the address it reached, as a program of this machine
+    // calling the core does), and otherwise refuses it: false, and the
+    // caller closes it.  So no peer holds more than its share at any moment.
+    bool admit(QTcpSocket *socket);
     // The request of `socket` reached its handler: it has the answer's time
     // (ControlLimits::kAnswerGraceMs), and the connection closes after the
     // reply when the request asked for it (Connection: close, or HTTP/1.0

@@ -32,7 +32,7 @@ bool fromOwnMachine(const QHttpServerRequest &request)
 
 ControlServer::ControlServer(const CoreConfig &config, RelayEngine &engine)
     : m_config(config), m_binder(m_config, engine), m_guard(m_config), m_connections(m_config),
-      m_extraction(std::make_unique<Extraction>(m_binder, m_requestSocket)), m_check(std::make_unique<PortCheck>(m_config))
+      m_extraction(std::make_unique<Extraction>(m_binder, m_requestSocket)), m_check(std::make_unique<PortCheck>(m_config, engine))
 {
     using Methods = RequestGuard::Methods;
     using Handler = std::function<QHttpServerResponse(const QHttpServerRequest &)>;

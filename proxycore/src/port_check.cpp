@@ -1,8 +1,11 @@
 #include "port_check.h"
 
 #include "http_reply.h"
+#include "relay_engine.h"
+#include "socks5_codec.h"
 
 #include <QAbstractSocket>
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTimer>
@@ -121,25 +124,52 @@ QByteArray hostHeader(const QUrl &url, bool tls)
     return host;
 }
 
-// One check: its socket, its time limit and what it has read.
+// What a check says when the port's relay refused its connection: what the
+// exit did, as the relay noted it, or else the exit's own answer to the
+// CONNECT, which tells that the exit could not reach the target.
+QString refusalText(std::optional<ExitFault> fault)
+{
+    switch (fault.value_or(ExitFault::TargetSilent)) {
+    case ExitFault::Unreachable:
+    case ExitFault::Refused:
+        return QStringLiteral("the exit cannot be reached");
+    case ExitFault::LoginRefused:
+        return QStringLiteral("the exit refused the login");
+    case ExitFault::Silent:
+        return QStringLiteral("the exit did not answer");
+    case ExitFault::TargetSilent:
+        return QStringLiteral("the exit cannot reach the target");
+    case ExitFault::Broken:
+        break;
+    }
+    return QStringLiteral("the exit broke off the handshake");
+}
+
+// One check: its socket, its time limit and what it has read.  It asks
+// the port for the target as a program would (SOCKS5, no login), over one
+// connection that it dials once, and learns from the relay what kept the
+// exit from carrying it when it is refused.
 class CheckFetch : public QObject
 {
 public:
     using Done = std::function<void(const ordered_json &)>;
 
-    CheckFetch(quint16 port, const QUrl &url, std::chrono::milliseconds limit, QObject *asker, Done done,
-               QObject *parent)
-        : QObject(parent), m_done(std::move(done)), m_limitSec(std::chrono::duration_cast<std::chrono::seconds>(limit).count())
+    CheckFetch(quint16 port, const QUrl &url, std::chrono::milliseconds limit, RelayEngine &relay, QObject *asker,
+               Done done, QObject *parent)
+        : QObject(parent), m_done(std::move(done)), m_relay(relay),
+          m_limitSec(std::chrono::duration_cast<std::chrono::seconds>(limit).count()),
+          m_tls(url.scheme() == u"https"), m_host(url.host())
     {
-        const bool tls = url.scheme() == u"https";
-        m_socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
-        m_socket->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), port));
+        m_socket = m_tls ? new QSslSocket(this) : new QTcpSocket(this);
+        m_socket->setProxy(QNetworkProxy::NoProxy);
         // Qt buffers no more than the check reads.
         m_socket->setReadBufferSize(kMaxRead);
-        m_request = "GET " + requestTarget(url) + " HTTP/1.1\r\nHost: " + hostHeader(url, tls)
+        m_request = "GET " + requestTarget(url) + " HTTP/1.1\r\nHost: " + hostHeader(url, m_tls)
                     + "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+        m_target = socks5::encodeTarget(m_host.toStdString(), quint16(url.port(m_tls ? 443 : 80)));
         connect(m_socket, &QAbstractSocket::errorOccurred, this, [this] { onEnded(); });
         connect(m_socket, &QIODevice::readyRead, this, [this] { onData(); });
+        connect(m_socket, &QAbstractSocket::connected, this, [this] { onConnected(); });
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this,
                 [this] { finish(HttpReply::envelope(1, QStringLiteral("no answer within %1 s").arg(m_limitSec))); });
@@ -157,32 +187,126 @@ public:
                 return;
             }
         }
-        const quint16 targetPort = quint16(url.port(tls ? 443 : 80));
-        if (tls) {
-            auto *ssl = static_cast<QSslSocket *>(m_socket);
-            connect(ssl, &QSslSocket::encrypted, this, [this] { m_socket->write(m_request); });
-            ssl->connectToHostEncrypted(url.host(), targetPort);
-        } else {
-            connect(m_socket, &QAbstractSocket::connected, this, [this] { m_socket->write(m_request); });
-            m_socket->connectToHost(url.host(), targetPort);
+        if (m_target.empty()) {
+            QMetaObject::invokeMethod(
+                this, [this] { finish(HttpReply::envelope(1, QStringLiteral("the target's name is too long"))); },
+                Qt::QueuedConnection);
+            return;
         }
+        if (m_tls) {
+            auto *ssl = static_cast<QSslSocket *>(m_socket);
+            // The certificate is the target's, reached through the port.
+            ssl->setPeerVerifyName(m_host);
+            connect(ssl, &QSslSocket::encrypted, this, [this] {
+                m_stage = Stage::Answer;
+                m_socket->write(m_request);
+            });
+        }
+        m_socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    }
+
+    ~CheckFetch() override
+    {
+        if (m_watching)
+            m_relay.takeFault(m_program);
     }
 
 private:
     static constexpr qsizetype kMaxRead = PortCheck::kMaxHeadBytes + PortCheck::kMaxBodyBytes;
+    // The port's answers: its method choice, then its reply to the CONNECT.
+    static constexpr qsizetype kMaxSocksAnswer = 2 + 4 + 1 + 255 + 2;
+    enum class Stage { Socks, Tls, Answer };
+
+    void onConnected()
+    {
+        asio::error_code ec;
+        const auto address = asio::ip::make_address(m_socket->localAddress().toString().toStdString(), ec);
+        if (!ec) {
+            m_program = asio::ip::tcp::endpoint(address, m_socket->localPort());
+            m_relay.watchFaults(m_program);
+            m_watching = true;
+        }
+        // No login; the request goes with the greeting, as the relay reads them.
+        socks5::Bytes hello{socks5::kVersion, 1, socks5::kMethodNoAuth};
+        const socks5::Bytes request = socks5::connectRequest(m_target);
+        hello.insert(hello.end(), request.begin(), request.end());
+        m_socket->write(reinterpret_cast<const char *>(hello.data()), qint64(hello.size()));
+    }
 
     void onData()
     {
-        m_read += m_socket->read(kMaxRead - m_read.size());
-        decide(false);
+        if (m_stage == Stage::Socks)
+            return readSocks();
+        if (m_stage == Stage::Answer) {
+            m_read += m_socket->read(kMaxRead - m_read.size());
+            decide(false);
+        }
     }
+
+    void readSocks()
+    {
+        m_socks += m_socket->read(kMaxSocksAnswer - m_socks.size());
+        const socks5::View in(reinterpret_cast<const std::uint8_t *>(m_socks.constData()), std::size_t(m_socks.size()));
+        std::size_t used = 0;
+        std::uint8_t method = 0;
+        socks5::Parse parsed = socks5::parseMethodChoice(in, used, method);
+        std::size_t replyUsed = 0;
+        std::uint8_t code = 0;
+        if (parsed == socks5::Parse::Ok && method == socks5::kMethodNoAuth)
+            parsed = socks5::parseReply(in.subspan(used), replyUsed, code);
+        else if (parsed == socks5::Parse::Ok)
+            parsed = socks5::Parse::Bad;
+        if (parsed == socks5::Parse::NeedMore && m_socks.size() < kMaxSocksAnswer)
+            return;
+        if (parsed != socks5::Parse::Ok) {
+            finish(HttpReply::envelope(1, QStringLiteral("the port's answer is no SOCKS5 answer")));
+            return;
+        }
+        if (code != socks5::kSucceeded) {
+            const std::optional<ExitFault> fault = m_relay.takeFault(m_program);
+            m_watching = false;
+            finish(HttpReply::envelope(1, refusalText(fault)));
+            return;
+        }
+        // Through to the target: what came after the reply is its.
+        const QByteArray rest = m_socks.mid(qsizetype(used + replyUsed));
+        m_socks.clear();
+        if (m_tls) {
+            m_stage = Stage::Tls;
+            static_cast<QSslSocket *>(m_socket)->startClientEncryption();
+            return;
+        }
+        m_stage = Stage::Answer;
+        m_read = rest;
+        m_socket->write(m_request);
+        onData();
+    }
+
     // The connection ended, or failed: a whole answer counts, anything
     // else is the socket's reason.
     void onEnded()
     {
         if (!m_done)
             return;
+        // The port's last words may have come with its end.
+        if (m_stage == Stage::Socks)
+            readSocks();
+        if (!m_done)
+            return;
+        if (m_stage == Stage::Socks) {
+            finish(HttpReply::envelope(1, m_socket->error() == QAbstractSocket::ConnectionRefusedError
+                                              ? QStringLiteral("port is not bound")
+                                              : QStringLiteral("the port closed the connection")));
+            return;
+        }
         m_read += m_socket->read(kMaxRead - m_read.size());
+        // Nothing came, and not because the target ended the connection
+        // (a TLS handshake that failed, say): the socket says why.
+        if (m_stage == Stage::Tls
+            || (m_read.isEmpty() && m_socket->error() != QAbstractSocket::RemoteHostClosedError)) {
+            finish(HttpReply::envelope(1, m_socket->errorString()));
+            return;
+        }
         if (!decide(true))
             finish(HttpReply::envelope(1, m_socket->errorString()));
     }
@@ -231,9 +355,18 @@ private:
     }
 
     Done m_done;
+    RelayEngine &m_relay;
     bool m_stopped = false;
     const qint64 m_limitSec;
+    const bool m_tls;
+    const QString m_host;
     QAbstractSocket *m_socket = nullptr;
+    Stage m_stage = Stage::Socks;
+    socks5::Bytes m_target;
+    // This check's end of its connection, while the relay keeps its fault.
+    asio::ip::tcp::endpoint m_program;
+    bool m_watching = false;
+    QByteArray m_socks;
     QByteArray m_request;
     QByteArray m_read;
     AnswerReader m_reader;
@@ -243,5 +376,5 @@ private:
 
 void PortCheck::run(quint16 port, const QUrl &url, QObject *asker, std::function<void(const ordered_json &)> done)
 {
-    new CheckFetch(port, url, m_config.requestTimeout, asker, std::move(done), &m_context);
+    new CheckFetch(port, url, m_config.requestTimeout, m_relay, asker, std::move(done), &m_context);
 }

@@ -247,3 +247,27 @@ void RelayEngine::forbidPipelining(const std::string &exitAddress)
     const std::lock_guard lock(m_pipeliningLock);
     m_noPipelining.insert(exitAddress);
 }
+
+void RelayEngine::watchFaults(const asio::ip::tcp::endpoint &program)
+{
+    const std::lock_guard lock(m_faultLock);
+    m_watchedFaults[program].reset();
+}
+
+std::optional<ExitFault> RelayEngine::takeFault(const asio::ip::tcp::endpoint &program)
+{
+    const std::lock_guard lock(m_faultLock);
+    const auto watched = m_watchedFaults.find(program);
+    if (watched == m_watchedFaults.end())
+        return std::nullopt;
+    const std::optional<ExitFault> fault = watched->second;
+    m_watchedFaults.erase(watched);
+    return fault;
+}
+
+void RelayEngine::noteFault(const asio::ip::tcp::endpoint &program, ExitFault fault)
+{
+    const std::lock_guard lock(m_faultLock);
+    if (const auto watched = m_watchedFaults.find(program); watched != m_watchedFaults.end())
+        watched->second = fault;
+}

@@ -2,6 +2,7 @@
 
 #include "chunk_buffer.h"
 #include "exit_endpoint.h"
+#include "exit_fault.h"
 
 #include <asio.hpp>
 
@@ -106,6 +107,16 @@ public:
     bool pipeliningAllowed(const std::string &exitAddress) const;
     void forbidPipelining(const std::string &exitAddress);
 
+    // Why the relay refused a connection, for a program of this process
+    // that asks (the port check): from watchFaults() on, the connection
+    // from `program` (the program's end of it) leaves the fault of its
+    // exit here when its exit keeps it from going through; takeFault()
+    // hands it over and ends the watch.  Any thread.
+    void watchFaults(const asio::ip::tcp::endpoint &program);
+    std::optional<ExitFault> takeFault(const asio::ip::tcp::endpoint &program);
+    // For the sessions: the exit of the connection from `program` failed.
+    void noteFault(const asio::ip::tcp::endpoint &program, ExitFault fault);
+
 private:
     template <typename F>
     auto onPortThread(F &&work) -> decltype(work())
@@ -122,6 +133,8 @@ private:
     std::map<std::uint16_t, std::shared_ptr<RelayPort>> m_ports; // on the port thread
     mutable std::mutex m_pipeliningLock;
     std::set<std::string> m_noPipelining;
+    std::mutex m_faultLock;
+    std::map<asio::ip::tcp::endpoint, std::optional<ExitFault>> m_watchedFaults;
 };
 
 template <typename F>

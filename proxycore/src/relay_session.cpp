@@ -1,5 +1,6 @@
 #include "relay_session.h"
 
+#include "core_log.h"
 #include "relay_port.h"
 
 #include <cstring>
@@ -20,6 +21,12 @@ void consume(std::array<std::uint8_t, N> &buffer, std::size_t &length, std::size
 }
 
 void append(Bytes &out, const Bytes &more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// Why no connection to the exit came about.
+ExitFault dialFault(const asio::error_code &ec)
+{
+    return ec == asio::error::connection_refused ? ExitFault::Refused : ExitFault::Unreachable;
+}
 } // namespace
 
 RelaySession::RelaySession(RelayEngine &engine, RelayEngine::Reactor &reactor,
@@ -99,6 +106,18 @@ void RelaySession::failLocal(std::uint8_t code)
     close();
 }
 
+void RelaySession::failForExit(ExitFault fault)
+{
+    const std::uint8_t code = exit_fault::replyCode(fault);
+    asio::error_code ec;
+    const Tcp::endpoint program = m_local.remote_endpoint(ec);
+    if (!ec)
+        m_engine.noteFault(program, fault);
+    qCInfo(lcCore).nospace() << "port " << m_port->number << ": " << exit_fault::describe(fault) << " (exit "
+                             << m_exit->address().c_str() << ", reply " << int(code) << ")";
+    failLocal(code);
+}
+
 // ---- towards the local program ---------------------------------------------
 
 void RelaySession::readLocal()
@@ -168,8 +187,43 @@ void RelaySession::onLocalData()
             return failLocal(request.reply);
         h.request = std::move(request);
         h.local = LocalStage::Done;
-        return sendConnectWhenReady();
+        sendConnectWhenReady();
+        if (!m_closed && m_handshake)
+            watchLocal();
+        return;
     }
+}
+
+void RelaySession::watchLocal()
+{
+    Handshake &h = *m_handshake;
+    // Early data that fills the buffer waits for the pumps, which see the
+    // program's end as well.
+    if (h.localLen == h.localIn.size())
+        return;
+    m_local.async_wait(Socket::wait_read, [this, self = shared_from_this()](const asio::error_code &ec) {
+        if (m_closed || !m_handshake)
+            return;
+        if (ec)
+            return close();
+        Handshake &h = *m_handshake;
+        asio::error_code readError;
+        const std::size_t n =
+            m_local.read_some(asio::buffer(h.localIn.data() + h.localLen, h.localIn.size() - h.localLen), readError);
+        if (!readError) {
+            h.localLen += n;
+            return watchLocal();
+        }
+        if (readError == asio::error::would_block || readError == asio::error::try_again)
+            return watchLocal();
+        // A program that ends its side after sending data for the target
+        // may still read the answer (a half-close, which the pumps pass on
+        // once the exit is ready).  One that ends it with nothing sent, or
+        // resets the connection, has gone: nothing waits for the exit.
+        if (readError == asio::error::eof && h.localLen > 0)
+            return;
+        close();
+    });
 }
 
 // ---- towards the exit ------------------------------------------------------
@@ -185,7 +239,7 @@ void RelaySession::dialExit()
         if (m_closed || !m_handshake || m_handshake->attempt != attempt)
             return;
         if (ec)
-            return exitFailed(kGeneralFailure, false);
+            return exitFailed(dialFault(ec), false);
         onExitConnected();
     };
     asio::error_code ec;
@@ -201,7 +255,7 @@ void RelaySession::dialExit()
             if (m_closed || !m_handshake || m_handshake->attempt != attempt)
                 return;
             if (ec)
-                return exitFailed(kGeneralFailure, false);
+                return exitFailed(ExitFault::Unreachable, false);
             asio::async_connect(m_exitSocket, results,
                                 [connected = std::move(connected)](const asio::error_code &ec,
                                                                    const Tcp::endpoint &) { connected(ec); });
@@ -220,7 +274,7 @@ void RelaySession::onExitConnected()
         if (withLogin) {
             const Bytes loginBytes = login(m_exit->user, m_exit->password);
             if (loginBytes.empty())
-                return exitFailed(kGeneralFailure, false);
+                return exitFailed(ExitFault::LoginRefused, false);
             append(out, loginBytes);
         }
         if (h.request) {
@@ -229,7 +283,7 @@ void RelaySession::onExitConnected()
         }
     }
     if (!sendAll(m_exitSocket, out))
-        return exitFailed(kGeneralFailure, true);
+        return exitFailed(ExitFault::Broken, true);
     if (h.pipelined) {
         h.pipelineDeadline = Clock::now() + kPipelineFallback;
         armTimer();
@@ -242,7 +296,7 @@ void RelaySession::readExit()
 {
     Handshake &h = *m_handshake;
     if (h.exitLen == h.exitIn.size())
-        return exitFailed(kGeneralFailure, false);
+        return exitFailed(ExitFault::Broken, false);
     const int attempt = h.attempt;
     m_exitSocket.async_read_some(
         asio::buffer(h.exitIn.data() + h.exitLen, h.exitIn.size() - h.exitLen),
@@ -250,7 +304,7 @@ void RelaySession::readExit()
             if (m_closed || !m_handshake || m_handshake->attempt != attempt)
                 return;
             if (ec)
-                return exitFailed(kGeneralFailure, true);
+                return exitFailed(ExitFault::Broken, true);
             m_handshake->exitLen += n;
             onExitData();
         });
@@ -270,15 +324,18 @@ void RelaySession::onExitData()
             if (result == Parse::NeedMore)
                 return readExit();
             if (result == Parse::Bad)
-                return exitFailed(kGeneralFailure, true);
+                return exitFailed(ExitFault::Broken, true);
             consume(h.exitIn, h.exitLen, used);
+            // The exit takes none of the ways of logging in offered.
             if (method != (withLogin ? kMethodUserPass : kMethodNoAuth))
-                return exitFailed(kGeneralFailure, false);
+                return exitFailed(ExitFault::LoginRefused, false);
             if (withLogin) {
                 if (!h.pipelined) {
                     const Bytes loginBytes = login(m_exit->user, m_exit->password);
-                    if (loginBytes.empty() || !sendAll(m_exitSocket, loginBytes))
-                        return exitFailed(kGeneralFailure, false);
+                    if (loginBytes.empty())
+                        return exitFailed(ExitFault::LoginRefused, false);
+                    if (!sendAll(m_exitSocket, loginBytes))
+                        return exitFailed(ExitFault::Broken, false);
                 }
                 h.exit = ExitStage::Login;
                 continue;
@@ -291,10 +348,12 @@ void RelaySession::onExitData()
             if (result == Parse::NeedMore)
                 return readExit();
             if (result == Parse::Bad)
-                return exitFailed(kGeneralFailure, true);
+                return exitFailed(ExitFault::Broken, true);
             consume(h.exitIn, h.exitLen, used);
+            // An exit that lost the pipelined bytes may take the next
+            // message for the login and refuse it: one step at a time tells.
             if (status != 0)
-                return exitFailed(kGeneralFailure, true);
+                return exitFailed(ExitFault::LoginRefused, true);
             break;
         }
         case ExitStage::Reply: {
@@ -303,7 +362,7 @@ void RelaySession::onExitData()
             if (result == Parse::NeedMore)
                 return readExit();
             if (result == Parse::Bad)
-                return exitFailed(kGeneralFailure, true);
+                return exitFailed(ExitFault::Broken, true);
             if (code != kSucceeded) {
                 // The exit could not reach the target: the program gets the
                 // exit's own answer.
@@ -314,7 +373,7 @@ void RelaySession::onExitData()
         }
         case ExitStage::Dialling:
         case ExitStage::Ready:
-            return exitFailed(kGeneralFailure, false);
+            return exitFailed(ExitFault::Broken, false);
         }
         // Logged in (or no login needed).
         if (h.connectSent) {
@@ -333,7 +392,7 @@ void RelaySession::sendConnectWhenReady()
     if (!h.request)
         return;
     if (h.exitFailure)
-        return failLocal(*h.exitFailure);
+        return failForExit(*h.exitFailure);
     if (h.connectSent)
         return;
     const bool ready = h.exit == ExitStage::Ready;
@@ -341,7 +400,7 @@ void RelaySession::sendConnectWhenReady()
     if (!ready && !pipelineNow)
         return;
     if (!sendAll(m_exitSocket, connectRequest(h.request->target)))
-        return exitFailed(kGeneralFailure, true);
+        return exitFailed(ExitFault::Broken, true);
     h.connectSent = true;
     if (ready) {
         h.exit = ExitStage::Reply;
@@ -349,7 +408,7 @@ void RelaySession::sendConnectWhenReady()
     }
 }
 
-void RelaySession::exitFailed(std::uint8_t code, bool mayBePipelining)
+void RelaySession::exitFailed(ExitFault fault, bool mayBePipelining)
 {
     Handshake &h = *m_handshake;
     if (h.pipelined && mayBePipelining) {
@@ -363,12 +422,12 @@ void RelaySession::exitFailed(std::uint8_t code, bool mayBePipelining)
         m_exitSocket.close(ignored);
         return dialExit();
     }
-    h.exitFailure = code;
+    h.exitFailure = fault;
     h.pipelineDeadline.reset();
     asio::error_code ignored;
     m_exitSocket.close(ignored);
     if (h.request)
-        failLocal(code);
+        failForExit(fault);
 }
 
 void RelaySession::finishHandshake(View exitReply, View exitRest)
@@ -378,6 +437,9 @@ void RelaySession::finishHandshake(View exitReply, View exitRest)
         || !sendAll(m_exitSocket, View(h.localIn.data(), h.localLen))) {
         return close();
     }
+    // The pumps read the program from here on.
+    asio::error_code ignored;
+    m_local.cancel(ignored);
     m_handshake.reset();
     m_lastActive = Clock::now();
     m_up.start();
@@ -402,13 +464,24 @@ void RelaySession::onTimer()
     Handshake &h = *m_handshake;
     const auto now = Clock::now();
     if (now >= h.deadline) {
-        if (h.request)
-            return failLocal(kTtlExpired);
-        return close();
+        if (!h.request)
+            return close();
+        // Where the exit has got to says what kept it.
+        switch (h.exit) {
+        case ExitStage::Dialling:
+            return failForExit(ExitFault::Unreachable);
+        case ExitStage::Reply:
+            return failForExit(ExitFault::TargetSilent);
+        case ExitStage::Method:
+        case ExitStage::Login:
+        case ExitStage::Ready:
+            break;
+        }
+        return failForExit(ExitFault::Silent);
     }
     if (h.pipelineDeadline && now >= *h.pipelineDeadline) {
         h.pipelineDeadline.reset();
-        exitFailed(kGeneralFailure, true);
+        exitFailed(ExitFault::Silent, true);
         if (m_closed || !m_handshake)
             return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exit_endpoint.h"
+#include "exit_fault.h"
 #include "relay_engine.h"
 #include "relay_pump.h"
 #include "socks5_codec.h"
@@ -22,7 +23,13 @@ struct PortState;
 // login and CONNECT go out without waiting for each answer (pipelining), so
 // that set-up costs about what a direct connection to the exit costs.  An
 // exit that loses pipelined bytes (it answers the greeting and then fails or
-// stays silent) is dialled again one step at a time, and remembered.
+// stays silent, or refuses a login it did not read whole) is dialled again
+// one step at a time, and remembered.
+// While the exit's handshake runs the program's socket is watched: a
+// program that goes (it resets the connection, or ends its side before
+// sending anything for the target) ends both connections at once.  A connection that its
+// exit keeps from going through gets the reply that says what the exit did
+// (ExitFault), and a console line.
 class RelaySession : public std::enable_shared_from_this<RelaySession>, public PumpOwner
 {
 public:
@@ -64,22 +71,28 @@ private:
         bool pipelined = false;
         bool connectSent = false;
         int attempt = 0;
-        std::optional<std::uint8_t> exitFailure;
+        std::optional<ExitFault> exitFailure;
     };
 
     void readLocal();
     void onLocalData();
+    // Once the request is read: ends the session when the program goes
+    // before the handshake is over, and keeps what it sends meanwhile.
+    void watchLocal();
     void dialExit();
     void onExitConnected();
     void readExit();
     void onExitData();
-    void exitFailed(std::uint8_t code, bool mayBePipelining);
+    void exitFailed(ExitFault fault, bool mayBePipelining);
     void sendConnectWhenReady();
     void finishHandshake(socks5::View exitReply, socks5::View exitRest);
     void armTimer();
     void onTimer();
     bool sendAll(Socket &socket, socks5::View bytes);
     void failLocal(std::uint8_t code);
+    // Tells the program (and the console, and a watching port check) what
+    // the exit did, and ends.
+    void failForExit(ExitFault fault);
 
     RelayEngine &m_engine;
     RelayEngine::Reactor &m_reactor;

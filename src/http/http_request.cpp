@@ -51,7 +51,7 @@ QByteArray HttpRequest::encodeForm(const FormParams &params) { return FormFields
 
 QCoro::Task<std::optional<ReplyBody>> HttpRequest::request(QString path, FormParams params, QString baseUrl,
                                                            OnSuccess onSuccess, OnError onError,
-                                                           Headers extraHeaders)
+                                                           Headers extraHeaders, int timeoutMs)
 {
     QNetworkRequest req(joined(baseUrl, path));
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -71,7 +71,7 @@ QCoro::Task<std::optional<ReplyBody>> HttpRequest::request(QString path, FormPar
     bool sendTimedOut = false;
     QTimer idle;
     idle.setSingleShot(true);
-    idle.setInterval(Macro::requestTimeoutMs());
+    idle.setInterval(timeoutMs > 0 ? timeoutMs : Macro::requestTimeoutMs());
     QObject::connect(&idle, &QTimer::timeout, reply, [&timedOut, &sending, &sendTimedOut, reply] {
         // A reply that has its error already is ending on its own; aborting
         // it too would report a second error.

@@ -42,10 +42,12 @@ public:
 
     // Posts `params` to baseUrl + path.  A reply calls onSuccess and gives
     // the body; a client-side failure calls onError and gives nothing.
-    // `extraHeaders` go after the common headers, on this call only.
+    // `extraHeaders` go after the common headers, on this call only.  The
+    // call times out when nothing moves for `timeoutMs` (0: the request
+    // time-out of the settings).
     static QCoro::Task<std::optional<ReplyBody>> request(QString path, FormParams params, QString baseUrl,
                                                          OnSuccess onSuccess = {}, OnError onError = {},
-                                                         Headers extraHeaders = {});
+                                                         Headers extraHeaders = {}, int timeoutMs = 0);
 
     // One plain GET of `url`, without the common headers or a body, of
     // which only the status counts: the status of the reply, or none after

@@ -1,6 +1,7 @@
 #include "plugin/s5_proxy_plugin.h"
 
 #include "common/macro.h"
+#include "control_connections.h"
 #include "my_app.h"
 #include "own_door.h"
 #include "proxy_core.h"
@@ -36,6 +37,12 @@ QByteArray S5ProxyPlugin::clientToken()
         return bytes.toHex();
     }();
     return token;
+}
+
+int S5ProxyPlugin::checkWaitMs()
+{
+    const auto checkLimit = std::chrono::milliseconds(configFor({}).requestTimeout);
+    return int(checkLimit.count()) + ControlLimits::kAnswerGraceMs;
 }
 
 CoreConfig S5ProxyPlugin::configFor(const StartArgs &args)

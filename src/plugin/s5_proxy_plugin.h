@@ -79,6 +79,11 @@ public:
     // Whether the control API at `base` ("http://host:port") is the one of
     // the core that runs in this process, so that call() reaches it.
     bool serves(const QString &base) const;
+    // How long a caller waits for a port check of the core this process
+    // starts: the core's own limit for a check and the time its answer may
+    // take to leave, so that the core's answer, which names what failed,
+    // always comes first.
+    static int checkWaitMs();
 
     // What the core is started with for `args`, with this run's token.
     static CoreConfig configFor(const StartArgs &args);

@@ -18,6 +18,9 @@ T.Button {
 
     readonly property bool primary: look === KitButton.Primary
 
+    // Acts as a click does; nothing while the button is disabled.
+    function activate() { support.activate() }
+
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     horizontalPadding: Theme.spacingMedium

@@ -10,12 +10,16 @@ import QevS5Proxy
 // binding stays in force after the rule rewrote an edit.  `placeholderText` shows
 // while the field is empty; `label` (or else the placeholder) names it on
 // the accessibility bus (`accessibleName`), which reads the text as the field
-// shows it: dots in password mode (see TextFieldAccessible).
+// shows it: dots in password mode (see TextFieldAccessible).  Return (or
+// Enter) moves the focus to `nextField`, or else presses `submitButton` (a
+// KitButton; nothing while it is disabled), as a form's fields do.
 T.TextField {
     id: field
 
     property var inputRule: null
     property string label: ""
+    property Item nextField: null
+    property Item submitButton: null
 
     signal edited(string text)
 
@@ -35,6 +39,13 @@ T.TextField {
 
     Accessible.role: Accessible.EditableText
     Accessible.name: accessibleName
+
+    onAccepted: {
+        if (nextField)
+            nextField.forceActiveFocus(Qt.TabFocusReason)
+        else if (submitButton)
+            submitButton.activate()
+    }
 
     onTextEdited: {
         if (own.rewriting)

@@ -1145,17 +1145,35 @@ void TstControllerPorts::unwritableStoreAtStartKeepsAndRebindsThePorts()
 void TstControllerPorts::portCheck_data()
 {
     QTest::addColumn<QString>("case_");
-    QTest::newRow("working port") << "working";
-    QTest::newRow("exit down") << "exit down";
-    QTest::newRow("core silent") << "silent";
+    // What the tip says after "Failed: " (empty: the check works).
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("working port") << "working" << "";
+    QTest::newRow("exit down") << "exit down" << "the exit cannot be reached";
+    QTest::newRow("exit refuses the login") << "refusing" << "the exit refused the login";
+    // The core names the stall at its handshake's limit (15 s), before the
+    // window's own limit for the check.
+    QTest::newRow("exit stalls") << "stalling" << "the exit did not answer";
+    QTest::newRow("core silent") << "silent" << "The local proxy core is not answering";
 }
 
 void TstControllerPorts::portCheck()
 {
     QFETCH(QString, case_);
+    QFETCH(QString, failure);
     QVERIFY(startCore());
-    const std::optional<LineModel> line = loadedLine();
+    std::optional<LineModel> line = loadedLine();
     QVERIFY(line);
+    // An exit that takes the connection and never answers, and one that
+    // asks for another password.
+    QTcpServer stalling;
+    std::unique_ptr<coretest::Microsocks> refusing;
+    if (case_ == u"stalling") {
+        QVERIFY(stalling.listen(QHostAddress::LocalHost));
+        line->server = CryptoUtils::tavrinEncrypto(QStringLiteral("127.0.0.1:%1").arg(stalling.serverPort()));
+    } else if (case_ == u"refusing") {
+        refusing = std::make_unique<coretest::Microsocks>(m_world.fake->username(), QStringLiteral("another password"));
+        line->server = CryptoUtils::tavrinEncrypto(refusing->server());
+    }
     QCOMPARE(resultOf(c->MiansetPortSession(port(2), SetPortType::fromProxyList, {}, line, {})), true);
     if (case_ == u"exit down")
         m_exit->stop();
@@ -1167,7 +1185,7 @@ void TstControllerPorts::portCheck()
 
     c->Homecheakipiswork(port(2));
     QVERIFY(c->portChecking());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->portChecking(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->portChecking(), 30000);
 
     if (case_ == u"working") {
         QVERIFY(c->isCheckSuccess());
@@ -1183,9 +1201,9 @@ void TstControllerPorts::portCheck()
     }
     QVERIFY(!c->isCheckSuccess());
     QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
-    QCOMPARE(c->portCheckFailure(), QStringLiteral("Failed: ") + toasts.lastText());
+    QCOMPARE(toasts.lastText(), failure);
+    QCOMPARE(c->portCheckFailure(), QStringLiteral("Failed: ") + failure);
     if (case_ == u"silent") {
-        QCOMPARE(toasts.lastText(), QStringLiteral("The local proxy core is not answering"));
         // No second try after the time-out.
         QTest::qWait(1000);
         QCOMPARE(m_world.fake->received(QStringLiteral("/api/check_port_status")).size(), 1);

@@ -432,9 +432,12 @@ void TstListDatabase::unreadableRowIsDamage()
     QVERIFY(local_storage::waitReady());
     const QList<TodayListModel> today = local_storage::getTodayList().value_or(QList<TodayListModel>());
     QCOMPARE(today, lines(1, 4));
-    QTRY_COMPARE(filesLike(path, ListDatabase::damagedCopyPattern(path)).size(), 1);
+    // The damage is said once its copy is whole: until then the folder may
+    // hold the copy's own journal beside it.
+    QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Error), 1, 30000);
+    QCOMPARE(filesLike(path, ListDatabase::damagedCopyPattern(path)).size(), 1);
     const QString copy = besides(path, filesLike(path, ListDatabase::damagedCopyPattern(path)).first());
-    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error, QString::fromLatin1(ListDatabase::kDamagedText).arg(copy)), 1);
+    QCOMPARE(toasts.count(FeedbackOverlay::Error, QString::fromLatin1(ListDatabase::kDamagedText).arg(copy)), 1);
 
     // The row is gone: the next start reads the rest and says nothing.
     QVERIFY(local_storage::writeListsNow());

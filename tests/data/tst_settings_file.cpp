@@ -342,9 +342,12 @@ void TstSettingsFile::damagedCopiesAreBounded()
     for (int run = 0; run <= AppSettings::kDamagedCopies; ++run) {
         stopSettings();
         QVERIFY(putFile(sound.left(from + 20 + run)));
+        const ToastLog toasts;
         local_storage::getTodayList(kNow);
-        QTRY_VERIFY(damagedCopies().size() == std::min(run + 1, AppSettings::kDamagedCopies)
-                    && !made.contains(damagedCopies().last()));
+        // Said once the copy is made and the oldest past the bound gone.
+        QTRY_COMPARE_WITH_TIMEOUT(toasts.count(FeedbackOverlay::Error), 1, 30000);
+        QCOMPARE(damagedCopies().size(), std::min(run + 1, AppSettings::kDamagedCopies));
+        QVERIFY(!made.contains(damagedCopies().last()));
         made.append(damagedCopies().last());
         QTest::qWait(2); // the copies' names differ by their time
     }

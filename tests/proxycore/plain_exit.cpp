@@ -76,6 +76,7 @@ PlainExit::PlainExit(std::string user, std::string password)
             const int client = ::accept(m_listener, nullptr, nullptr);
             if (client < 0)
                 return;
+            ++m_accepted;
             // A connection may outlive the exit: it keeps its own copy of the login.
             std::thread([client, user = m_user, password = m_password] { serve(client, user, password); }).detach();
         }

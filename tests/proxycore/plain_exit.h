@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,8 @@ public:
     ~PlainExit();
     quint16 port() const { return m_port; }
     QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    // Connections accepted so far.
+    int accepted() const { return m_accepted; }
 
 private:
     static void serve(int client, const std::string &user, const std::string &password);
@@ -24,5 +27,6 @@ private:
     std::string m_password;
     int m_listener = -1;
     quint16 m_port = 0;
+    std::atomic<int> m_accepted{0};
     std::thread m_acceptor;
 };

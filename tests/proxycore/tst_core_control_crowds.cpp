@@ -181,6 +181,8 @@ private slots:
     void anAnswerMayTakeLongerThanARequest();
     void theLimitsHoldExactly_data();
     void theLimitsHoldExactly();
+    void aPeersShareHoldsUnderAnyCrowd_data();
+    void aPeersShareHoldsUnderAnyCrowd();
     void onlyTheWholeTokenTakesTheClientsShare_data();
     void onlyTheWholeTokenTakesTheClientsShare();
     void callsPassAFloodOfNewConnections();
@@ -507,6 +509,78 @@ void TstCoreControlCrowds::theLimitsHoldExactly()
     QTest::qWait(300);
     for (std::size_t i = 1; i < fds.size(); ++i)
         QVERIFY2(!rawpeer::drainClosed(fds[i]), qPrintable(QStringLiteral("connection %1 closed").arg(i)));
+}
+
+void TstCoreControlCrowds::aPeersShareHoldsUnderAnyCrowd_data()
+{
+    QTest::addColumn<bool>("checking");
+    QTest::newRow("its share waiting for checks") << true;
+    QTest::newRow("its share idle") << false;
+}
+
+void TstCoreControlCrowds::aPeersShareHoldsUnderAnyCrowd()
+{
+    QFETCH(bool, checking);
+    startCore(30);
+    rawpeer::SlowTarget silent(qev::test::freePort(), rawpeer::SlowTarget::Silent);
+    QVERIFY(silent.port());
+    QVERIFY(bindToExit(m_config.startPort));
+    // A peer whose address is none of the core's own, as one of the LAN's.
+    const quint32 peer = kLoopback1 + 2;
+    const quint16 api = quint16(m_config.apiPort);
+    // Another program's request, answered once the core has taken every
+    // connection that came before it.
+    const auto allTaken = [this] {
+        return curl({QStringLiteral("--interface"), QStringLiteral("127.0.0.1"),
+                     QStringLiteral("http://127.0.0.1:%1/nothing-here").arg(m_config.apiPort)})
+                   .status
+               == 404;
+    };
+    std::vector<int> share;
+    std::vector<int> newcomers;
+    auto closeCrowd = qScopeGuard([&] {
+        closeAll(share);
+        closeAll(newcomers);
+    });
+    for (int i = 0; i < ControlLimits::kMaxPerPeer; ++i) {
+        share.push_back(rawpeer::startConnection(peer, api));
+        QVERIFY(share.back() >= 0);
+    }
+    QVERIFY(rawpeer::waitConnected(share, qev::test::scaled(10000)));
+    if (checking) {
+        const QByteArray request = slowRequest(false, silent.port());
+        for (const int fd : share)
+            QVERIFY(rawpeer::sendAll(fd, request.constData(), std::size_t(request.size())));
+        QTRY_COMPARE_WITH_TIMEOUT(silent.accepted(), ControlLimits::kMaxPerPeer, 30000);
+    }
+    QVERIFY(allTaken());
+
+    // Newcomers from the same peer, each with its request on the way: at
+    // no moment does the peer hold more than its share.
+    const QByteArray half = slowRequest(false, silent.port()).left(40);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<int> wave;
+        for (int i = 0; i < 24; ++i) {
+            wave.push_back(rawpeer::startConnection(peer, api));
+            QVERIFY(wave.back() >= 0);
+        }
+        QVERIFY(rawpeer::waitConnected(wave, qev::test::scaled(10000)));
+        for (const int fd : wave)
+            rawpeer::sendAll(fd, half.constData(), std::size_t(half.size()));
+        newcomers.insert(newcomers.end(), wave.begin(), wave.end());
+        QVERIFY(allTaken());
+        int open = 0;
+        for (const std::vector<int> *fds : {&share, &newcomers})
+            for (const int fd : *fds)
+                open += !rawpeer::drainClosed(fd);
+        QVERIFY2(open <= ControlLimits::kMaxPerPeer,
+                 qPrintable(QStringLiteral("round %1: %2 connections held").arg(round).arg(open)));
+    }
+    // A share whose requests are being answered kept every one of them.
+    if (checking) {
+        for (std::size_t i = 0; i < share.size(); ++i)
+            QVERIFY2(!rawpeer::drainClosed(share[i]), qPrintable(QStringLiteral("connection %1 closed").arg(i)));
+    }
 }
 
 void TstCoreControlCrowds::onlyTheWholeTokenTakesTheClientsShare_data()

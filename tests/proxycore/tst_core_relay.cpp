@@ -10,9 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -35,6 +37,38 @@ int code(const ordered_json &reply)
 {
     return reply.is_object() && reply.contains("code") && reply["code"].is_number_integer() ? reply["code"].get<int>() : -1000;
 }
+// An exit that a test sets up to fail one way: an exit that refuses the
+// login (it asks for another password), one that stalls (it takes the
+// connection and never answers), one that nobody listens on, or a working
+// exit whose target nobody listens on.
+struct FaultyExit
+{
+    explicit FaultyExit(const QString &kind)
+    {
+        if (kind == u"refusing")
+            refusing = std::make_unique<PlainExit>("alice", "another password");
+        else if (kind == u"stalling")
+            stalling = std::make_unique<rawpeer::SlowTarget>(qev::test::freePort(), rawpeer::SlowTarget::Silent);
+        else if (kind == u"target closed")
+            working = std::make_unique<PlainExit>("alice", "secret");
+        closedPort = qev::test::freePort();
+    }
+    QString server() const
+    {
+        if (refusing)
+            return refusing->server();
+        if (working)
+            return working->server();
+        return QStringLiteral("127.0.0.1:%1").arg(stalling ? stalling->port() : closedPort);
+    }
+    // Connections the exit took, where it counts them.
+    int dials() const { return refusing ? refusing->accepted() : working ? working->accepted() : -1; }
+
+    std::unique_ptr<PlainExit> refusing;
+    std::unique_ptr<PlainExit> working;
+    std::unique_ptr<rawpeer::SlowTarget> stalling;
+    quint16 closedPort = 0;
+};
 } // namespace
 
 class TstCoreRelay : public QObject
@@ -48,6 +82,9 @@ private slots:
     void setPortSessionRefusals();
     void wrongExitPasswordFailsFast();
     void failureRepliesCarryTheirCode();
+    void exitFaultsAreRepliedAndSaid_data();
+    void exitFaultsAreRepliedAndSaid();
+    void aProgramThatLeavesMidHandshakeEndsBothSides();
     void staticSession();
     void batchSession();
     void batchReplyNamesTheBoundPorts();
@@ -60,6 +97,8 @@ private slots:
     void releaseClosesOpenConnections();
     void idleConnectionsAreClosed();
     void checkPortStatus();
+    void checkNamesWhatFailed_data();
+    void checkNamesWhatFailed();
     void aNewLoginKeepsPortsAndOpenConnections();
 
 private:
@@ -213,6 +252,68 @@ void TstCoreRelay::failureRepliesCarryTheirCode()
         QCOMPARE(rawpeer::socksRequest(quint16(m_config.startPort), c.request, &reply), -1);
         QVERIFY2(reply == c.reply, qPrintable(QStringLiteral("%1: reply %2").arg(c.name).arg(reply)));
     }
+}
+
+void TstCoreRelay::exitFaultsAreRepliedAndSaid_data()
+{
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("login refused") << "refusing" << 2 << "the exit refused the login";
+    QTest::newRow("nobody listens") << "closed" << 5 << "the exit refused the connection";
+    QTest::newRow("stalls") << "stalling" << 6 << "the exit did not answer";
+}
+
+void TstCoreRelay::exitFaultsAreRepliedAndSaid()
+{
+    QFETCH(QString, exit);
+    QFETCH(int, reply);
+    QFETCH(QString, said);
+    m_config.handshakeTimeout = std::chrono::seconds(3);
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    const FaultyExit faulty(exit);
+    QCOMPARE(code(setPortSession(m_config.startPort, faulty.server())), 0);
+    const qev::test::ConsoleLines console;
+
+    // The program gets the reply that says what the exit did, and the
+    // console names it with the port.
+    int got = -1;
+    QCOMPARE(rawpeer::socksConnect(quint16(m_config.startPort), m_target->port(), &got, 20), -1);
+    QCOMPARE(got, reply);
+    QTRY_COMPARE(console.containing(QStringLiteral("port %1: %2").arg(m_config.startPort).arg(said)).size(), 1);
+}
+
+void TstCoreRelay::aProgramThatLeavesMidHandshakeEndsBothSides()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    rawpeer::SlowTarget stalling(qev::test::freePort(), rawpeer::SlowTarget::Silent);
+    QVERIFY(stalling.port());
+    QCOMPARE(code(setPortSession(m_config.startPort, QStringLiteral("127.0.0.1:%1").arg(stalling.port()))), 0);
+
+    // The program asks for its target and goes while the exit keeps the
+    // core waiting.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(m_config.startPort));
+    const char request[] = {5, 1, 0, 5, 1, 0, 1, 127, 0, 0, 1, char(m_target->port() >> 8), char(m_target->port() & 0xff)};
+    unsigned char choice[2] = {};
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QVERIFY(rawpeer::sendAll(fd, request, sizeof request));
+    QVERIFY(rawpeer::readExact(fd, choice, 2));
+    QTRY_COMPARE(stalling.open(), 1);
+    QCOMPARE(m_core->engine()->connectionCount(), std::size_t(1));
+    ::close(fd);
+
+    // Both its connection and the exit's end at once, long before the
+    // handshake's limit.
+    QTRY_COMPARE_WITH_TIMEOUT(m_core->engine()->connectionCount(), std::size_t(0), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(stalling.open(), 0, 1000);
 }
 
 void TstCoreRelay::staticSession()
@@ -508,6 +609,57 @@ void TstCoreRelay::checkPortStatus()
     QCOMPARE(code(check(QStringLiteral("file:///etc/passwd"), m_config.startPort)), 2);
     QCOMPARE(code(check(QStringLiteral("ftp://127.0.0.1/"), m_config.startPort)), 2);
     QCOMPARE(code(check(m_target->url(QStringLiteral("/ip")), m_config.startPort + 1)), 1);
+}
+
+void TstCoreRelay::checkNamesWhatFailed_data()
+{
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<QString>("msg");
+    QTest::newRow("an exit that refuses the login") << "refusing" << "the exit refused the login";
+    QTest::newRow("an exit nobody listens on") << "closed" << "the exit cannot be reached";
+    QTest::newRow("a target the exit cannot reach") << "target closed" << "the exit cannot reach the target";
+    QTest::newRow("an exit that stalls") << "stalling" << "the exit did not answer";
+}
+
+void TstCoreRelay::checkNamesWhatFailed()
+{
+    QFETCH(QString, exit);
+    QFETCH(QString, msg);
+    // The core's own limits: 15 s for an exit's handshake, 20 s for a check.
+    m_config.handshakeTimeout = std::chrono::seconds(15);
+    m_config.requestTimeout = std::chrono::seconds(20);
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    const FaultyExit faulty(exit);
+    QCOMPARE(code(setPortSession(m_config.startPort, faulty.server())), 0);
+    const QString url = exit == u"target closed" ? QStringLiteral("http://127.0.0.1:%1/ip").arg(faulty.closedPort)
+                                                 : m_target->url(QStringLiteral("/ip"));
+
+    const auto check = [&] {
+        return parse(post(api(QStringLiteral("/api/check_port_status")),
+                          {{QStringLiteral("check_url"), url}, {QStringLiteral("port"), QString::number(m_config.startPort)}})
+                         .body);
+    };
+
+    QElapsedTimer since;
+    since.start();
+    const ordered_json answer = check();
+    const qint64 took = since.elapsed();
+    QCOMPARE(code(answer), 1);
+    QCOMPARE(QString::fromStdString(answer.value("msg", std::string())), msg);
+    // A stall is named at the handshake's limit, before the check's own.
+    if (exit == u"stalling")
+        QVERIFY2(took >= 15000 - 500 && took < 15000 + qev::test::scaled(1000), qPrintable(QString::number(took)));
+    if (faulty.dials() < 0)
+        return;
+    // A check is one connection through the port, refused once: the exit
+    // is dialled again only by the relay's first try, which also learns
+    // whether the exit takes its handshake in one piece.  The next check
+    // dials it once.
+    const int first = faulty.dials();
+    QVERIFY2(first <= 2, qPrintable(QString::number(first)));
+    QCOMPARE(QString::fromStdString(check().value("msg", std::string())), msg);
+    QCOMPARE(faulty.dials(), first + 1);
 }
 
 void TstCoreRelay::aNewLoginKeepsPortsAndOpenConnections()

@@ -1,8 +1,8 @@
 """Signing in and out with the keyboard alone, from a fresh settings folder:
 "Log In" in the top bar opens the login dialog, the demo account is typed
-into its fields and sent with its "Log In" button, the top bar shows the IP
-balance of the account; "Log Out" in the personal centre brings "Log In"
-back."""
+into its fields, Return in the e-mail field moves to the password field and
+Return there signs in, the top bar shows the IP balance of the account;
+"Log Out" in the personal centre brings "Log In" back."""
 
 import unittest
 
@@ -71,7 +71,8 @@ class AccountLoginJourney(unittest.TestCase):
                 # (The log hears the typing: the caret moves on the bus.)
                 self.assertIn("object:text-caret-moved", [kind for kind, _ in events.received()])
 
-            app.key("Tab")
+            # Return in the e-mail field moves on to the password field.
+            app.key("Return")
             # The password field is a password field by role and is found by
             # its name; the bus reads its text as the dots the screen shows,
             # and no event a screen reader hears carries what was typed.
@@ -82,9 +83,7 @@ class AccountLoginJourney(unittest.TestCase):
                 self.assertEqual(secrets_heard(events), [])
             self.assertNotIn(qevui.DEMO_PASSWORD, qevui.name_of(password) + (password.description or ""))
 
-            # Return in a field does not send; the dialog's "Log In" does.
-            app.key("Return")
-            tab_to(app, "push button", qevui.tr("Log In"))
+            # Return in the password field does what "Log In" does.
             app.key("Return")
             app.wait_hidden(dialog)
 

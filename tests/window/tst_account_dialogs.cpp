@@ -78,6 +78,8 @@ private slots:
     void passwordFieldsShowTheBusOnlyDots_data();
     void passwordFieldsShowTheBusOnlyDots();
     void giftCodeAcceptedOnce();
+    void returnMovesOnAndTheLastFieldSubmits_data();
+    void returnMovesOnAndTheLastFieldSubmits();
     void feedbackSendsItsThreeFields();
     void eachDialogCloses_data();
     void eachDialogCloses();
@@ -201,9 +203,6 @@ void TstAccountDialogs::loginWithWrongThenRightPassword()
     QCOMPARE(textOf(QStringLiteral("loginEmail")), QStringLiteral("demo@qev.example"));
     QCOMPARE(c->emailController(), QStringLiteral("demo@qev.example"));
     typeInto(QStringLiteral("loginPassword"), QStringLiteral("wrong-pass"));
-    // Return in a field sends nothing.
-    QTest::keyClick(m_app.window(), Qt::Key_Return);
-    QTest::qWait(200);
     QVERIFY(m_app.service().received(QStringLiteral("/api/login")).isEmpty());
 
     // A double click sends one login; the service's refusal shows and the
@@ -491,6 +490,68 @@ void TstAccountDialogs::giftCodeAcceptedOnce()
     QCOMPARE(textOf(QStringLiteral("cdkCode")), QStringLiteral("GIFT-2026"));
     QCOMPARE(c->ipBalance(), 100 + FakeService::kGiftCodeIps);
     m_app.service().setBalances(100, 20480);
+}
+
+void TstAccountDialogs::returnMovesOnAndTheLastFieldSubmits_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("login") << kLogin << QStringList{"loginEmail", "loginPassword"} << "/api/login";
+    QTest::newRow("registration") << kRegister << QStringList{"registerEmail", "registerPassword", "registerCode"}
+                                  << "/api/register";
+    QTest::newRow("gift code") << kCdk << QStringList{"cdkCode"} << "/user/exchange_ent_cdk_to_ip";
+}
+
+void TstAccountDialogs::returnMovesOnAndTheLastFieldSubmits()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, path);
+    FakeService &fake = m_app.service();
+    const QHash<QString, QString> texts{{"loginEmail", fake.username()},       {"loginPassword", fake.password()},
+                                        {"registerEmail", "new@qev.example"}, {"registerPassword", "new-pass"},
+                                        {"registerCode", "0000"},             {"cdkCode", "GIFT-RETURN"}};
+    if (dialog == kCdk) {
+        signIn();
+        c->showCdkViewAlert();
+    } else if (dialog == kLogin) {
+        c->showLoginPage();
+    } else {
+        c->showRegisterPage();
+    }
+    QTRY_VERIFY(dialogView(dialog));
+    fake.clearReceived();
+
+    // Return in each field but the last moves to the next one and sends
+    // nothing.
+    for (qsizetype i = 0; i + 1 < fields.size(); ++i) {
+        typeInto(fields[i], texts[fields[i]]);
+        QTest::keyClick(m_app.window(), Qt::Key_Return);
+        QTRY_VERIFY(field(fields[i + 1])->hasActiveFocus());
+    }
+    QVERIFY(fake.received(path).isEmpty());
+
+    // Return in the last does what the dialog's button does; while that
+    // button is disabled (the answer has not come), Return does nothing.
+    fake.setReply(path, FakeReply::hang());
+    typeInto(fields.constLast(), texts[fields.constLast()]);
+    QTest::keyClick(m_app.window(), Qt::Key_Return);
+    QTRY_COMPARE(fake.heldCount(path), 1);
+    QTest::keyClick(m_app.window(), Qt::Key_Return);
+    QTest::qWait(300);
+    QCOMPARE(fake.received(path).size(), 1);
+    for (const QString &name : fields) {
+        const QString sent = fake.received(path).constFirst().field(
+            QHash<QString, QString>{{"loginEmail", "username"},   {"loginPassword", "password"},
+                                    {"registerEmail", "email"},   {"registerPassword", "password"},
+                                    {"registerCode", "captcha_verify"}, {"cdkCode", "cdk"}}[name]);
+        QCOMPARE(sent, texts[name]);
+    }
+    fake.resetReplies();
+    fake.answerHeld(path, FakeReply::envelope(1, QStringLiteral("refused")));
+    waitForOverlay();
+    DialogStack::instance().closeAll();
 }
 
 void TstAccountDialogs::feedbackSendsItsThreeFields()

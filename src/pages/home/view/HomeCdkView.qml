@@ -2,7 +2,8 @@ import QtQuick
 import QevS5Proxy
 
 // The gift-code dialog: one field for the code and "Confirm", which is
-// disabled while an exchange is under way.  The opener empties the field.
+// disabled while an exchange is under way; Return in the field does what
+// "Confirm" does.  The opener empties the field.
 AccountDialogPanel {
     id: dialog
     objectName: "cdkView"
@@ -33,6 +34,7 @@ AccountDialogPanel {
         KitTextField {
             objectName: "cdkCode"
             width: parent.width
+            submitButton: confirm
             height: 36
             leftPadding: 14
             rightPadding: 14

@@ -5,7 +5,8 @@ import QevS5Proxy
 // into a focus holder (`focusChanged(bool)`) and hands each edit a person
 // makes to `edited(text)`.  With `password` the text shows as dots while
 // `hidden`, and an eye control at its right end toggles that
-// (`toggleHidden()`).  Return does nothing: the dialogs have no submit key.
+// (`toggleHidden()`).  Return moves on to `nextField` or presses
+// `submitButton` (KitTextField).
 KitTextField {
     id: field
 

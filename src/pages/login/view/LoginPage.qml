@@ -5,7 +5,8 @@ import QevS5Proxy
 // service's web site in the browser ("Google Login"), and the way to the
 // registration dialog.  The fields' texts, focus flags and the password's
 // visibility are the controller's; "Log In" is disabled while a login is
-// under way.
+// under way.  Return in the e-mail field moves to the password field, and
+// Return there does what "Log In" does.
 AccountDialogPanel {
     id: dialog
     objectName: "loginPage"
@@ -42,6 +43,7 @@ AccountDialogPanel {
         AccountField {
             objectName: "loginEmail"
             width: parent.width
+            nextField: passwordField
             placeholderText: qsTr("Enter e-mail")
             text: HomePageController.emailController
             inputRule: text => InputRules.refuseCjk(text)
@@ -52,8 +54,10 @@ AccountDialogPanel {
         Item { width: 1; height: Theme.spacingMedium }
 
         AccountField {
+            id: passwordField
             objectName: "loginPassword"
             width: parent.width
+            submitButton: logIn
             password: true
             hidden: HomePageController.loginPasswordHidden
             placeholderText: qsTr("Enter password")
@@ -67,6 +71,7 @@ AccountDialogPanel {
         Item { width: 1; height: 20 }
 
         KitButton {
+            id: logIn
             objectName: "loginSubmit"
             width: parent.width
             height: 36

@@ -5,7 +5,8 @@ import QevS5Proxy
 // up", the privacy policy and the way back to the login dialog.  Each
 // opening shows empty fields and a new captcha.  The form is the
 // controller's LoginViewModel; "Sign up" is disabled while a registration is
-// under way.
+// under way.  Return moves from field to field, and in the code's field does
+// what "Sign up" does.
 AccountDialogPanel {
     id: dialog
     objectName: "registerPage"
@@ -46,6 +47,7 @@ AccountDialogPanel {
         AccountField {
             objectName: "registerEmail"
             width: parent.width
+            nextField: passwordField
             placeholderText: qsTr("Email")
             text: dialog.form.registerEmailController
             inputRule: text => InputRules.refuseCjk(text)
@@ -56,8 +58,10 @@ AccountDialogPanel {
         Item { width: 1; height: Theme.spacingMedium }
 
         AccountField {
+            id: passwordField
             objectName: "registerPassword"
             width: parent.width
+            nextField: codeField
             password: true
             hidden: HomePageController.registerPasswordHidden
             placeholderText: qsTr("Minimum 6 characters")
@@ -76,8 +80,10 @@ AccountDialogPanel {
             spacing: Theme.spacingSmall
 
             AccountField {
+                id: codeField
                 objectName: "registerCode"
                 width: 134
+                submitButton: signUp
                 placeholderText: qsTr("Verification Code")
                 text: dialog.form.captchaController
                 inputRule: text => InputRules.refuseCjk(text)
@@ -121,6 +127,7 @@ AccountDialogPanel {
         Item { width: 1; height: 22 }
 
         KitButton {
+            id: signUp
             objectName: "registerSubmit"
             width: parent.width
             height: 40

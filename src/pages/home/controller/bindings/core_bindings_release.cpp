@@ -129,7 +129,8 @@ QCoro::Task<> CoreBindings::checkPort(QString port, Request::Fail fail, Request:
 {
     const QString path = QStringLiteral("/api/check_port_status");
     const FormParams form{{QStringLiteral("check_url"), Macro::portCheckUrl()}, {QStringLiteral("port"), port}};
-    const CoreReply call = co_await callCore(path, form, m_reach.coreApiBase());
+    const QString base = m_reach.coreApiBase();
+    const CoreReply call = co_await callCore(path, form, base, core_calls::checkWaitMs(base));
     if (call.reply)
         Request::handleData(*call.reply, path, success, fail);
     else

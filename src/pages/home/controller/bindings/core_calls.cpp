@@ -10,6 +10,8 @@
 #include "plugin/s5_proxy_plugin.h"
 #include "utils/crypto_utils.h"
 
+#include "control_connections.h"
+
 #include <memory>
 
 namespace {
@@ -49,19 +51,19 @@ QCoro::Task<CoreReply> awaitCore(QCoro::Task<std::optional<ReplyBody>> call, std
 
 // A control API other than the one of the core in this process: its TCP
 // door at `base`, with this run's token.
-QCoro::Task<CoreReply> callOverTcp(QString path, FormParams form, QString base)
+QCoro::Task<CoreReply> callOverTcp(QString path, FormParams form, QString base, int waitMs)
 {
     auto code = std::make_shared<int>(NetCode::kUnknown);
     return awaitCore(HttpRequest::request(std::move(path), std::move(form), std::move(base), {},
                                           [code](int failure, const QString &) { *code = failure; },
-                                          {{QByteArray(kClientTokenHeader), S5ProxyPlugin::clientToken()}}),
+                                          {{QByteArray(kClientTokenHeader), S5ProxyPlugin::clientToken()}}, waitMs),
                      code);
 }
 
-QCoro::Task<CoreReply> callThroughTheDoor(QString path, FormParams form)
+QCoro::Task<CoreReply> callThroughTheDoor(QString path, FormParams form, int waitMs)
 {
-    const S5ProxyPlugin::CallAnswer answer =
-        co_await S5ProxyPlugin::instance().call(path, HttpRequest::encodeForm(form), Macro::requestTimeoutMs());
+    const S5ProxyPlugin::CallAnswer answer = co_await S5ProxyPlugin::instance().call(
+        path, HttpRequest::encodeForm(form), waitMs > 0 ? waitMs : Macro::requestTimeoutMs());
     if (answer.end == S5ProxyPlugin::CallAnswer::End::Answered) {
         ReplyBody body;
         body.status = answer.status;
@@ -78,13 +80,22 @@ QCoro::Task<CoreReply> callThroughTheDoor(QString path, FormParams form)
 } // namespace
 
 // Not a coroutine: a lambda capturing a coroutine's local breaks with GCC 12.
-QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base)
+QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base, int waitMs)
 {
     // The core of this process through the client's own door, never the TCP
     // port that other programs share.
     if (S5ProxyPlugin::instance().serves(base))
-        return callThroughTheDoor(std::move(path), std::move(form));
-    return callOverTcp(std::move(path), std::move(form), std::move(base));
+        return callThroughTheDoor(std::move(path), std::move(form), waitMs);
+    return callOverTcp(std::move(path), std::move(form), std::move(base), waitMs);
+}
+
+int checkWaitMs(const QString &base)
+{
+    // A core elsewhere is taken to check within the request time-out, as
+    // the core of this process does by default.
+    if (S5ProxyPlugin::instance().serves(base))
+        return S5ProxyPlugin::checkWaitMs();
+    return Macro::requestTimeoutMs() + ControlLimits::kAnswerGraceMs;
 }
 
 } // namespace core_calls

@@ -33,8 +33,13 @@ struct CoreReply
 
 // Through the client's own door when `base` is the control API of the core
 // that runs in this process (S5ProxyPlugin::serves); otherwise to the TCP
-// door at `base` with this run's token.
-QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base);
+// door at `base` with this run's token.  The call gives up after `waitMs`
+// (0: the request time-out of the settings).
+QCoro::Task<CoreReply> callCore(QString path, FormParams form, QString base, int waitMs = 0);
+// How long a port check at `base` is waited for: longer than the core's
+// own limit for it, so that the core's answer, which names what failed,
+// comes before the window says that the core is not answering.
+int checkWaitMs(const QString &base);
 // The answer to `path`, given in clear or scrambled; none when it is
 // neither.  An answer other than 0 is said on the console.
 std::optional<CoreAnswer> coreAnswer(const QString &path, const ReplyBody &reply, bool scrambled);
