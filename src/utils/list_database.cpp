@@ -348,7 +348,9 @@ void boundCopies(const QString &path, int keep)
     QDir folder = QFileInfo(path).absoluteDir();
     QStringList copies =
         folder.entryList({ListDatabase::damagedCopyPattern(path)}, QDir::Files, QDir::Name);
-    copies.removeIf([](const QString &name) { return name.endsWith(QStringLiteral("-wal")); });
+    copies.removeIf([](const QString &name) {
+        return name.endsWith(QStringLiteral("-wal")) || name.endsWith(QStringLiteral("-journal"));
+    });
     while (copies.size() > keep) {
         const QString oldest = copies.takeFirst();
         folder.remove(oldest);
@@ -701,12 +703,17 @@ public:
     {
         if (!m_rowCopy.isEmpty())
             return true;
+        // Made under a name of its own (SQLite keeps a journal beside it
+        // while it writes) and only then given the copy's name, so that no
+        // part of a copy ever counts as one.
         const QString copy = stampedCopyName(m_path);
+        const QString making = m_path + QStringLiteral(".copying");
+        QFile::remove(making);
         QSqlQuery query(db);
         query.prepare(QStringLiteral("VACUUM INTO ?"));
-        query.addBindValue(copy);
-        if (!exec(query)) {
-            QFile::remove(copy);
+        query.addBindValue(making);
+        if (!exec(query) || !QFile::rename(making, copy)) {
+            QFile::remove(making);
             damageSaid(QString());
             return false;
         }
