@@ -262,13 +262,24 @@ void reportsAfterStart(benchmark::State &state)
 {
     const int stored = int(state.range(0));
     storeHistory(stored);
-    const QByteArray first = report(100);
+    const QByteArray datagram = report(100);
     qint64 firstNs = 0;
     qint64 laterNs = 0;
     double firstRss = 0;
     double laterRss = 0;
     double startRss = 0;
-    QElapsedTimer clock;
+    // One report, timed (the event's delivery to the window's list
+    // included), then what it left in memory and its write, untimed.
+    const auto timedReport = [&](qint64 &ns, double &rss) {
+        QElapsedTimer clock;
+        clock.start();
+        SocketUDPUtils::instance().handleReport(datagram);
+        QCoreApplication::sendPostedEvents();
+        ns += clock.nsecsElapsed();
+        state.PauseTiming();
+        rss = residentMiB();
+        writeAll();
+    };
     for (auto _ : state) {
         state.PauseTiming();
         startAnew();
@@ -276,21 +287,9 @@ void reportsAfterStart(benchmark::State &state)
         shown->showStored();
         startRss = residentMiB();
         state.ResumeTiming();
-        clock.start();
-        SocketUDPUtils::instance().handleReport(first);
-        QCoreApplication::sendPostedEvents();
-        firstNs += clock.nsecsElapsed();
-        state.PauseTiming();
-        firstRss = residentMiB();
-        writeAll();
+        timedReport(firstNs, firstRss);
         state.ResumeTiming();
-        clock.start();
-        SocketUDPUtils::instance().handleReport(first);
-        QCoreApplication::sendPostedEvents();
-        laterNs += clock.nsecsElapsed();
-        state.PauseTiming();
-        laterRss = residentMiB();
-        writeAll();
+        timedReport(laterNs, laterRss);
         // The history stays at its size.
         storeHistory(stored);
         shown.reset();

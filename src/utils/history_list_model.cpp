@@ -1,7 +1,6 @@
 #include "utils/history_list_model.h"
 
 #include "common/json_fields.h"
-#include "utils/list_database.h"
 #include "utils/local_storage.h"
 
 #include <QMetaProperty>
@@ -53,20 +52,21 @@ void HistoryListModel::fetchMore(const QModelIndex &parent)
     m_fetching = true;
     const std::optional<qint64> below = m_seqs.empty() ? std::nullopt : std::optional(m_seqs.back());
     const quint64 generation = m_generation;
-    m_database->readPage(QString(), below, kPageRows, this, [this, generation](QList<ListDatabase::Row> rows) {
-        QList<std::pair<qint64, QString>> read;
-        read.reserve(rows.size());
-        for (ListDatabase::Row &row : rows)
-            read.append({row.seq, std::move(row.json)});
-        takePage(generation, read);
-    });
+    m_database->readPage(QString(), below, kPageRows, this,
+                         [this, generation](QList<ListDatabase::Row> rows, bool readable) {
+                             takePage(generation, rows, readable);
+                         });
 }
 
-void HistoryListModel::takePage(quint64 generation, const QList<std::pair<qint64, QString>> &rows)
+void HistoryListModel::takePage(quint64 generation, const QList<ListDatabase::Row> &rows, bool readable)
 {
     if (generation != m_generation)
         return;
     m_fetching = false;
+    // A page that could not be read is asked for again at the view's next
+    // call for more.
+    if (!readable)
+        return;
     std::deque<TodayListModel> models;
     std::deque<qint64> seqs;
     QList<qint64> unreadable;

@@ -2,14 +2,13 @@
 
 #include "common/list_model.h"
 #include "pages/home/model/today_list_model.h"
+#include "utils/list_database.h"
 
 #include <QList>
 #include <QPointer>
 
 #include <deque>
 #include <optional>
-
-class ListDatabase;
 
 // The API history as a view sees it: a list model over the rows of the list
 // database, newest first, read a page at a time when a view asks for more
@@ -52,7 +51,7 @@ private:
     void follow();
     void restart();
     void setTotal(qint64 total);
-    void takePage(quint64 generation, const QList<std::pair<qint64, QString>> &rows);
+    void takePage(quint64 generation, const QList<ListDatabase::Row> &rows, bool readable);
 
     std::deque<TodayListModel> m_rows;
     std::deque<qint64> m_seqs;

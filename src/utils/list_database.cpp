@@ -478,7 +478,7 @@ public:
     void setSource(const Source &source) { m_source = source; }
 
     void readPage(const QString &account, std::optional<qint64> below, int limit, QPointer<QObject> context,
-                  std::function<void(QList<Row>)> read)
+                  PageRead read)
     {
         QList<Row> rows;
         QSqlError error;
@@ -512,9 +512,9 @@ public:
         }
         QMetaObject::invokeMethod(
             m_face,
-            [context, read = std::move(read), rows = std::move(rows)]() mutable {
+            [context, read = std::move(read), rows = std::move(rows), readable = !error.isValid()]() mutable {
                 if (context)
-                    read(std::move(rows));
+                    read(std::move(rows), readable);
             },
             Qt::QueuedConnection);
     }
@@ -1145,7 +1145,7 @@ qint64 ListDatabase::historyCount(const QString &account) const
 }
 
 void ListDatabase::readPage(const QString &account, std::optional<qint64> belowSeq, int limit, QObject *context,
-                            std::function<void(QList<Row>)> read)
+                            PageRead read)
 {
     QMetaObject::invokeMethod(
         m_reader,

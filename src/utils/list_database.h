@@ -125,9 +125,10 @@ public:
     // --- the API history, a page at a time ---
     // Reads up to `limit` rows of a history list below `belowSeq` (all when
     // none), front first, on the reader's thread; `read` runs on this
-    // thread with them (empty when none could be read).
+    // thread with them, and whether they could be read.
+    using PageRead = std::function<void(QList<Row> rows, bool readable)>;
     void readPage(const QString &account, std::optional<qint64> belowSeq, int limit, QObject *context,
-                  std::function<void(QList<Row>)> read);
+                  PageRead read);
     // Statements the reader ran since it opened (tests).
     quint64 readerStatements() const { return m_readerStatements.load(); }
 

@@ -108,8 +108,6 @@ std::optional<ListPlace> placeOf(const QString &name)
 {
     if (name == QLatin1String(kPortForwardListData))
         return ListPlace{QStringLiteral("port_forward"), QString()};
-    if (name == QLatin1String(kApiHistoryList))
-        return ListPlace{QStringLiteral("api_history"), QString()};
     if (name.startsWith(QLatin1String(kAPITodayList)))
         return ListPlace{QStringLiteral("api_today_list"), name.mid(qsizetype(qstrlen(kAPITodayList)))};
     if (name.startsWith(QLatin1String(kTodayListData)))
@@ -629,6 +627,14 @@ void storeText(const QString &name, const QString &text)
     changed();
 }
 
+// A location table, as the service delivered it.
+void storeTableText(const char *name, const Json &table)
+{
+    if (notReady([name, table] { storeTableText(name, table); }))
+        return;
+    storeText(key(name), json_fields::dump(table));
+}
+
 // The API history of an earlier version's preference file: its rows go
 // into the database, and nothing of it is held.
 void moveHistoryFromFile(const QString &name)
@@ -685,6 +691,8 @@ std::optional<Json> storedJson(const QString &name, bool (Json::*isShape)() cons
 template <typename M>
 std::optional<CountryTable<M>> storedCountryTable(const QString &name)
 {
+    if (notReady())
+        return std::nullopt;
     const std::optional<Json> object = storedJson(name, &Json::is_object);
     if (!object)
         return std::nullopt;
@@ -1253,33 +1261,13 @@ std::optional<QList<CountryModel>> getAreaJsonList()
     return entry.countries;
 }
 
-void saveAreaJson(const Json &countries)
-{
-    if (notReady([countries] { saveAreaJson(countries); }))
-        return;
-    storeText(key(kAreaJson), json_fields::dump(countries));
-}
+void saveAreaJson(const Json &countries) { storeTableText(kAreaJson, countries); }
 
-std::optional<CountryTable<IspModel>> getIspJsonMap()
-{
-    if (notReady())
-        return std::nullopt;
-    return storedCountryTable<IspModel>(key(kIspJson));
-}
+std::optional<CountryTable<IspModel>> getIspJsonMap() { return storedCountryTable<IspModel>(key(kIspJson)); }
 
-void saveIspJson(const Json &ispMap)
-{
-    if (notReady([ispMap] { saveIspJson(ispMap); }))
-        return;
-    storeText(key(kIspJson), json_fields::dump(ispMap));
-}
+void saveIspJson(const Json &ispMap) { storeTableText(kIspJson, ispMap); }
 
-std::optional<CountryTable<PostalModel>> getPostalJsonMap()
-{
-    if (notReady())
-        return std::nullopt;
-    return storedCountryTable<PostalModel>(key(kPostalJson));
-}
+std::optional<CountryTable<PostalModel>> getPostalJsonMap() { return storedCountryTable<PostalModel>(key(kPostalJson)); }
 
 void LocaAddDefualDM(int mode) { config::storeValue(key(kDefualDM), mode); }
 
