@@ -119,6 +119,7 @@ def refused_without_a_lock(app):
         said = re.compile(r"does not start: no lock can be made for the settings in %s \(tried .*%s"
                           % (re.escape(folder), re.escape(os.path.join(tmp, "qev-s5-proxy-%d" % os.geteuid()))))
         app.find("label", said, under=refused)
+        app.screenshot("ui-single-start-refusal.png")
         app.press(app.find("push button", "OK", under=refused))
         try:
             code = process.wait(qevui.scaled(15))
