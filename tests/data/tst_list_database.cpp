@@ -1,4 +1,5 @@
 #include "data_fixtures.h"
+#include "insert_log.h"
 #include "test_env.h"
 #include "toast_log.h"
 
@@ -216,6 +217,7 @@ private slots:
     void badChangeIsDroppedAlone();
     void reportDoesNotReadALongHistory();
     void historyIsReadAPageAtATime();
+    void historyAnnouncesTheRowsItTakes();
     void oneAccountsListChangesLeaveTheOthers_data();
     void oneAccountsListChangesLeaveTheOthers();
     void aStepOnOneAccountLeavesTheOthersRows_data();
@@ -523,14 +525,18 @@ bool historyInTheFile(const QString &path, int count)
                                     .arg(count)
                                     .arg(entry));
 }
+
+// The start of a run after such a one.
+bool startWithHistory(int count)
+{
+    local_storage::closeDatabase();
+    return historyInTheFile(databasePath(), count) && local_storage::waitReady();
+}
 } // namespace
 
 void TstListDatabase::reportDoesNotReadALongHistory()
 {
-    const QString path = databasePath();
-    local_storage::closeDatabase();
-    QVERIFY(historyInTheFile(path, local_storage::kApiHistoryLimit));
-    QVERIFY(local_storage::waitReady());
+    QVERIFY(startWithHistory(local_storage::kApiHistoryLimit));
     QCOMPARE(local_storage::apiHistoryCount(), qint64(local_storage::kApiHistoryLimit));
 
     // A report puts its rows in front and the oldest past the bound go, in
@@ -548,10 +554,7 @@ void TstListDatabase::reportDoesNotReadALongHistory()
 
 void TstListDatabase::historyIsReadAPageAtATime()
 {
-    const QString path = databasePath();
-    local_storage::closeDatabase();
-    QVERIFY(historyInTheFile(path, 250));
-    QVERIFY(local_storage::waitReady());
+    QVERIFY(startWithHistory(250));
     HistoryListModel model;
     QTRY_COMPARE(model.total(), 250);
     QCOMPARE(model.count(), 0);
@@ -571,6 +574,27 @@ void TstListDatabase::historyIsReadAPageAtATime()
     QCOMPARE(ListDatabase::instance().readerStatements(), quint64(3));
     QCOMPARE(model.at(0).sn, line(1).sn);
     QCOMPARE(model.at(2).sn, line(1).sn);
+}
+
+void TstListDatabase::historyAnnouncesTheRowsItTakes()
+{
+    QVERIFY(startWithHistory(250));
+    HistoryListModel model;
+    QTRY_COMPARE(model.total(), 250);
+    const qev::test::InsertLog log(&model);
+
+    // Each page as it is read (the model tester asks for pages too), then a
+    // report's rows in front: a view is told of exactly the rows that came.
+    while (model.canFetchMore() || model.fetching()) {
+        model.fetchMore();
+        QTRY_VERIFY(!model.fetching());
+    }
+    SocketUDPUtils::instance().handleReport(report(0, 2));
+    model.prepend({line(1), line(0)}, {252, 251});
+    QCOMPARE(log.inserted(), (QList<std::pair<int, int>>{{0, 99}, {100, 199}, {200, 249}, {0, 1}}));
+    QCOMPARE(model.rowCount(), 252);
+    QCOMPARE(model.at(0).sn, line(1).sn);
+    QCOMPARE(model.at(251).sn, line(1).sn);
 }
 
 void TstListDatabase::oneAccountsListChangesLeaveTheOthers_data()
