@@ -331,9 +331,10 @@ QString TextFieldAccessible::textAtOffset(int offset, QAccessible::TextBoundaryT
     const QList<int> edges = itemEdges(boundaryType);
     // The last edge at or before the offset begins its item; at the end of
     // the text that is the empty item there, but the end is still on the
-    // last line.
+    // last line, unless a line feed ends the text: then the end begins an
+    // empty line of its own.
     qsizetype index = firstEdgeAfter(edges, offset) - 1;
-    if (offset == length && byLine(boundaryType))
+    if (offset == length && byLine(boundaryType) && shown.back() != u'\n')
         --index;
     return itemFrom(shown, edges, index, startOffset, endOffset);
 }

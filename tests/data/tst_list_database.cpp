@@ -1,3 +1,5 @@
+#include "data_fixtures.h"
+#include "insert_log.h"
 #include "test_env.h"
 #include "toast_log.h"
 
@@ -158,6 +160,28 @@ bool execOutside(const QString &path, const QString &sql)
 using Damage = std::function<QByteArray(const QByteArray &)>;
 Q_DECLARE_METATYPE(Damage)
 
+namespace {
+// A list kept per account: its table, its key in an earlier version's
+// preference file (followed by the account) and the signed-in account's
+// readers and writers.
+struct AccountList
+{
+    QString table;
+    QString fileKey;
+    std::function<std::optional<QList<TodayListModel>>()> read;
+    std::function<void(const QList<TodayListModel> &)> replace;
+    std::function<void(const TodayListModel &)> add;
+};
+
+// A step of a change of one account's list, given the places of every row
+// of the table, whichever account holds them.
+using AccountStep = std::function<ListDatabase::Step(const QString &table, const QString &account,
+                                                     const QList<qint64> &everyPlace)>;
+using PlacedRows = QList<std::pair<qint64, QString>>;
+} // namespace
+Q_DECLARE_METATYPE(AccountList)
+Q_DECLARE_METATYPE(AccountStep)
+
 class TstListDatabase : public QObject
 {
     Q_OBJECT
@@ -180,6 +204,7 @@ private slots:
         removeFilesLike(databasePath(), ListDatabase::damagedCopyPattern(databasePath()));
         removeFilesLike(settingsPath(), AppSettings::damagedCopyPattern(settingsPath()));
         QFile::remove(settingsPath() + QStringLiteral(".before-lists"));
+        config::saveLoginModel(std::nullopt);
     }
 
     void reportWritesItsRowsOnly();
@@ -192,6 +217,11 @@ private slots:
     void badChangeIsDroppedAlone();
     void reportDoesNotReadALongHistory();
     void historyIsReadAPageAtATime();
+    void historyAnnouncesTheRowsItTakes();
+    void oneAccountsListChangesLeaveTheOthers_data();
+    void oneAccountsListChangesLeaveTheOthers();
+    void aStepOnOneAccountLeavesTheOthersRows_data();
+    void aStepOnOneAccountLeavesTheOthersRows();
 };
 
 void TstListDatabase::reportWritesItsRowsOnly()
@@ -495,14 +525,18 @@ bool historyInTheFile(const QString &path, int count)
                                     .arg(count)
                                     .arg(entry));
 }
+
+// The start of a run after such a one.
+bool startWithHistory(int count)
+{
+    local_storage::closeDatabase();
+    return historyInTheFile(databasePath(), count) && local_storage::waitReady();
+}
 } // namespace
 
 void TstListDatabase::reportDoesNotReadALongHistory()
 {
-    const QString path = databasePath();
-    local_storage::closeDatabase();
-    QVERIFY(historyInTheFile(path, local_storage::kApiHistoryLimit));
-    QVERIFY(local_storage::waitReady());
+    QVERIFY(startWithHistory(local_storage::kApiHistoryLimit));
     QCOMPARE(local_storage::apiHistoryCount(), qint64(local_storage::kApiHistoryLimit));
 
     // A report puts its rows in front and the oldest past the bound go, in
@@ -520,10 +554,7 @@ void TstListDatabase::reportDoesNotReadALongHistory()
 
 void TstListDatabase::historyIsReadAPageAtATime()
 {
-    const QString path = databasePath();
-    local_storage::closeDatabase();
-    QVERIFY(historyInTheFile(path, 250));
-    QVERIFY(local_storage::waitReady());
+    QVERIFY(startWithHistory(250));
     HistoryListModel model;
     QTRY_COMPARE(model.total(), 250);
     QCOMPARE(model.count(), 0);
@@ -543,6 +574,140 @@ void TstListDatabase::historyIsReadAPageAtATime()
     QCOMPARE(ListDatabase::instance().readerStatements(), quint64(3));
     QCOMPARE(model.at(0).sn, line(1).sn);
     QCOMPARE(model.at(2).sn, line(1).sn);
+}
+
+void TstListDatabase::historyAnnouncesTheRowsItTakes()
+{
+    QVERIFY(startWithHistory(250));
+    HistoryListModel model;
+    QTRY_COMPARE(model.total(), 250);
+    const qev::test::InsertLog log(&model);
+
+    // Each page as it is read (the model tester asks for pages too), then a
+    // report's rows in front: a view is told of exactly the rows that came.
+    while (model.canFetchMore() || model.fetching()) {
+        model.fetchMore();
+        QTRY_VERIFY(!model.fetching());
+    }
+    SocketUDPUtils::instance().handleReport(report(0, 2));
+    model.prepend({line(1), line(0)}, {252, 251});
+    QCOMPARE(log.inserted(), (QList<std::pair<int, int>>{{0, 99}, {100, 199}, {200, 249}, {0, 1}}));
+    QCOMPARE(model.rowCount(), 252);
+    QCOMPARE(model.at(0).sn, line(1).sn);
+    QCOMPARE(model.at(251).sn, line(1).sn);
+}
+
+void TstListDatabase::oneAccountsListChangesLeaveTheOthers_data()
+{
+    QTest::addColumn<AccountList>("list");
+    QTest::newRow("today list") << AccountList{
+        QStringLiteral("today_list"), QString::fromLatin1(local_storage::kTodayListData),
+        [] { return local_storage::getTodayList(); }, [](const auto &list) { local_storage::updateTodayList(list); },
+        [](const TodayListModel &entry) { local_storage::addTodayList(entry); }};
+    QTest::newRow("API today list") << AccountList{
+        QStringLiteral("api_today_list"), QString::fromLatin1(local_storage::kAPITodayList),
+        [] { return local_storage::getAPITodayList(); },
+        [](const auto &list) { local_storage::updateAPITodayList(list); },
+        [](const TodayListModel &entry) { local_storage::addAPITodayList(entry, entry.port); }};
+}
+
+void TstListDatabase::oneAccountsListChangesLeaveTheOthers()
+{
+    QFETCH(AccountList, list);
+    const auto signIn = [](const QString &account) { config::saveLoginModel(data_test::sampleLogin(account)); };
+    const QString alice = QStringLiteral("alice");
+    const QString bob = QStringLiteral("bob");
+    signIn(alice);
+    list.replace(lines(0, 4));
+    signIn(bob);
+    list.replace(lines(10, 4));
+    const PlacedRows bobs = qev::test::storedPlacedRows(list.table, bob);
+    QCOMPARE(bobs.size(), 4);
+
+    // Alice's list takes every kind of change: an entry put in front, one
+    // dropped, one changed in place, then the whole list replaced.
+    signIn(alice);
+    list.add(line(5));
+    TodayListModel changed = line(3);
+    changed.status = QStringLiteral("Offline");
+    const QList<TodayListModel> edited{line(5), line(0), line(2), changed};
+    list.replace(edited);
+    QCOMPARE(list.read().value_or(QList<TodayListModel>()), edited);
+    list.replace(lines(30, 2));
+    QVERIFY(local_storage::writeListsNow());
+    QCOMPARE(qev::test::storedPlacedRows(list.table, bob), bobs);
+
+    // An earlier version's preference file still holds a list of Alice's:
+    // the next start takes it in place of hers.
+    {
+        QSettings file;
+        file.setValue(list.fileKey + alice, arrayText(lines(20, 3)));
+    }
+    endRun();
+    QVERIFY(local_storage::waitReady());
+    QVERIFY(local_storage::writeListsNow());
+    qev::test::reopenLists();
+    QCOMPARE(qev::test::storedPlacedRows(list.table, bob), bobs);
+    QCOMPARE(list.read().value_or(QList<TodayListModel>()), lines(20, 3));
+    signIn(bob);
+    QCOMPARE(list.read().value_or(QList<TodayListModel>()), lines(10, 4));
+}
+
+void TstListDatabase::aStepOnOneAccountLeavesTheOthersRows_data()
+{
+    QTest::addColumn<AccountStep>("step");
+    // Alice's rows as the step leaves them; she holds the odd places.
+    QTest::addColumn<PlacedRows>("alices");
+    QTest::newRow("list cleared") << AccountStep([](const QString &table, const QString &account, const auto &) {
+        return ListDatabase::clearList(table, account);
+    }) << PlacedRows();
+    QTest::newRow("front kept") << AccountStep([](const QString &table, const QString &account, const auto &) {
+        return ListDatabase::keepFront(table, account, 2);
+    }) << PlacedRows({{7, QStringLiteral("\"alice 7\"")}, {5, QStringLiteral("\"alice 5\"")}});
+    QTest::newRow("rows dropped") << AccountStep([](const QString &table, const QString &account, const auto &places) {
+        return ListDatabase::dropRows(table, account, places);
+    }) << PlacedRows();
+    QTest::newRow("rows updated") << AccountStep([](const QString &table, const QString &account, const auto &places) {
+        QList<ListDatabase::Row> rows;
+        for (const qint64 place : places)
+            rows.append({place, QStringLiteral("\"changed\"")});
+        return ListDatabase::updateRows(table, account, rows);
+    }) << PlacedRows({{7, QStringLiteral("\"changed\"")},
+                      {5, QStringLiteral("\"changed\"")},
+                      {3, QStringLiteral("\"changed\"")},
+                      {1, QStringLiteral("\"changed\"")}});
+}
+
+void TstListDatabase::aStepOnOneAccountLeavesTheOthersRows()
+{
+    QFETCH(AccountStep, step);
+    QFETCH(PlacedRows, alices);
+    const QString table = QStringLiteral("today_list");
+    const QString alice = QStringLiteral("alice");
+    const QString bob = QStringLiteral("bob");
+    // Two accounts' rows side by side in one table, their places taking
+    // turns.
+    QList<ListDatabase::Row> aliceRows;
+    QList<ListDatabase::Row> bobRows;
+    QList<qint64> everyPlace;
+    for (qint64 place = 1; place <= 8; ++place) {
+        const QString account = place % 2 ? alice : bob;
+        (place % 2 ? aliceRows : bobRows).append({place, QStringLiteral("\"%1 %2\"").arg(account).arg(place)});
+        everyPlace.append(place);
+    }
+    ListDatabase &db = ListDatabase::instance();
+    db.write({ListDatabase::markList(table, alice), ListDatabase::insertRows(table, alice, aliceRows),
+              ListDatabase::markList(table, bob), ListDatabase::insertRows(table, bob, bobRows)});
+    QVERIFY(db.waitWritten());
+    const PlacedRows bobs = qev::test::storedPlacedRows(table, bob);
+    QCOMPARE(bobs.size(), 4);
+
+    db.write({step(table, alice, everyPlace)});
+    QVERIFY(db.waitWritten());
+    qev::test::reopenLists();
+    QCOMPARE(qev::test::storedPlacedRows(table, bob), bobs);
+    QCOMPARE(qev::test::storedPlacedRows(table, alice), alices);
+    QVERIFY(qev::test::storedListMarked(table, bob));
 }
 
 QEV_TEST_MAIN(TstListDatabase)

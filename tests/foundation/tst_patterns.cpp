@@ -1,5 +1,6 @@
 // The shared building blocks: holders, the gadget list model, the service
 // container, the event bus and the logger.
+#include "insert_log.h"
 #include "test_env.h"
 
 #include "common/holder.h"
@@ -33,6 +34,25 @@ class Holders : public QObject
 };
 
 namespace {
+
+// Puts three rows into a model of two at row `at`, and checks that the
+// insertion announces the rows it puts and no other.
+template <typename Model>
+void insertThree(int at, int first, const QStringList &after)
+{
+    Model model;
+    model.reset({{"a", 1}, {"b", 2}});
+    const qev::test::InsertLog log(&model);
+    model.insertAll(at, {{"x", 7}, {"y", 8}, {"z", 9}});
+    QCOMPARE(log.inserted(), (QList<std::pair<int, int>>{{first, first + 2}}));
+    QCOMPARE(model.rowCount(), 5);
+    const int nameRole = model.roleNames().key("name");
+    QStringList names;
+    for (int row = 0; row < model.rowCount(); ++row)
+        names << model.data(model.index(row), nameRole).toString();
+    QCOMPARE(names, after);
+}
+
 } // namespace
 
 class TstPatterns : public QObject
@@ -43,6 +63,8 @@ private slots:
     void holderSignalsOnlyOnChange();
     void listModelEdits();
     void listModelSortIsStableAndKeepsIndexes();
+    void listModelInsertAnnouncesTheRowsItPuts_data();
+    void listModelInsertAnnouncesTheRowsItPuts();
     void containerCreatesOnFirstLookup();
     void eventBusDeliversLaterToItsType();
     void loggerWritesAfterTheCurrentStep();
@@ -121,6 +143,33 @@ void TstPatterns::listModelSortIsStableAndKeepsIndexes()
     QCOMPARE(names, QStringList({"a", "b", "x", "y", "z"}));
     QCOMPARE(held.row(), 3);
     QCOMPARE(reset.count(), 0);
+}
+
+void TstPatterns::listModelInsertAnnouncesTheRowsItPuts_data()
+{
+    QTest::addColumn<bool>("deque");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<QStringList>("after");
+    for (const bool deque : {false, true}) {
+        const char *kind = deque ? "deque" : "list";
+        QTest::addRow("%s, at the front", kind) << deque << 0 << 0 << QStringList({"x", "y", "z", "a", "b"});
+        QTest::addRow("%s, in the middle", kind) << deque << 1 << 1 << QStringList({"a", "x", "y", "z", "b"});
+        QTest::addRow("%s, at the end", kind) << deque << 2 << 2 << QStringList({"a", "b", "x", "y", "z"});
+        QTest::addRow("%s, past the end", kind) << deque << 7 << 2 << QStringList({"a", "b", "x", "y", "z"});
+    }
+}
+
+void TstPatterns::listModelInsertAnnouncesTheRowsItPuts()
+{
+    QFETCH(bool, deque);
+    QFETCH(int, at);
+    QFETCH(int, first);
+    QFETCH(QStringList, after);
+    if (deque)
+        insertThree<DequeListModel<Row>>(at, first, after);
+    else
+        insertThree<GadgetListModel<Row>>(at, first, after);
 }
 
 void TstPatterns::containerCreatesOnFirstLookup()

@@ -77,6 +77,8 @@ private slots:
     void brokenCaptchaShowsAnEmptyBox();
     void passwordFieldsShowTheBusOnlyDots_data();
     void passwordFieldsShowTheBusOnlyDots();
+    void textFieldsTellTheLineAtAnOffset_data();
+    void textFieldsTellTheLineAtAnOffset();
     void giftCodeAcceptedOnce();
     void returnMovesOnAndTheLastFieldSubmits_data();
     void returnMovesOnAndTheLastFieldSubmits();
@@ -343,6 +345,70 @@ void TstAccountDialogs::passwordFieldsShowTheBusOnlyDots()
     QVERIFY(m_app.click(field + QStringLiteral("_eye")));
     QCOMPARE(bus->text(QAccessible::Value), dots);
     QVERIFY(bus->state().passwordEdit);
+}
+
+void TstAccountDialogs::textFieldsTellTheLineAtAnOffset_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    const QString area = QStringLiteral("feedbackDescription");
+    const QString three = QStringLiteral("More exits\nin Lyon\nplease");
+    QTest::newRow("first line") << area << three << 0 << "More exits\n" << 0 << 11;
+    QTest::newRow("a line break") << area << three << 10 << "More exits\n" << 0 << 11;
+    QTest::newRow("just after a line break") << area << three << 11 << "in Lyon\n" << 11 << 19;
+    QTest::newRow("middle line") << area << three << 14 << "in Lyon\n" << 11 << 19;
+    QTest::newRow("last line") << area << three << 21 << "please" << 19 << 25;
+    QTest::newRow("the end of the text") << area << three << 25 << "please" << 19 << 25;
+    QTest::newRow("the end, asked as -1") << area << three << -1 << "please" << 19 << 25;
+    // The end of a text that ends in a line feed is on the empty line after it.
+    const QString closed = QStringLiteral("More exits\nplease\n");
+    QTest::newRow("a text ending in a line feed, at its end") << area << closed << 18 << "" << 18 << 18;
+    QTest::newRow("a text ending in a line feed, its last line") << area << closed << 11 << "please\n" << 11 << 18;
+    QTest::newRow("an empty text") << area << QString() << 0 << "" << -1 << -1;
+    QTest::newRow("a one-line field, at its end") << QStringLiteral("feedbackEmail") << "ann@qev.example" << 15
+                                                  << "ann@qev.example" << 0 << 15;
+}
+
+void TstAccountDialogs::textFieldsTellTheLineAtAnOffset()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(QString, line);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    c->showNewFeedbackviewAlert();
+    QTRY_VERIFY(dialogView(kFeedback));
+    // The dialog has taken the focus (and is done opening).
+    QTRY_VERIFY(m_app.window()->activeFocusItem()
+                && dialogView(kFeedback)->isAncestorOf(m_app.window()->activeFocusItem()));
+    FeedbackViewModel *form = c->feedbackViewModel();
+    if (field == QLatin1String("feedbackEmail"))
+        form->setFeedbackEmailController(text);
+    else
+        form->setDescriptionController(text);
+    QTRY_COMPARE(textOf(field), text);
+
+    // What a screen reader is told of the line at the offset: a text area
+    // is read through the text under its box.
+    QAccessibleTextInterface *reader = nullptr;
+    QList<QQuickItem *> items{this->field(field)};
+    for (qsizetype i = 0; i < items.size() && !reader; ++i) {
+        QAccessibleInterface *bus = QAccessible::queryAccessibleInterface(items.at(i));
+        reader = bus && bus->role() == QAccessible::EditableText ? bus->textInterface() : nullptr;
+        items += items.at(i)->childItems();
+    }
+    QVERIFY(reader);
+    int at = 0;
+    int to = 0;
+    QCOMPARE(reader->textAtOffset(offset, QAccessible::LineBoundary, &at, &to), line);
+    QCOMPARE(std::pair(at, to), std::pair(start, end));
+    form->setFeedbackEmailController(QString());
+    form->setDescriptionController(QString());
 }
 
 void TstAccountDialogs::browserLoginFinishedOnTheWebPage()
