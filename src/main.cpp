@@ -5,6 +5,7 @@
 #include "utils/credential_store.h"
 #include "utils/launch_at_login.h"
 #include "utils/list_database.h"
+#include "utils/local_storage.h"
 #include "utils/single_instance.h"
 #include "utils/window_utils.h"
 
@@ -57,11 +58,15 @@ int main(int argc, char *argv[])
     }
     QObject::connect(&*single, &SingleInstance::showRequested, &app, &WindowUtil::bringToFront);
     // The quit writes what is still pending once the root and its views
-    // have gone, and answers no later start; the stores' last writes follow
-    // as the application object ends, and only then the lock goes.
+    // have gone, and answers no later start; then the lists database makes
+    // its last write (waiting a while for another program that holds it),
+    // while the application object and with it the database connections
+    // are still there; the preference file's last write follows as the
+    // application object ends, and only then the lock goes.
     const auto letGo = qScopeGuard([&single] {
         config::writeSettingsNow();
         single->stopListening();
+        local_storage::closeDatabase();
     });
 
     // Launch at login: only the name and the executable are recorded here.

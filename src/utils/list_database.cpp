@@ -685,11 +685,16 @@ public:
     }
 
     // The last attempt, on the writer's thread at the end; then the
-    // connection closes.
+    // connection closes.  While another program holds the database, it is
+    // tried again for a while: what waits would be lost otherwise.
     void finish()
     {
         m_retry.reset();
+        QElapsedTimer waited;
+        waited.start();
         drain();
+        while (m_lastBusy && waited.elapsed() < ListDatabase::kLastWriteWaitMs)
+            drain();
         m_retry.reset();
         m_connection.drop();
     }
@@ -763,6 +768,7 @@ public:
         }
         // Changes handed over before the opening wait for it.
         if (taken.isEmpty() || !m_openedOnce) {
+            m_lastBusy = false;
             if (!taken.isEmpty()) {
                 QMutexLocker lock(&m_mutex);
                 m_waiting = taken + m_waiting;
@@ -805,6 +811,7 @@ public:
         const bool ok = !error.isValid();
         const int code = ok ? 0 : sqliteCode(error);
         const QString why = ok ? QString() : error.text();
+        m_lastBusy = isBusy(code);
         if (!ok) {
             // A connection opened while its folder was read-only stays
             // read-only: the next try opens afresh.
@@ -987,6 +994,8 @@ private:
     QList<Change> m_waiting;
     qsizetype m_unwritten = 0;
     bool m_failed = false;
+    // The last attempt found the database held by another program.
+    bool m_lastBusy = false;
     std::function<void()> m_hold;
     std::unique_ptr<QTimer> m_retry;
     std::optional<Contents> m_opened;

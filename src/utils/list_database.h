@@ -188,6 +188,9 @@ public:
     static constexpr int kBusyTimeoutMs = 250;
     static constexpr int kBusyRetryMs = 500;
     static constexpr int kBusySayMs = 5000;
+    // How long the program's end waits for a database another program
+    // holds, for the last write of what is still waiting.
+    static constexpr int kLastWriteWaitMs = 5000;
 
 signals:
     void ready();

@@ -6,6 +6,7 @@
 #include "task_wait.h"
 #include "test_env.h"
 
+#include "common/app_settings.h"
 #include "common/config.h"
 #include "common/macro.h"
 #include "utils/crypto_utils.h"
@@ -206,6 +207,16 @@ void TstQuitOnSignals::theLockOutlivesTheLastWrite()
     QVERIFY(startClient());
     SingleInstance next(QFileInfo(QSettings().fileName()).absolutePath());
     QVERIFY(!next.socketPath().isEmpty());
+    // The client has read its lists and its first write waits: it says so
+    // on its console.  (Ended before, it would have nothing to write.)
+    QByteArray console;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     console += m_client.readAll();
+                     return console.contains(AppSettings::failureText(AppSettings::WriteFailure::Busy));
+                 },
+                 qev::test::scaled(20000)),
+             console.constData());
     ::kill(pid_t(m_client.processId()), SIGTERM);
 
     // Once its window has gone it answers no later start: its end is under
