@@ -174,7 +174,7 @@ SlowTarget::~SlowTarget()
             ::close(fd);
 }
 
-EndlessTarget::EndlessTarget(Mode mode)
+EndlessTarget::EndlessTarget(Mode mode, qint64 stallAfter) : m_stallAfter(stallAfter)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = loopback(0);
@@ -244,10 +244,13 @@ void EndlessTarget::serve(int fd, Mode mode)
         block = mode == Chunked ? "ea60\r\n" + data + "\r\n" : data;
     }
     bool ok = sendAll(fd, head.data(), head.size());
-    while (ok && !m_stopping) {
+    for (qint64 sent = 0; ok && !m_stopping && (m_stallAfter < 0 || sent < m_stallAfter); sent += qint64(block.size())) {
         ok = sendAll(fd, block.data(), block.size());
         if (ok)
             m_sent += qint64(block.size());
+    }
+    // A stalled answer: nothing more until the peer closes.
+    while (ok && !m_stopping && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
     }
     ++m_ended;
 }
