@@ -262,7 +262,7 @@ void SlowTarget::serve(Mode mode, int lateMs)
     struct Peer
     {
         Clock::time_point due;
-        bool headSent = false;
+        bool began = false; // something sent: the head, or the late reply
     };
     std::map<int, Peer> peers;
     const auto never = Clock::time_point::max();
@@ -281,6 +281,8 @@ void SlowTarget::serve(Mode mode, int lateMs)
             char buffer[4096];
             const ssize_t n = ::recv(polled[i].fd, buffer, sizeof buffer, 0);
             if (n == 0 || (n < 0 && errno != EAGAIN)) {
+                if (!peers[polled[i].fd].began)
+                    ++m_leftUnanswered;
                 ::close(polled[i].fd);
                 peers.erase(polled[i].fd);
                 --m_open;
@@ -299,12 +301,13 @@ void SlowTarget::serve(Mode mode, int lateMs)
                 continue;
             if (mode == Late) {
                 ::send(fd, lateReply, sizeof lateReply - 1, MSG_NOSIGNAL);
+                peer.began = true;
                 peer.due = never;
                 continue;
             }
-            if (!peer.headSent)
+            if (!peer.began)
                 ::send(fd, trickleHead, sizeof trickleHead - 1, MSG_NOSIGNAL);
-            peer.headSent = true;
+            peer.began = true;
             ::send(fd, "x", 1, MSG_NOSIGNAL);
             peer.due = now + std::chrono::seconds(1);
         }

@@ -47,9 +47,11 @@ public:
     SlowTarget(quint16 port, Mode mode, int lateMs = 0);
     ~SlowTarget();
     quint16 port() const { return m_port; }
-    // Connections accepted so far, and those open now.
+    // Connections accepted so far, those open now, and those whose peer
+    // closed them before anything was sent on them.
     int accepted() const { return m_accepted; }
     int open() const { return m_open; }
+    int leftUnanswered() const { return m_leftUnanswered; }
 
 private:
     void serve(Mode mode, int lateMs);
@@ -59,6 +61,7 @@ private:
     quint16 m_port = 0;
     std::atomic<int> m_accepted{0};
     std::atomic<int> m_open{0};
+    std::atomic<int> m_leftUnanswered{0};
     std::thread m_thread;
 };
 
