@@ -40,12 +40,21 @@ void bound(QNetworkReply *reply, std::chrono::milliseconds limit, qint64 maxByte
         stop(reply, kLimitProperty, qint64(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
     });
     timer->start(limit);
-    // Qt holds no more of the body than the limit and a little.
-    reply->setReadBufferSize(maxBytes + 1);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
+    // Qt reports progress at most every 100 ms and only as data comes, and
+    // its HTTP thread never learns a read buffer size set before a POST has
+    // started: by progress alone, a body that passes the limit in one burst
+    // and then stalls would wait out the time limit.  So the length as
+    // announced, and what has come, are looked at as soon as they are known.
+    const auto tooBig = [reply, maxBytes](qint64 received, qint64 total) {
         if (received > maxBytes || total > maxBytes)
             stop(reply, kSizeProperty, maxBytes);
-    });
+    };
+    const auto held = [reply, tooBig] {
+        tooBig(reply->bytesAvailable(), reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, tooBig);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, held);
+    QObject::connect(reply, &QIODevice::readyRead, reply, held);
     if (!asker || asker->state() != QAbstractSocket::ConnectedState) {
         QMetaObject::invokeMethod(reply, [reply] { stop(reply); }, Qt::QueuedConnection);
         return;

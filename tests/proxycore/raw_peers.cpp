@@ -174,7 +174,7 @@ SlowTarget::~SlowTarget()
             ::close(fd);
 }
 
-EndlessTarget::EndlessTarget(Mode mode)
+EndlessTarget::EndlessTarget(Mode mode, qint64 stallAfter) : m_stallAfter(stallAfter)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = loopback(0);
@@ -244,10 +244,13 @@ void EndlessTarget::serve(int fd, Mode mode)
         block = mode == Chunked ? "ea60\r\n" + data + "\r\n" : data;
     }
     bool ok = sendAll(fd, head.data(), head.size());
-    while (ok && !m_stopping) {
+    for (qint64 sent = 0; ok && !m_stopping && (m_stallAfter < 0 || sent < m_stallAfter); sent += qint64(block.size())) {
         ok = sendAll(fd, block.data(), block.size());
         if (ok)
             m_sent += qint64(block.size());
+    }
+    // A stalled answer: nothing more until the peer closes.
+    while (ok && !m_stopping && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
     }
     ++m_ended;
 }
@@ -259,7 +262,7 @@ void SlowTarget::serve(Mode mode, int lateMs)
     struct Peer
     {
         Clock::time_point due;
-        bool headSent = false;
+        bool began = false; // something sent: the head, or the late reply
     };
     std::map<int, Peer> peers;
     const auto never = Clock::time_point::max();
@@ -278,6 +281,8 @@ void SlowTarget::serve(Mode mode, int lateMs)
             char buffer[4096];
             const ssize_t n = ::recv(polled[i].fd, buffer, sizeof buffer, 0);
             if (n == 0 || (n < 0 && errno != EAGAIN)) {
+                if (!peers[polled[i].fd].began)
+                    ++m_leftUnanswered;
                 ::close(polled[i].fd);
                 peers.erase(polled[i].fd);
                 --m_open;
@@ -296,12 +301,13 @@ void SlowTarget::serve(Mode mode, int lateMs)
                 continue;
             if (mode == Late) {
                 ::send(fd, lateReply, sizeof lateReply - 1, MSG_NOSIGNAL);
+                peer.began = true;
                 peer.due = never;
                 continue;
             }
-            if (!peer.headSent)
+            if (!peer.began)
                 ::send(fd, trickleHead, sizeof trickleHead - 1, MSG_NOSIGNAL);
-            peer.headSent = true;
+            peer.began = true;
             ::send(fd, "x", 1, MSG_NOSIGNAL);
             peer.due = now + std::chrono::seconds(1);
         }

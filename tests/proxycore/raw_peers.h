@@ -47,9 +47,11 @@ public:
     SlowTarget(quint16 port, Mode mode, int lateMs = 0);
     ~SlowTarget();
     quint16 port() const { return m_port; }
-    // Connections accepted so far, and those open now.
+    // Connections accepted so far, those open now, and those whose peer
+    // closed them before anything was sent on them.
     int accepted() const { return m_accepted; }
     int open() const { return m_open; }
+    int leftUnanswered() const { return m_leftUnanswered; }
 
 private:
     void serve(Mode mode, int lateMs);
@@ -59,6 +61,7 @@ private:
     quint16 m_port = 0;
     std::atomic<int> m_accepted{0};
     std::atomic<int> m_open{0};
+    std::atomic<int> m_leftUnanswered{0};
     std::thread m_thread;
 };
 
@@ -67,11 +70,14 @@ private:
 // TiB (Announced), one in endless chunks (Chunked), one without a length
 // that ends only with the connection (Unbounded), or a head of endless
 // header lines (EndlessHead).  It stops sending when the peer closes.
+// With `stallAfter`, it sends only its first blocks of at least that many
+// bytes in all, then nothing more, and holds the connection until the peer
+// closes.
 class EndlessTarget
 {
 public:
     enum Mode { Announced, Chunked, Unbounded, EndlessHead };
-    explicit EndlessTarget(Mode mode);
+    explicit EndlessTarget(Mode mode, qint64 stallAfter = -1);
     ~EndlessTarget();
     quint16 port() const { return m_port; }
     // Connections accepted, those whose peer has gone, and the bytes sent.
@@ -82,6 +88,7 @@ public:
 private:
     void serve(int fd, Mode mode);
 
+    const qint64 m_stallAfter;
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{false};

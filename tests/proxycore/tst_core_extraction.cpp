@@ -1,7 +1,9 @@
 // The extraction link against a small resource API stub, the UDP report,
-// and the two free links.
+// the size bound on the service's answer, and the two free links.
 #include "core_fixture.h"
 #include "extraction.h"
+#include "line_source.h"
+#include "raw_peers.h"
 #include "test_env.h"
 #include "utils/crypto_utils.h"
 
@@ -13,6 +15,8 @@
 using namespace coretest;
 using nlohmann::ordered_json;
 
+Q_DECLARE_METATYPE(rawpeer::EndlessTarget::Mode)
+
 class TstCoreExtraction : public QObject
 {
     Q_OBJECT
@@ -23,6 +27,8 @@ private slots:
     void extractsTextAndJsonAndReports();
     void refusals_data();
     void refusals();
+    void anOversizedAnswerIsStoppedForItsSize_data();
+    void anOversizedAnswerIsStoppedForItsSize();
     void freeLinks();
     void reportsSplitToFitDatagrams();
 
@@ -139,6 +145,40 @@ void TstCoreExtraction::refusals()
     QVERIFY(!result.body.trimmed().isEmpty());
     QTest::qWait(50);
     QVERIFY2(!m_udp->hasPendingDatagrams(), m_udp->receiveDatagram().data().constData());
+}
+
+void TstCoreExtraction::anOversizedAnswerIsStoppedForItsSize_data()
+{
+    using Mode = rawpeer::EndlessTarget::Mode;
+    QTest::addColumn<Mode>("mode");
+    QTest::newRow("a body of a TiB announced") << Mode::Announced;
+    QTest::newRow("chunks") << Mode::Chunked;
+    QTest::newRow("a body without a length") << Mode::Unbounded;
+}
+
+void TstCoreExtraction::anOversizedAnswerIsStoppedForItsSize()
+{
+    QFETCH(rawpeer::EndlessTarget::Mode, mode);
+    // The answer runs far past the limit in one burst and then stalls
+    // without ending.
+    rawpeer::EndlessTarget service(mode, 4 * LineSource::kMaxReplyBytes);
+    QVERIFY(service.port());
+    // The core waits for the service far longer than this test waits for
+    // the core: only the answer's size may end the call.
+    m_core.reset();
+    m_config.resourceApiBase = QStringLiteral("http://127.0.0.1:%1").arg(service.port());
+    m_config.requestTimeout = std::chrono::seconds(120);
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    const HttpResult result = extract(QStringLiteral("num=1"));
+    QCOMPARE(result.status, 502);
+    QCOMPARE(result.body, QStringLiteral("no lines from the service: the answer passes %1 bytes\n")
+                              .arg(LineSource::kMaxReplyBytes)
+                              .toUtf8());
+    // The core let go: the service sees its one connection go.
+    QCOMPARE(service.accepted(), 1);
+    QTRY_COMPARE(service.ended(), 1);
+    QVERIFY(!m_udp->hasPendingDatagrams());
 }
 
 void TstCoreExtraction::freeLinks()
