@@ -11,7 +11,6 @@
 
 #include <QSettings>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -102,7 +101,7 @@ void TstS5ProxyPlugin::aCheckTheWindowGaveUpEndsInTheCore()
     // the check before that answer.
     const auto coreLimit = std::chrono::milliseconds(S5ProxyPlugin::configFor({}).requestTimeout);
     const int lateMs = int(coreLimit.count()) / 2;
-    const int windowMs = std::min(qev::test::scaled(1000), lateMs / 3);
+    const int windowMs = lateMs / 3;
     // An exit that takes the core's greeting, login and request sent at
     // once: microsocks drops what comes before its turn, and the core tries
     // it again step by step only after a pause longer than the window waits.
