@@ -385,6 +385,8 @@ void TstControllerSession::browserLoginEnds()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!c->account().browserLoginPolling(), 4000);
     // Given up: no more questions, and a late completion signs nobody in.
+    // (A question asked before has come to the service once it is answered.)
+    QTRY_VERIFY(!c->account().browserLoginAsking());
     const auto asked = m_world.fake->received(QStringLiteral("/api/google_login_status")).size();
     m_world.fake->setBrowserLoginDone(true);
     QTest::qWait(2200);

@@ -97,6 +97,8 @@ public:
     // One poll of the browser login started last.
     void CheakGoogle(std::function<void()> success = {});
     bool browserLoginPolling() const { return m_browserLoginTimer.isActive(); }
+    // A status request of the browser login is on its way.
+    bool browserLoginAsking() const { return m_browserPollOpen; }
     // Closes the login dialog when it is the topmost one.
     static void closeLoginDialog();
 
