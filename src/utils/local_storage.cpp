@@ -419,20 +419,28 @@ void markDirty(const QString &name, HeldList<M> &entry)
     state().dirty.insert(name, [name] { flushList<M>(name); });
 }
 
-template <typename M>
-void takeFromFile(const QString &name, HeldList<M> &entry)
+// The list of such a text, or none.  A text that is no list is damage of
+// the file: it is dropped as such, and the database keeps what it has.
+std::optional<Json> listToMove(const QString &name)
 {
     const std::optional<QString> text = textToMove(name);
     if (!text)
-        return;
-    const std::optional<Json> array = json_fields::parse(*text);
+        return std::nullopt;
+    std::optional<Json> array = json_fields::parse(*text);
     if (!array || !array->is_array()) {
-        // A text that is no list is damage of the file; the database keeps
-        // what it has.
         state().moving.remove(name);
         config::dropUnreadable(name);
-        return;
+        return std::nullopt;
     }
+    return array;
+}
+
+template <typename M>
+void takeFromFile(const QString &name, HeldList<M> &entry)
+{
+    const std::optional<Json> array = listToMove(name);
+    if (!array)
+        return;
     markDirty(name, entry);
     entry.loaded = true;
     entry.present = true;
@@ -639,15 +647,9 @@ void storeTableText(const char *name, const Json &table)
 // into the database, and nothing of it is held.
 void moveHistoryFromFile(const QString &name)
 {
-    const std::optional<QString> text = textToMove(name);
-    if (!text)
+    const std::optional<Json> array = listToMove(name);
+    if (!array)
         return;
-    const std::optional<Json> array = json_fields::parse(*text);
-    if (!array || !array->is_array()) {
-        state().moving.remove(name);
-        config::dropUnreadable(name);
-        return;
-    }
     updateApiHistoryList(json_fields::readList<TodayListModel>(*array));
 }
 
