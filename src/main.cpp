@@ -4,8 +4,8 @@
 #include "quit_signals.h"
 #include "utils/credential_store.h"
 #include "utils/launch_at_login.h"
-#include "utils/list_database.h"
-#include "utils/local_storage.h"
+#include "store/list_database.h"
+#include "store/local_storage.h"
 #include "utils/single_instance.h"
 #include "utils/window_utils.h"
 

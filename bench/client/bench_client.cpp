@@ -10,7 +10,7 @@
 #include "pages/home/model/line_model.h"
 #include "pages/home/model/today_list_model.h"
 #include "utils/event_bus.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "utils/public_methods.h"
 #include "utils/socket_udp_utils.h"
 
@@ -29,16 +29,16 @@
 
 #include <memory>
 
-#if __has_include("utils/list_database.h")
+#if __has_include("store/list_database.h")
 #define QEV_LIST_DATABASE 1
 #else
 #define QEV_LIST_DATABASE 0
 #endif
 // A tree whose window pages the history from the database, or one that
 // holds it whole.
-#if __has_include("utils/history_list_model.h")
+#if __has_include("store/history_list_model.h")
 #define QEV_PAGED_HISTORY 1
-#include "utils/history_list_model.h"
+#include "store/history_list_model.h"
 #else
 #define QEV_PAGED_HISTORY 0
 #endif

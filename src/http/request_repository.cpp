@@ -4,7 +4,7 @@
 #include "common/macro.h"
 #include "lang/translation_mgr.h"
 #include "utils/crypto_utils.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "utils/logger_utils.h"
 
 using Json = nlohmann::ordered_json;

@@ -8,7 +8,7 @@
 #include "utils/core_report.h"
 #include "utils/event_bus.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "utils/logger_utils.h"
 #include "utils/public_methods.h"
 

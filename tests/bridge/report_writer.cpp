@@ -6,8 +6,8 @@
 #include "common/config.h"
 #include "common/macro.h"
 #include "pages/home/model/today_list_model.h"
-#include "utils/list_database.h"
-#include "utils/local_storage.h"
+#include "store/list_database.h"
+#include "store/local_storage.h"
 #include "utils/socket_udp_utils.h"
 
 #include <QCoreApplication>

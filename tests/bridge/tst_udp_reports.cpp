@@ -8,8 +8,8 @@
 #include "utils/core_report.h"
 #include "utils/event_bus.h"
 #include "utils/feedback_overlay.h"
-#include "utils/list_database.h"
-#include "utils/local_storage.h"
+#include "store/list_database.h"
+#include "store/local_storage.h"
 #include "utils/public_methods.h"
 #include "utils/socket_udp_utils.h"
 

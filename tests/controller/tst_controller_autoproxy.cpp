@@ -10,7 +10,7 @@
 #include "core_fixture.h"
 
 #include "pages/home/manager_utils/input_rules.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "utils/public_methods.h"
 
 #include <QUrlQuery>

@@ -2,7 +2,7 @@
 // service, and its listener of the proxy core's API history reports.
 #include "controller_fixture.h"
 
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 using namespace controller_test;
 

@@ -6,8 +6,8 @@
 #include "common/app_settings.h"
 #include "common/config.h"
 #include "common/json_fields.h"
-#include "utils/list_database.h"
-#include "utils/local_storage.h"
+#include "store/list_database.h"
+#include "store/local_storage.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>

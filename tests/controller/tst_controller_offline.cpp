@@ -9,7 +9,7 @@
 // proxy core in this process, a microsocks exit and curl.
 #include "session_peers.h"
 
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "utils/retry_pacer.h"
 
 #include <QElapsedTimer>

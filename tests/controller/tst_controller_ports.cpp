@@ -8,9 +8,9 @@
 
 #include "common/app_settings.h"
 #include "plugin/s5_proxy_plugin.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "lang/translation_mgr.h"
-#include "utils/list_database.h"
+#include "store/list_database.h"
 #include "utils/public_methods.h"
 
 #include <QClipboard>

@@ -4,7 +4,7 @@
 // login right after a logout, and gift codes.
 #include "session_peers.h"
 
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QFile>
 #include <QTcpServer>

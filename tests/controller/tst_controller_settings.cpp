@@ -7,7 +7,7 @@
 
 #include "my_app.h"
 #include "utils/launch_at_login.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "controller_fixture.h"
 
 #include "initial_binding.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -4,7 +4,7 @@
 #include "controller_fixture.h"
 
 #include "pages/home/viewModel/qevProxy_type_switch_util.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>

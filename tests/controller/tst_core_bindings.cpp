@@ -9,7 +9,7 @@
 #include "session_peers.h"
 
 #include "pages/home/controller/bindings/core_bindings.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QSemaphore>
 #include <QTcpServer>

@@ -6,9 +6,9 @@
 #include "common/app_settings.h"
 #include "common/config.h"
 #include "common/json_fields.h"
-#include "utils/history_list_model.h"
-#include "utils/list_database.h"
-#include "utils/local_storage.h"
+#include "store/history_list_model.h"
+#include "store/list_database.h"
+#include "store/local_storage.h"
 #include "utils/socket_udp_utils.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "common/config.h"
 #include "common/json_fields.h"
-#include "utils/list_database.h"
-#include "utils/local_storage.h"
+#include "store/list_database.h"
+#include "store/local_storage.h"
 
 #include <QSettings>
 

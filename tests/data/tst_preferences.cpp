@@ -2,7 +2,7 @@
 
 #include "common/config.h"
 #include "common/json_fields.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QFile>
 #include <QSettings>

@@ -5,7 +5,7 @@
 #include "common/config.h"
 #include "utils/crypto_utils.h"
 #include "common/json_fields.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,8 +11,8 @@
 #include "common/macro.h"
 #include "utils/crypto_utils.h"
 #include "utils/credential_store.h"
-#include "utils/list_database.h"
-#include "utils/local_storage.h"
+#include "store/list_database.h"
+#include "store/local_storage.h"
 #include "utils/single_instance.h"
 
 #include <QDeadlineTimer>

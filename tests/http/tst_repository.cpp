@@ -9,7 +9,7 @@
 #include "lang/translation_mgr.h"
 #include "utils/crypto_utils.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QSignalSpy>
 

@@ -7,8 +7,8 @@
 #include <QSqlQuery>
 
 #include "common/macro.h"
-#include "utils/list_database.h"
-#include "utils/local_storage.h"
+#include "store/list_database.h"
+#include "store/local_storage.h"
 
 #include <algorithm>
 #include <map>

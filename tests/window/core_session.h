@@ -6,7 +6,7 @@
 #include "common/config.h"
 #include "pages/home/controller/home_controller.h"
 #include "plugin/s5_proxy_plugin.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QCoroTask>
 #include <QTest>

@@ -8,7 +8,7 @@
 #include "window_fixture.h"
 
 #include "common/config.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "pages/home/controller/home_controller.h"
 #include "utils/feedback_overlay.h"
 

@@ -10,7 +10,7 @@
 #include "pages/home/controller/home_controller.h"
 #include "utils/dialog_stack.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -11,7 +11,7 @@
 #include "pages/home/controller/home_controller.h"
 #include "utils/crypto_utils.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QDateTime>
 #include <QQuickItem>

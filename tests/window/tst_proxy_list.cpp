@@ -14,7 +14,7 @@
 #include "pages/home/controller/home_controller.h"
 #include "plugin/s5_proxy_plugin.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -12,7 +12,7 @@
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/home_controller.h"
 #include "utils/launch_at_login.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QDir>
 #include <QFile>

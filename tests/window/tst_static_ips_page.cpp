@@ -13,7 +13,7 @@
 #include "common/macro.h"
 #include "pages/home/controller/home_controller.h"
 #include "utils/dialog_stack.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QDateTime>
 #include <QQuickItem>

@@ -10,7 +10,7 @@
 #include "plugin/s5_proxy_plugin.h"
 #include "utils/dialog_stack.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "utils/window_utils.h"
 
 #include <QAccessible>

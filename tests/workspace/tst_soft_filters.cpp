@@ -6,7 +6,7 @@
 #include "pages/home/controller/home_controller.h"
 #include "pages/home/manager_utils/favoriteList_filter_utils.h"
 #include "pages/home/manager_utils/todayList_filter_utils.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QSignalSpy>
 

@@ -8,7 +8,7 @@
 #include "common/program_values.h"
 #include "lang/translation_mgr.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "utils/view_helpers.h"
 
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "lang/translation_mgr.h"
 #include "utils/feedback_overlay.h"
 #include "utils/launch_at_login.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 namespace {
 void announceSaved() { FeedbackOverlay::instance().showSuccess(TranslationMgr::instance().text("savesuccess")); }

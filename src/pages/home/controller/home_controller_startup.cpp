@@ -6,7 +6,7 @@
 #include "common/macro.h"
 #include "utils/event_bus.h"
 #include "utils/launch_at_login.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "utils/public_methods.h"
 
 #include <QPointer>

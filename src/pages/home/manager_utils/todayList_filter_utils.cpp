@@ -2,7 +2,7 @@
 
 #include "pages/home/controller/home_controller.h"
 #include "pages/home/manager_utils/soft_filter.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 QList<TodayListModel> TodayListFilterUtils::filterTodayList(HomePageController *controller,
                                                             const FilterModel &filter)

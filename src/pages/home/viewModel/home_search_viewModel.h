@@ -5,7 +5,7 @@
 #include "pages/home/model/country_model.h"
 #include "pages/home/model/filter_model.h"
 #include "pages/home/model/isp_model.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QObject>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "pages/home/manager_utils/input_rules.h"
 #include "pages/home/viewModel/home_search_viewModel.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <algorithm>
 

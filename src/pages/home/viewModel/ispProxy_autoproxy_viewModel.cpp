@@ -9,7 +9,7 @@
 #include "pages/home/manager_utils/autoProxy_filter_utils.h"
 #include "pages/home/manager_utils/input_rules.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "utils/logger_utils.h"
 
 #include <QSet>

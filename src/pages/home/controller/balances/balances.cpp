@@ -6,7 +6,7 @@
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/shared/room_requests.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QPointer>
 

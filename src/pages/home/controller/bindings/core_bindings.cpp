@@ -9,7 +9,7 @@
 #include "http/request_repository.h"
 #include "utils/crypto_utils.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "utils/public_methods.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "pages/home/controller/shared/shared_lists.h"
 #include "pages/home/viewModel/home_setting_viewModel.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QDateTime>
 #include <QPointer>

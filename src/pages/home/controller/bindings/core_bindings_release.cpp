@@ -8,7 +8,7 @@
 #include "lang/translation_mgr.h"
 #include "pages/home/controller/shared/shared_lists.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QPointer>
 

@@ -5,7 +5,7 @@
 #include "pages/home/model/port_forward_model.h"
 #include "pages/home/model/today_list_model.h"
 #include "pages/home/controller/shared/room_holder.h"
-#include "utils/history_list_model.h"
+#include "store/history_list_model.h"
 
 #include <QObject>
 #include <QString>

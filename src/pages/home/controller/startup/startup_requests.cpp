@@ -7,7 +7,7 @@
 #include "pages/home/controller/session/account_session.h"
 #include "pages/home/controller/shared/room_requests.h"
 #include "utils/feedback_overlay.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 #include "utils/public_methods.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "common/list_model.h"
 #include "pages/home/model/today_list_model.h"
-#include "utils/list_database.h"
+#include "store/list_database.h"
 
 #include <QList>
 #include <QPointer>

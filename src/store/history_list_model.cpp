@@ -1,7 +1,7 @@
-#include "utils/history_list_model.h"
+#include "store/history_list_model.h"
 
 #include "common/json_fields.h"
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include <QMetaProperty>
 

@@ -1,4 +1,4 @@
-#include "utils/list_database.h"
+#include "store/list_database.h"
 
 #include "common/config.h"
 #include "lang/translation_mgr.h"

@@ -1,7 +1,7 @@
-#include "utils/local_storage.h"
+#include "store/local_storage.h"
 
 #include "common/config.h"
-#include "utils/list_database.h"
+#include "store/list_database.h"
 #include "utils/logger_utils.h"
 #include "utils/public_methods.h"
 
