@@ -10,7 +10,6 @@
 #include "pages/home/model/line_model.h"
 #include "pages/home/model/today_list_model.h"
 #include "utils/event_bus.h"
-#include "store/local_storage.h"
 #include "utils/public_methods.h"
 #include "utils/socket_udp_utils.h"
 
@@ -29,18 +28,31 @@
 
 #include <memory>
 
-#if __has_include("store/list_database.h")
+// The stored lists in a folder of their own, or still among the utilities
+// (an earlier tree).
+#if __has_include("store/local_storage.h")
+#include "store/local_storage.h"
+#define QEV_STORE(file) <store/file>
+#else
+#include "utils/local_storage.h"
+#define QEV_STORE(file) <utils/file>
+#endif
+#if __has_include("store/list_database.h") || __has_include("utils/list_database.h")
 #define QEV_LIST_DATABASE 1
 #else
 #define QEV_LIST_DATABASE 0
 #endif
 // A tree whose window pages the history from the database, or one that
 // holds it whole.
-#if __has_include("store/history_list_model.h")
+#if __has_include("store/history_list_model.h") || __has_include("utils/history_list_model.h")
 #define QEV_PAGED_HISTORY 1
-#include "store/history_list_model.h"
+#include QEV_STORE(history_list_model.h)
 #else
 #define QEV_PAGED_HISTORY 0
+#endif
+#if QEV_LIST_DATABASE
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #endif
 
 #include <fcntl.h>
@@ -219,14 +231,23 @@ void storeHistory(int stored)
 // The stored lists as a start finds them: what waits is written, the
 // database closed and its file dropped from the page cache, then opened
 // anew and its lists read, as the program's start does.
-void startAnew()
+#if QEV_LIST_DATABASE
+QString listsPath()
+{
+    return QFileInfo(config::settings().fileName())
+        .absoluteDir()
+        .filePath(QFileInfo(config::settings().fileName()).completeBaseName() + QStringLiteral(".lists.sqlite"));
+}
+#endif
+
+// A start up to the lists' reading, with no list taken yet: the database
+// closed and its file dropped from the page cache, then opened anew.
+void startAnewWithoutLists()
 {
 #if QEV_LIST_DATABASE
-    const QString path = QFileInfo(config::settings().fileName()).absoluteDir().filePath(
-        QFileInfo(config::settings().fileName()).completeBaseName() + QStringLiteral(".lists.sqlite"));
     local_storage::closeDatabase();
     for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
-        const int fd = ::open(QFile::encodeName(path + suffix).constData(), O_RDONLY);
+        const int fd = ::open(QFile::encodeName(listsPath() + suffix).constData(), O_RDONLY);
         if (fd >= 0) {
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
             ::close(fd);
@@ -236,6 +257,11 @@ void startAnew()
 #if QEV_PAGED_HISTORY
     local_storage::waitReady();
 #endif
+}
+
+void startAnew()
+{
+    startAnewWithoutLists();
     // The lists a start reads (the port table and the today lists).
     local_storage::getPortForwardList();
     local_storage::getAPITodayList();
@@ -398,6 +424,80 @@ BENCHMARK(portFreeWritten)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 } // namespace
+
+#if QEV_LIST_DATABASE
+// The API today list of a heavy extraction user: `rows` records the core
+// reported today, over a thousand IPs, put in the file as a long run left
+// them (the list of the account that is signed in, none here).
+void storeApiToday(int rows)
+{
+    local_storage::updateAPITodayList({});
+    writeAll();
+    local_storage::closeDatabase();
+    TodayListModel model = reportedLine(0, 40000);
+    model.ip = QStringLiteral("IP-HERE");
+    model.isBind = true;
+    const QString entry = QString::fromStdString(model.toJson().dump()).replace(u'\'', QStringLiteral("''"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-outside"));
+        db.setDatabaseName(listsPath());
+        db.open();
+        QSqlQuery(db).exec(QStringLiteral("INSERT OR IGNORE INTO lists (name, account) VALUES ('api_today_list', '')"));
+        QSqlQuery(db).exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO api_today_list (seq, account, json) SELECT i, '', replace('%2', 'IP-HERE', "
+                           "'10.9.' || (i % 1000 / 250) || '.' || (i % 250)) FROM n")
+                .arg(rows)
+                .arg(entry));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-outside"));
+}
+
+// A start on an API today list of N stored rows, read from the file as a
+// start reads it: the today list's first load (the API today list as the
+// window takes it), then the first report, on the window's thread, with the
+// client's resident memory after each.
+void apiTodayAfterStart(benchmark::State &state)
+{
+    const int stored = int(state.range(0));
+    const QByteArray datagram = report(100);
+    qint64 loadNs = 0;
+    qint64 reportNs = 0;
+    double loadRss = 0;
+    double reportRss = 0;
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        storeHistory(0);
+        storeApiToday(stored);
+        startAnewWithoutLists();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        shown = local_storage::getAPITodayList().value_or(QList<TodayListModel>()).size();
+        loadNs += clock.nsecsElapsed();
+        state.PauseTiming();
+        loadRss = residentMiB();
+        state.ResumeTiming();
+        clock.start();
+        SocketUDPUtils::instance().handleReport(datagram);
+        QCoreApplication::sendPostedEvents();
+        reportNs += clock.nsecsElapsed();
+        state.PauseTiming();
+        reportRss = residentMiB();
+        writeAll();
+        state.ResumeTiming();
+    }
+    const double rounds = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["load_ms"] = double(loadNs) / rounds / 1e6;
+    state.counters["report_ms"] = double(reportNs) / rounds / 1e6;
+    state.counters["rss_load_mb"] = loadRss;
+    state.counters["rss_report_mb"] = reportRss;
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(apiTodayAfterStart)->Arg(0)->Arg(50000)->Arg(400000)->Iterations(2)->Unit(benchmark::kMillisecond);
+#endif
 
 int main(int argc, char **argv)
 {

@@ -17,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QWaitCondition>
@@ -100,6 +101,68 @@ bool exec(QSqlQuery &query, const QString &sql)
     t_stepError = query.lastError();
     return false;
 }
+
+// The places the writer gave new rows where the window's were taken, by
+// table and the window's place: the window names its rows by the places it
+// gave them.  Those of the change being written, of the changes released
+// in the transaction, and of the transactions committed this opening (the
+// writer's thread is the opening's own).
+struct Renumbering
+{
+    using Places = QHash<QString, QHash<qint64, qint64>>;
+    Places kept;
+    Places open;
+    Places change;
+    // The highest and lowest place moved rows took, per table, in the
+    // transaction: the window takes its next places beyond them.
+    QHash<QString, std::pair<qint64, qint64>> taken;
+    QHash<QString, std::pair<qint64, qint64>> takenInChange;
+
+    qint64 resolve(const QString &table, qint64 seq) const
+    {
+        for (const Places *places : {&change, &open, &kept}) {
+            const auto it = places->constFind(table);
+            if (it == places->cend())
+                continue;
+            const auto moved = it->constFind(seq);
+            if (moved != it->cend())
+                return *moved;
+        }
+        return seq;
+    }
+    static void merge(Places &into, Places &from)
+    {
+        for (auto it = from.begin(); it != from.end(); ++it)
+            into[it.key()].insert(it.value());
+        from.clear();
+    }
+    void beginChange()
+    {
+        change.clear();
+        takenInChange.clear();
+    }
+    void releaseChange()
+    {
+        merge(open, change);
+        for (auto it = takenInChange.cbegin(); it != takenInChange.cend(); ++it) {
+            auto &[high, low] = taken[it.key()];
+            high = std::max(high, it->first);
+            low = std::min(low, it->second);
+        }
+        takenInChange.clear();
+    }
+    void rollBackChange() { beginChange(); }
+    void commit() { merge(kept, open); }
+    void rollBack()
+    {
+        open.clear();
+        change.clear();
+        taken.clear();
+        takenInChange.clear();
+    }
+};
+
+thread_local Renumbering t_renumbering;
 
 // The account as bound: "" for the shared lists (a null text would bind
 // NULL).
@@ -303,7 +366,17 @@ bool readContents(QSqlDatabase &db, ListDatabase::Contents &contents, QSqlError 
                 return failed(query);
             continue;
         }
-        if (!query.exec(QStringLiteral("SELECT account, seq, json FROM %1 ORDER BY account, seq DESC").arg(table)))
+        // Of the API today list only each IP's newest row is shown, and only
+        // that is read; a row that is no JSON stands alone, to be found as
+        // damage.
+        const QString sql =
+            table == QLatin1String(ListDatabase::kApiTodayTable)
+                ? QStringLiteral("SELECT account, seq, json FROM %1 WHERE seq IN (SELECT max(seq) FROM %1 GROUP BY "
+                                 "account, CASE WHEN json_valid(json) AND json_extract(json, '$.ip') <> '' THEN "
+                                 "json_extract(json, '$.ip') ELSE seq END) ORDER BY account, seq DESC")
+                      .arg(table)
+                : QStringLiteral("SELECT account, seq, json FROM %1 ORDER BY account, seq DESC").arg(table);
+        if (!query.exec(sql))
             return failed(query);
         while (query.next())
             contents.rows[{table, query.value(0).toString()}].append({query.value(1).toLongLong(), query.value(2).toString()});
@@ -560,18 +633,27 @@ public:
         QList<Step> steps;
         // Run outside any transaction (a copy of the database).
         bool bare = false;
+        QList<FrontRows> front;
     };
 
     Writer(ListDatabase *face, QString path) : m_face(face), m_path(std::move(path)) {}
 
+    // One attempt waits at a time: a change handed over while one is posted
+    // joins it, and while the store fails the writer's own tries take it.
     void hand(Change change)
     {
+        bool post = false;
         {
             QMutexLocker lock(&m_mutex);
+            const bool bounded = !change.front.isEmpty();
             m_waiting.append(std::move(change));
             ++m_unwritten;
+            if (bounded)
+                boundWaiting();
+            post = !m_failed && !std::exchange(m_drainPosted, true);
         }
-        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+        if (post)
+            QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
     }
 
     void setHold(std::function<void()> hold)
@@ -585,6 +667,7 @@ public:
         QMutexLocker lock(&m_mutex);
         // The next attempt tells.
         m_failed = false;
+        m_drainPosted = true;
         QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
         while (m_unwritten > 0 && !m_failed)
             m_idle.wait(&m_mutex);
@@ -616,8 +699,54 @@ public:
         m_openedTaken = true;
     }
 
-    // The first thing the writer's thread does: open and read.
+    // The first thing the writer's thread does: open and read, and again
+    // while the file is held by another program or cannot be read.
     void openStore()
+    {
+        if (m_openedOnce)
+            return;
+        const Opening result = tryOpen();
+        if (result == Opening::Opened)
+            return;
+        if (result == Opening::Busy) {
+            // Another program holds it: tried again shortly, and said once
+            // when it keeps it for long.
+            if (!m_busySince.isValid())
+                m_busySince.start();
+            if (m_busySince.elapsed() >= kBusySayMs && !std::exchange(m_busySaid, true))
+                QMetaObject::invokeMethod(m_face, [face = m_face] { face->held(); }, Qt::QueuedConnection);
+            QTimer::singleShot(kBusyRetryMs, this, [this] { openStore(); });
+            return;
+        }
+        // Nothing could be read: a read that failed is no read.  The lists
+        // stay not ready, and what needs them waits until the file can be
+        // read.
+        if (!std::exchange(m_unreadableSaid, true)) {
+            Logger::write(QStringLiteral("the list database %1 cannot be read: the stored lists wait until it can be")
+                              .arg(m_path),
+                          true);
+            QMetaObject::invokeMethod(m_face, [face = m_face] { face->unreadable(); }, Qt::QueuedConnection);
+        }
+        QTimer::singleShot(AppSettings::kRetryMs, this, [this] { openStore(); });
+    }
+
+    // The end of the program before the lists were read: opened now if it
+    // can be, waiting a while for another program that holds it.
+    bool openAtLast(int timeoutMs)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_openedOnce) {
+            if (tryOpen() != Opening::Busy || waited.elapsed() >= timeoutMs)
+                break;
+        }
+        return m_openedOnce;
+    }
+
+    enum class Opening { Opened, Busy, Unreadable };
+
+    // One attempt to open and read.
+    Opening tryOpen()
     {
         const bool existed = QFileInfo(m_path).size() > 0;
         m_unclean = existed && QFileInfo(m_path + QStringLiteral("-wal")).size() > 0;
@@ -631,57 +760,67 @@ public:
         if (!error.isValid()) {
             m_writable = true;
             opened(std::move(contents), writableSource(m_path));
-            return;
+            return Opening::Opened;
         }
         m_connection.close();
         if (isDamage(code)) {
             Logger::write(QStringLiteral("the list database %1 cannot be read: %2").arg(m_path, error.text()), true);
             replaceDamaged();
-            return;
+            return Opening::Opened;
         }
-        if (isBusy(code)) {
-            // Another program holds it: tried again shortly, and said once
-            // when it keeps it for long.
-            if (!m_busySince.isValid())
-                m_busySince.start();
-            if (m_busySince.elapsed() >= kBusySayMs && !std::exchange(m_busySaid, true))
-                QMetaObject::invokeMethod(m_face, [face = m_face] { face->held(); }, Qt::QueuedConnection);
-            QTimer::singleShot(kBusyRetryMs, this, [this] { openStore(); });
-            return;
-        }
+        if (isBusy(code))
+            return Opening::Busy;
         // Rights or room: the file is read as it stands, and the changes
         // wait until it can be written.
-        Logger::write(QStringLiteral("the list database %1 cannot be opened for writing (%2): it is read as it "
-                                     "stands")
-                          .arg(m_path, error.text()),
-                      true);
+        if (!std::exchange(m_readOnlySaid, true))
+            Logger::write(QStringLiteral("the list database %1 cannot be opened for writing (%2): it is read as it "
+                                         "stands")
+                              .arg(m_path, error.text()),
+                          true);
         if (!existed) {
             opened(Contents(), writableSource(m_path));
-            return;
+            return Opening::Opened;
         }
-        for (const bool immutable : {false, true}) {
-            const Source source = readOnlySource(m_path, immutable);
-            QSqlError readError;
+        QSqlError readError;
+        for (const Source &source : readOnlySources()) {
+            readError = QSqlError();
             Connection reading("opening");
             QSqlDatabase ro = reading.open(source, readError);
             Contents read;
             if (!readError.isValid() && probe(ro, readError) && readContents(ro, read, readError)) {
                 opened(std::move(read), source);
-                return;
+                return Opening::Opened;
             }
             if (isDamage(sqliteCode(readError))) {
                 reading.drop();
                 replaceDamaged();
-                return;
+                return Opening::Opened;
             }
+            if (isBusy(sqliteCode(readError)))
+                return Opening::Busy;
         }
-        // Nothing could be read: the lists are as a first start has them,
-        // and nothing is written over the file until it opens.
-        Logger::write(QStringLiteral("the list database %1 cannot be read: the stored lists wait until it can be")
-                          .arg(m_path),
-                      true);
-        m_unreadable = true;
-        opened(Contents(), writableSource(m_path));
+        return Opening::Unreadable;
+    }
+
+    // The ways to read a file that cannot be written, in turn.  A WAL with
+    // no index beside it (the folder cannot take one) holds committed rows
+    // that neither a read-only nor an immutable connection reads: the file
+    // and its WAL are read from a private copy, opened where it can be
+    // written.
+    QList<Source> readOnlySources()
+    {
+        QList<Source> sources{readOnlySource(m_path, false)};
+        const QString wal = m_path + QStringLiteral("-wal");
+        if (QFileInfo(wal).size() > 0 && !QFile::exists(m_path + QStringLiteral("-shm"))) {
+            m_privateCopy = std::make_unique<QTemporaryDir>();
+            const QString copy = m_privateCopy->filePath(QFileInfo(m_path).fileName());
+            if (m_privateCopy->isValid() && copyWhole(m_path, copy) && copyWhole(wal, copy + QStringLiteral("-wal")))
+                sources.append(writableSource(copy));
+            else
+                m_privateCopy.reset();
+        }
+        sources.append(readOnlySource(m_path, true));
+        return sources;
     }
 
     // The last attempt, on the writer's thread at the end; then the
@@ -763,6 +902,7 @@ public:
         std::function<void()> hold;
         {
             QMutexLocker lock(&m_mutex);
+            m_drainPosted = false;
             taken = std::exchange(m_waiting, {});
             hold = m_hold;
         }
@@ -852,28 +992,15 @@ private:
         QSqlDatabase db = m_connection.open(writableSource(m_path), error);
         if (!db.isOpen() || m_writable)
             return db;
-        if (probe(db, error) && createSchema(db, error) && (!m_unreadable || readAfterAll(db, error))) {
+        if (probe(db, error) && createSchema(db, error)) {
             m_writable = true;
             tellReader(writableSource(m_path));
+            // The file is read where it lies from now on.
+            m_privateCopy.reset();
             return db;
         }
         m_connection.close();
         return QSqlDatabase();
-    }
-
-    // A database that could not be read at start opens now: its lists are
-    // handed over as a start would have found them.
-    bool readAfterAll(QSqlDatabase &db, QSqlError &error)
-    {
-        Contents contents;
-        if (!readContents(db, contents, error))
-            return false;
-        m_unreadable = false;
-        Logger::write(QStringLiteral("the list database %1 can be read again").arg(m_path));
-        QMetaObject::invokeMethod(
-            m_face, [face = m_face, contents = std::move(contents)]() mutable { face->handOver(std::move(contents)); },
-            Qt::QueuedConnection);
-        return true;
     }
 
     // Copies the damaged files aside and, only then, replaces them by what
@@ -950,12 +1077,14 @@ private:
         const auto fail = [&db, &error](QSqlError why) {
             error = why.isValid() ? why : storeError(kSqliteIoErr, QStringLiteral("a step failed"));
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            t_renumbering.rollBack();
             return false;
         };
         for (const Change &change : changes) {
             QSqlQuery savepoint(db);
             if (!savepoint.exec(QStringLiteral("SAVEPOINT change")))
                 return fail(savepoint.lastError());
+            t_renumbering.beginChange();
             bool ok = true;
             for (const Step &step : change.steps) {
                 if (!(ok = step(db)))
@@ -963,8 +1092,10 @@ private:
             }
             if (ok) {
                 QSqlQuery(db).exec(QStringLiteral("RELEASE change"));
+                t_renumbering.releaseChange();
                 continue;
             }
+            t_renumbering.rollBackChange();
             const QSqlError why = std::exchange(t_stepError, QSqlError());
             if (why.isValid() && isStoreFailure(sqliteCode(why)))
                 return fail(why);
@@ -982,6 +1113,15 @@ private:
         if (!end.exec(QStringLiteral("COMMIT")))
             return fail(end.lastError());
         m_face->m_committed.fetch_add(1);
+        t_renumbering.commit();
+        for (auto it = t_renumbering.taken.cbegin(); it != t_renumbering.taken.cend(); ++it)
+            QMetaObject::invokeMethod(
+                m_face,
+                [face = m_face, table = it.key(), high = it->first, low = it->second] {
+                    emit face->placesTaken(table, high, low);
+                },
+                Qt::QueuedConnection);
+        t_renumbering.taken.clear();
         return true;
     }
 
@@ -991,9 +1131,46 @@ private:
     QMutex m_mutex;
     QWaitCondition m_idle;
     QWaitCondition m_openedCondition;
+    // Rows in front of bounded lists that wait past their bound leave them,
+    // the oldest first (under the mutex).
+    void boundWaiting()
+    {
+        QHash<std::pair<QString, QString>, qsizetype> excess;
+        for (const Change &change : std::as_const(m_waiting)) {
+            for (const FrontRows &rows : change.front)
+                excess[{rows.table, rows.account}] += rows.size();
+        }
+        for (auto it = excess.begin(); it != excess.end();) {
+            qint64 bound = 0;
+            for (const Change &change : std::as_const(m_waiting)) {
+                for (const FrontRows &rows : change.front) {
+                    if (rows.table == it.key().first && rows.account == it.key().second)
+                        bound = rows.bound;
+                }
+            }
+            *it -= bound;
+            it = *it > 0 ? std::next(it) : excess.erase(it);
+        }
+        for (Change &change : m_waiting) {
+            if (excess.isEmpty())
+                return;
+            for (FrontRows &rows : change.front) {
+                const auto it = excess.find({rows.table, rows.account});
+                if (it == excess.end())
+                    continue;
+                const qsizetype n = std::min(*it, rows.size());
+                rows.dropOldest(n);
+                *it -= n;
+                if (*it <= 0)
+                    excess.erase(it);
+            }
+        }
+    }
+
     QList<Change> m_waiting;
     qsizetype m_unwritten = 0;
     bool m_failed = false;
+    bool m_drainPosted = false;
     // The last attempt found the database held by another program.
     bool m_lastBusy = false;
     std::function<void()> m_hold;
@@ -1003,7 +1180,9 @@ private:
     bool m_openedOnce = false;
     bool m_writable = false;
     bool m_unclean = false;
-    bool m_unreadable = false;
+    bool m_unreadableSaid = false;
+    bool m_readOnlySaid = false;
+    std::unique_ptr<QTemporaryDir> m_privateCopy;
     bool m_damagedFiles = false;
     std::optional<Salvage> m_salvage;
     QString m_rowCopy;
@@ -1086,28 +1265,46 @@ ListDatabase::~ListDatabase()
 void ListDatabase::handOver(Contents contents)
 {
     m_writer->markTaken();
-    const bool again = std::exchange(m_ready, true);
-    m_contents = std::move(contents);
-    if (again) {
-        // Read only now (the file could not be read at start): what was
-        // shown stays, and what the lists did meanwhile was kept.
+    if (std::exchange(m_ready, true))
         return;
-    }
-    const auto waiting = std::exchange(m_whenReady, {});
-    for (const auto &[context, ready] : waiting) {
-        if (context)
-            ready();
+    m_contents = std::move(contents);
+    for (auto *turn : {&m_whenReady, &m_whenReadyLate}) {
+        const auto waiting = std::exchange(*turn, {});
+        for (const auto &[context, ready] : waiting) {
+            if (context)
+                ready();
+        }
     }
     emit this->ready();
 }
 
-void ListDatabase::whenReady(QObject *context, std::function<void()> ready)
+void ListDatabase::whenReady(QObject *context, std::function<void()> ready, Turn turn)
 {
     if (m_ready) {
         ready();
         return;
     }
-    m_whenReady.append({QPointer<QObject>(context), std::move(ready)});
+    (turn == Turn::InOrder ? m_whenReady : m_whenReadyLate).append({QPointer<QObject>(context), std::move(ready)});
+}
+
+bool ListDatabase::readForLastWrite()
+{
+    if (m_ready)
+        return true;
+    bool opened = false;
+    QMetaObject::invokeMethod(
+        m_writer, [writer = m_writer, &opened] { opened = writer->openAtLast(kLastWriteWaitMs); },
+        Qt::BlockingQueuedConnection);
+    if (opened) {
+        if (std::optional<Contents> contents = m_writer->takeOpened())
+            handOver(std::move(*contents));
+    }
+    if (!m_ready)
+        Logger::write(QStringLiteral("the list database %1 could not be read before the end: the changes of this run "
+                                     "that waited for it are not written")
+                          .arg(m_path),
+                      true);
+    return m_ready;
 }
 
 bool ListDatabase::waitReady(int timeoutMs)
@@ -1163,30 +1360,33 @@ void ListDatabase::readPage(const QString &account, std::optional<qint64> belowS
         Qt::QueuedConnection);
 }
 
-void ListDatabase::write(QList<Step> steps, std::function<void()> committed)
+void ListDatabase::write(QList<Step> steps, std::function<void()> committed, QList<FrontRows> front)
 {
     if (steps.isEmpty() && !committed)
         return;
     const qint64 id = ++m_nextChange;
     if (committed)
         m_onCommitted.insert(id, std::move(committed));
-    m_writer->hand({id, std::move(steps), false});
+    m_writer->hand({id, std::move(steps), false, std::move(front)});
 }
 
 namespace {
-// Rows bound in order, one statement each.
-ListDatabase::Step rowStatements(QString sql, QList<ListDatabase::Row> rows, QString account, bool seqLast)
+// Rows bound in order, one statement each, at the places `placeOf` gives.
+ListDatabase::Step rowStatements(QString sql, QString table, QList<ListDatabase::Row> rows, QString account,
+                                 bool seqLast)
 {
-    return [sql = std::move(sql), rows = std::move(rows), account = std::move(account), seqLast](QSqlDatabase &db) {
+    return [sql = std::move(sql), table = std::move(table), rows = std::move(rows), account = std::move(account),
+            seqLast](QSqlDatabase &db) {
         QSqlQuery query(db);
         query.prepare(sql);
         for (const ListDatabase::Row &row : rows) {
+            const qint64 seq = t_renumbering.resolve(table, row.seq);
             if (seqLast) {
                 query.bindValue(0, textOf(row.json));
-                query.bindValue(1, row.seq);
+                query.bindValue(1, seq);
                 query.bindValue(2, accountOf(account));
             } else {
-                query.bindValue(0, row.seq);
+                query.bindValue(0, seq);
                 query.bindValue(1, accountOf(account));
                 query.bindValue(2, textOf(row.json));
             }
@@ -1195,6 +1395,50 @@ ListDatabase::Step rowStatements(QString sql, QList<ListDatabase::Row> rows, QSt
         }
         return true;
     };
+}
+
+// The places new rows take in the table as the writer finds it: the rows
+// put in front go above every stored row and those put at the end below
+// them, each block in its own order, shifted as a whole where the window's
+// places are taken (by rows another program or an earlier opening wrote,
+// or read when the window's read could not see them).
+bool takePlaces(QSqlDatabase &db, const QString &table, QList<ListDatabase::Row> &rows)
+{
+    if (rows.isEmpty())
+        return true;
+    QSqlQuery bounds(db);
+    if (!exec(bounds, QStringLiteral("SELECT coalesce(max(seq), 0), coalesce(min(seq), 0) FROM %1").arg(table))
+        || !bounds.next()) {
+        if (!t_stepError.isValid())
+            t_stepError = bounds.lastError();
+        return false;
+    }
+    const qint64 high = std::max<qint64>(bounds.value(0).toLongLong(), 0);
+    const qint64 low = std::min<qint64>(bounds.value(1).toLongLong(), 0);
+    std::optional<qint64> lowestFront;
+    std::optional<qint64> highestEnd;
+    for (const ListDatabase::Row &row : std::as_const(rows)) {
+        if (row.seq > 0)
+            lowestFront = std::min(lowestFront.value_or(row.seq), row.seq);
+        else
+            highestEnd = std::max(highestEnd.value_or(row.seq), row.seq);
+    }
+    const qint64 up = lowestFront && *lowestFront <= high ? high + 1 - *lowestFront : 0;
+    const qint64 down = highestEnd && *highestEnd >= low ? low - 1 - *highestEnd : 0;
+    if (up == 0 && down == 0)
+        return true;
+    auto &moved = t_renumbering.change[table];
+    auto &[highest, lowest] = t_renumbering.takenInChange[table];
+    for (ListDatabase::Row &row : rows) {
+        const qint64 shift = row.seq > 0 ? up : down;
+        if (shift == 0)
+            continue;
+        moved.insert(row.seq, row.seq + shift);
+        row.seq += shift;
+        highest = std::max(highest, row.seq);
+        lowest = std::min(lowest, row.seq);
+    }
+    return true;
 }
 
 // One statement with its values bound in order.
@@ -1212,13 +1456,17 @@ ListDatabase::Step boundStep(QString sql, QVariantList values)
 
 ListDatabase::Step ListDatabase::insertRows(const QString &table, const QString &account, QList<Row> rows)
 {
-    return rowStatements(QStringLiteral("INSERT INTO %1 (seq, account, json) VALUES (?, ?, ?)").arg(table),
-                         std::move(rows), account, false);
+    return [table, account, rows = std::move(rows)](QSqlDatabase &db) mutable {
+        QList<Row> placed = rows;
+        return takePlaces(db, table, placed)
+               && rowStatements(QStringLiteral("INSERT INTO %1 (seq, account, json) VALUES (?, ?, ?)").arg(table),
+                                QString(), std::move(placed), account, false)(db);
+    };
 }
 
 ListDatabase::Step ListDatabase::updateRows(const QString &table, const QString &account, QList<Row> rows)
 {
-    return rowStatements(QStringLiteral("UPDATE %1 SET json = ? WHERE seq = ? AND account = ?").arg(table),
+    return rowStatements(QStringLiteral("UPDATE %1 SET json = ? WHERE seq = ? AND account = ?").arg(table), table,
                          std::move(rows), account, true);
 }
 
@@ -1228,12 +1476,20 @@ ListDatabase::Step ListDatabase::dropRows(const QString &table, const QString &a
         QSqlQuery query(db);
         query.prepare(QStringLiteral("DELETE FROM %1 WHERE seq = ? AND account = ?").arg(table));
         for (const qint64 seq : seqs) {
-            query.bindValue(0, seq);
+            query.bindValue(0, t_renumbering.resolve(table, seq));
             query.bindValue(1, accountOf(account));
             if (!exec(query))
                 return false;
         }
         return true;
+    };
+}
+
+ListDatabase::Step ListDatabase::dropThrough(const QString &table, const QString &account, qint64 seq)
+{
+    return [table, account, seq](QSqlDatabase &db) {
+        return boundStep(QStringLiteral("DELETE FROM %1 WHERE account = ? AND seq <= ?").arg(table),
+                         {accountOf(account), t_renumbering.resolve(table, seq)})(db);
     };
 }
 
@@ -1312,6 +1568,13 @@ void ListDatabase::damageFound(const QString &copy)
         toast(TranslationMgr::instance().text(kDamagedText).arg(copy));
     }
     emit damaged(copy);
+}
+
+void ListDatabase::unreadable()
+{
+    if (std::exchange(m_unreadableSaid, true) || m_ready)
+        return;
+    toast(TranslationMgr::instance().text(kUnreadableText));
 }
 
 void ListDatabase::held()

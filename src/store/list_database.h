@@ -22,10 +22,19 @@ class QSqlDatabase;
 //
 // The user-interface thread never opens, checks or reads it.  The writer's
 // thread opens it, reads what a start needs (every list but the API
-// history, whose rows stay in the file) and hands that over; until then the
-// database is not ready, and whenReady() holds what needs the lists.  The
+// history, whose rows stay in the file, and of the API today list each
+// IP's newest row) and hands that over; until then the database is not
+// ready, and whenReady() holds what needs the lists.  A file that cannot be
+// read at all is no read: the lists stay not ready (said once), it is tried
+// again every few seconds, and what waited runs once it was read.  The
 // API history is read a page at a time by a reader connection of its own,
 // on a third thread.
+//
+// A new row's place is the writer's to take, in the database it writes to:
+// the place the window gave it when it is free and in its turn (above every
+// stored row for the front of a list, below them for its end), else the
+// next free one there.  The window names its rows by the places it gave
+// them; the writer keeps which of those it moved, for the opening.
 //
 // The writer writes each change in one transaction (a savepoint of its own
 // inside a transaction that takes every change waiting).  A change that
@@ -36,8 +45,11 @@ class QSqlDatabase;
 // immutable one when the folder cannot be written), the changes wait in
 // memory, in order, the failure is said once per spell, and they are
 // written as soon as the store can be written again (tried every few
-// seconds and at the next change).  The end of the program writes what is
-// still waiting.
+// seconds).  One attempt waits at a time, whatever the number of changes
+// that wait, and rows put in front of a bounded list drop out of the
+// waiting changes as they would drop out of the table.  The end of the
+// program writes what is still waiting, reading the database first when
+// it was not read yet.
 //
 // Only a database that opened and reports corruption (SQLITE_CORRUPT,
 // SQLITE_NOTADB, a failed quick check) is damaged.  The full check runs
@@ -58,6 +70,21 @@ public:
     // One piece of a change, run by the writer inside its transaction;
     // false when a statement failed.
     using Step = std::function<bool(QSqlDatabase &)>;
+    // Rows put in front of a list that keeps its `bound` newest rows: while
+    // they wait to be written, the oldest past the bound leave them.
+    struct FrontRows
+    {
+        QString table;
+        QString account;
+        qint64 bound = 0;
+        // How many rows wait, and drops the `n` oldest of them.
+        std::function<qsizetype()> size;
+        std::function<void(qsizetype n)> dropOldest;
+    };
+    // When a closure given to whenReady runs: in the order asked, or after
+    // every change that waited for the lists (a view reset with what they
+    // then hold).
+    enum class Turn { InOrder, AfterChanges };
     // A row of a list: its place (higher is nearer the front) and its JSON.
     struct Row
     {
@@ -85,6 +112,7 @@ public:
     // every account), a place and a JSON text.
     static const QStringList &listTables();
     static constexpr auto kHistoryTable = "api_history";
+    static constexpr auto kApiTodayTable = "api_today_list";
 
     // The database of this program's settings folder, opened on first use.
     static ListDatabase &instance();
@@ -101,9 +129,14 @@ public:
     // --- the lists as the start read them, on the user-interface thread ---
     // Whether they were handed over.
     bool isReady() const { return m_ready; }
-    // Runs `ready` once they are (at once when they are now), in the order
-    // asked; dropped with `context`.
-    void whenReady(QObject *context, std::function<void()> ready);
+    // Runs `ready` once they are (at once when they are now), in its turn;
+    // dropped with `context`.
+    void whenReady(QObject *context, std::function<void()> ready, Turn turn = Turn::InOrder);
+    // The end of the program when the lists were not read yet: opens and
+    // reads the database if it can (waiting a while for another program
+    // that holds it), so that what waited is applied and written; true
+    // when they are ready.
+    bool readForLastWrite();
     // Blocks until they are handed over (tests, benchmarks); false when
     // they were not within `timeoutMs`.
     bool waitReady(int timeoutMs = 30000);
@@ -134,17 +167,22 @@ public:
 
     // --- writing ---
     // Hands the steps of one change to the writer: one transaction.
-    // `committed` runs on this thread after it was written.
-    void write(QList<Step> steps, std::function<void()> committed = {});
+    // `committed` runs on this thread after it was written.  `front` names
+    // the rows the steps put in front of bounded lists.
+    void write(QList<Step> steps, std::function<void()> committed = {}, QList<FrontRows> front = {});
     // Rows that could not be read: the damage is said (once), the database
     // copied aside as it stands and then the rows dropped.
     void rowsUnreadable(const QString &table, const QString &account, QList<qint64> seqs);
 
-    // Steps.  New rows are inserted (a place that is taken is an error of
-    // the change, never a replace); changed rows are updated where they are.
+    // Steps.  New rows are inserted at the places the writer takes for them
+    // (a place above 0 puts its row at the front, one below 0 at the end;
+    // the rows of one step keep their order); changed rows are updated
+    // where they are.  Rows are named by the places the window gave them.
     static Step insertRows(const QString &table, const QString &account, QList<Row> rows);
     static Step updateRows(const QString &table, const QString &account, QList<Row> rows);
     static Step dropRows(const QString &table, const QString &account, QList<qint64> seqs);
+    // Drops the rows of a list at or below a place.
+    static Step dropThrough(const QString &table, const QString &account, qint64 seq);
     // Keeps the `keep` rows nearest the front of a list.
     static Step keepFront(const QString &table, const QString &account, qint64 keep);
     static Step clearList(const QString &table, const QString &account);
@@ -178,6 +216,9 @@ public:
         "The list database was damaged: what could be read is kept, and the damaged database was copied to %1";
     static constexpr auto kDamagedNoCopyText =
         "The list database was damaged: what could be read is kept, but no copy of it could be made";
+    // The file cannot be read (its rights, or the disk).
+    static constexpr auto kUnreadableText =
+        "The list database cannot be read: the stored lists show as soon as it can be";
     // Another program keeps the database from being read.
     static constexpr auto kHeldText =
         "Another program is using the list database: the stored lists show as soon as it lets go";
@@ -200,6 +241,9 @@ signals:
     // A history list lost rows to its bound or was replaced: pages read
     // before no longer hold (the reader's next page is read anew).
     void historyReplaced(const QString &account);
+    // The writer put new rows of a table above the window's places (up to
+    // `high`) or below them (down to `low`), since others were stored there.
+    void placesTaken(const QString &table, qint64 high, qint64 low);
 
 private:
     explicit ListDatabase(const QString &path, QObject *parent);
@@ -209,6 +253,7 @@ private:
     void damageFound(const QString &copy);
     void written(bool ok, int sqliteError, const QString &why);
     void held();
+    void unreadable();
     void dropped(QList<qint64> changes);
     // Runs what waits for the changes written so far.
     void runCommitted();
@@ -228,8 +273,10 @@ private:
     bool m_ready = false;
     Contents m_contents;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_whenReady;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_whenReadyLate;
     bool m_failing = false;
     bool m_heldSaid = false;
+    bool m_unreadableSaid = false;
     bool m_damageSaid = false;
     bool m_closing = false;
     QHash<qint64, std::function<void()>> m_onCommitted;

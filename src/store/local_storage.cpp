@@ -194,6 +194,12 @@ ListDatabase::Step putModels(const QString &table, const QString &account, QList
     };
 }
 
+// New rows put in front of a list that keeps its `bound` newest rows, in
+// the change being gathered: while they wait for the writer, the oldest past
+// the bound leave them (their models with them).  `rows` oldest first.
+template <typename M>
+void putInFront(const QString &table, const QString &account, qint64 bound, QList<PutModel<M>> rows);
+
 // The rows a change puts: the new ones and the ones changed in place.
 template <typename M>
 struct PutRows
@@ -243,6 +249,7 @@ struct State
     // The change being gathered.
     int batchDepth = 0;
     QList<ListDatabase::Step> steps;
+    QList<ListDatabase::FrontRows> front;
     QList<std::function<void()>> committed;
     QHash<QString, std::function<void()>> dirty;
     // The API history, whose rows stay in the database: whether it is
@@ -276,6 +283,7 @@ QHash<QString, HeldText> &heldTexts()
 }
 
 void flush();
+Places &placesOf(const QString &table);
 
 // A change was made: it is handed to the database now, or at the end of
 // the outermost inOneWrite.
@@ -299,6 +307,12 @@ ListDatabase &database()
         s.places.clear();
         s.moving.clear();
         s.historyKnown = false;
+        // Places the writer found taken: the next rows go beyond them.
+        QObject::connect(&db, &ListDatabase::placesTaken, &db, [](const QString &table, qint64 high, qint64 low) {
+            Places &places = placesOf(table);
+            places.front = std::max(places.front, high + 1);
+            places.end = std::min(places.end, low - 1);
+        });
     }
     if (!s.scanned && db.isReady()) {
         s.scanned = true;
@@ -574,12 +588,32 @@ void flush()
     if (s.steps.isEmpty() && s.committed.isEmpty())
         return;
     QList<std::function<void()>> committed = std::exchange(s.committed, {});
-    ListDatabase::instance().write(std::exchange(s.steps, {}), committed.isEmpty()
-                                                                  ? std::function<void()>()
-                                                                  : [committed] {
-                                                                        for (const auto &done : committed)
-                                                                            done();
-                                                                    });
+    ListDatabase::instance().write(std::exchange(s.steps, {}),
+                                   committed.isEmpty() ? std::function<void()>()
+                                                       : [committed] {
+                                                             for (const auto &done : committed)
+                                                                 done();
+                                                         },
+                                   std::exchange(s.front, {}));
+}
+
+template <typename M>
+void putInFront(const QString &table, const QString &account, qint64 bound, QList<PutModel<M>> rows)
+{
+    if (rows.isEmpty())
+        return;
+    auto waiting = std::make_shared<std::deque<PutModel<M>>>(std::make_move_iterator(rows.begin()),
+                                                             std::make_move_iterator(rows.end()));
+    State &s = state();
+    s.steps.append([table, account, waiting](QSqlDatabase &db) {
+        QList<ListDatabase::Row> put;
+        put.reserve(qsizetype(waiting->size()));
+        for (const PutModel<M> &row : *waiting)
+            put.append({row.seq, json_fields::dump(row.model.toJson())});
+        return ListDatabase::insertRows(table, account, std::move(put))(db);
+    });
+    s.front.append({table, account, bound, [waiting] { return qsizetype(waiting->size()); },
+                    [waiting](qsizetype n) { waiting->erase(waiting->begin(), waiting->begin() + n); }});
 }
 
 // Stores `list` (in its stored form); with `limit`, only its first entries.
@@ -787,15 +821,16 @@ bool loseBinding(TodayListModel &entry)
     return bound;
 }
 
-// Puts reported entries first in the account's API today list, in their
+// Puts reported entries first in an account's API today list, in their
 // order, each with the port it binds (none matches none).  The entries bound
 // more than a day ago leave, each entry unbinds the older ones of its port,
-// and the list keeps its bound.  Reports bring a hundred entries at a time
-// to lists of thousands: the list is walked once for all of them, and only
-// the rows that changed are written.
-void takeIntoApiToday(const QList<TodayListModel> &entries, const QList<std::optional<int>> &ports, qint64 now)
+// and the list keeps its bound.  Every entry is a row of the database, but
+// the list held is what the views show: each IP's newest entry, so an entry
+// hides the older one of its IP (whose row stays).  Only the rows that
+// changed are written.
+void takeIntoApiToday(const QString &name, const QList<TodayListModel> &entries,
+                      const QList<std::optional<int>> &ports, qint64 now)
 {
-    const QString name = apiTodayKey();
     HeldList<TodayListModel> &held = local_storage::held<TodayListModel>(name);
     // While a change of the whole list is gathered, its flush finds the rows;
     // otherwise the list and its places go in step, and the rows are found
@@ -808,10 +843,13 @@ void takeIntoApiToday(const QList<TodayListModel> &entries, const QList<std::opt
     PutRows<TodayListModel> put;
 
     qsizetype kept = 0;
+    std::optional<qint64> highestAged;
     for (qsizetype i = 0; i < qsizetype(items.size()); ++i) {
         if (items[i].isOlderThanDay(now)) {
-            if (tracked)
+            if (tracked) {
                 dropped.append(seqs[i]);
+                highestAged = std::max(highestAged.value_or(seqs[i]), seqs[i]);
+            }
             continue;
         }
         if (kept != i) {
@@ -824,6 +862,11 @@ void takeIntoApiToday(const QList<TodayListModel> &entries, const QList<std::opt
     items.resize(kept);
     if (tracked)
         seqs.resize(kept);
+    // The rows an aged entry hid are older still: they go with it, short of
+    // any entry still shown.
+    std::optional<qint64> agedThrough = highestAged;
+    if (agedThrough && !seqs.empty())
+        agedThrough = std::min(*agedThrough, *std::min_element(seqs.cbegin(), seqs.cend()) - 1);
 
     // None is a key of its own: it matches the entries without a port.
     const std::set<std::optional<int>> taken(ports.cbegin(), ports.cend());
@@ -839,17 +882,42 @@ void takeIntoApiToday(const QList<TodayListModel> &entries, const QList<std::opt
         takenLater[k] = !later.insert(ports.at(k)).second;
     const QList<TodayListModel> added = storedForm(entries);
     Places *places = tracked ? &placesOf(place->table) : nullptr;
+    QList<std::pair<TodayListModel, qint64>> front;
+    front.reserve(added.size());
     for (qsizetype k = 0; k < added.size(); ++k) {
         TodayListModel entry = added.at(k);
         if (takenLater.at(k))
             loseBinding(entry);
+        qint64 seq = 0;
         if (tracked) {
-            const qint64 seq = places->front++;
-            seqs.push_front(seq);
+            seq = places->front++;
             put.inserted.append({seq, entry});
         }
-        items.push_front(std::move(entry));
+        front.append({std::move(entry), seq});
     }
+    // Newest first; an IP shown once, at its newest entry.
+    QSet<QString> shown;
+    std::deque<TodayListModel> newItems;
+    std::deque<qint64> newSeqs;
+    for (auto it = front.rbegin(); it != front.rend(); ++it) {
+        if (!it->first.ip.isEmpty()) {
+            if (shown.contains(it->first.ip))
+                continue;
+            shown.insert(it->first.ip);
+        }
+        newItems.push_back(std::move(it->first));
+        newSeqs.push_back(it->second);
+    }
+    for (qsizetype i = 0; i < qsizetype(items.size()); ++i) {
+        if (!items[i].ip.isEmpty() && shown.contains(items[i].ip))
+            continue;
+        newItems.push_back(std::move(items[i]));
+        if (tracked)
+            newSeqs.push_back(seqs[i]);
+    }
+    items = std::move(newItems);
+    if (tracked)
+        seqs = std::move(newSeqs);
 
     if (qsizetype(items.size()) > kApiTodayListLimit) {
         if (tracked)
@@ -864,9 +932,14 @@ void takeIntoApiToday(const QList<TodayListModel> &entries, const QList<std::opt
         if (!wasPresent)
             s.steps.append(ListDatabase::markList(place->table, place->account));
         // A row changed and then cut by the bound is put, then dropped.
-        appendPuts(s.steps, place->table, place->account, std::move(put));
+        if (!put.updated.isEmpty())
+            s.steps.append(putModels(place->table, place->account, std::move(put.updated), Put::Update));
+        putInFront(place->table, place->account, kApiTodayListLimit, std::move(put.inserted));
         if (!dropped.isEmpty())
             s.steps.append(ListDatabase::dropRows(place->table, place->account, std::move(dropped)));
+        if (agedThrough)
+            s.steps.append(ListDatabase::dropThrough(place->table, place->account, *agedThrough));
+        s.steps.append(ListDatabase::keepFront(place->table, place->account, kApiTodayListLimit));
     }
     changed();
 }
@@ -885,9 +958,9 @@ detail::WriteBatch::~WriteBatch()
 
 bool isReady() { return database().isReady(); }
 
-void whenReady(QObject *context, std::function<void()> ready)
+void whenReady(QObject *context, std::function<void()> ready, ListDatabase::Turn turn)
 {
-    database().whenReady(context, std::move(ready));
+    database().whenReady(context, std::move(ready), turn);
 }
 
 bool waitReady()
@@ -939,6 +1012,10 @@ void closeDatabase()
 {
     if (!ListDatabase::isOpen())
         return;
+    // What waited for the lists is applied to what the database holds, and
+    // written with the rest.
+    if (!ListDatabase::instance().isReady() && ListDatabase::instance().readForLastWrite())
+        database();
     flush();
     ListDatabase::close();
     heldLists<PortForwardModel>().clear();
@@ -1096,23 +1173,33 @@ std::optional<QList<TodayListModel>> getTodayList(qint64 now)
     return youngEntries(todayKey(), now);
 }
 
-void addTodayList(const TodayListModel &entry, qint64 now)
+namespace {
+void addTodayListOf(const QString &name, const TodayListModel &entry, qint64 now)
 {
-    if (notReady([=] { addTodayList(entry, now); }))
-        return;
-    const QString name = todayKey();
     QList<TodayListModel> list = storedEntries(name);
     public_methods::removeMoreThan24(list, now);
     list.prepend(entry);
     storeList(name, list);
 }
+} // namespace
+
+void addTodayList(const TodayListModel &entry, qint64 now)
+{
+    // A change waiting for the lists stays the account's it was made for.
+    const QString name = todayKey();
+    if (notReady([=] { addTodayListOf(name, entry, now); }))
+        return;
+    addTodayListOf(name, entry, now);
+}
 
 void updateTodayList(const QList<TodayListModel> &list)
 {
-    if (notReady([=] { updateTodayList(list); }))
+    const QString name = todayKey();
+    if (notReady([=] { storeList(name, list); }))
         return;
-    storeList(todayKey(), list);
+    storeList(name, list);
 }
+
 
 std::optional<QList<TodayListModel>> getAPITodayList(qint64 now)
 {
@@ -1123,27 +1210,35 @@ std::optional<QList<TodayListModel>> getAPITodayList(qint64 now)
 
 void addAPITodayList(const TodayListModel &entry, std::optional<int> port, qint64 now)
 {
-    if (notReady([=] { addAPITodayList(entry, port, now); }))
+    const QString name = apiTodayKey();
+    if (notReady([=] { takeIntoApiToday(name, {entry}, {port}, now); }))
         return;
-    takeIntoApiToday({entry}, {port}, now);
+    takeIntoApiToday(name, {entry}, {port}, now);
 }
 
 void addAPITodayList(const QList<TodayListModel> &entries, qint64 now)
 {
-    if (notReady([=] { addAPITodayList(entries, now); }))
-        return;
+    addAPITodayListFor(config::accountName(), entries, now);
+}
+
+void addAPITodayListFor(const QString &account, const QList<TodayListModel> &entries, qint64 now)
+{
+    const QString name = apiTodayKey(account);
     QList<std::optional<int>> ports;
     ports.reserve(entries.size());
     for (const TodayListModel &entry : entries)
         ports.append(entry.port);
-    takeIntoApiToday(entries, ports, now);
+    if (notReady([=] { takeIntoApiToday(name, entries, ports, now); }))
+        return;
+    takeIntoApiToday(name, entries, ports, now);
 }
 
 void updateAPITodayList(const QList<TodayListModel> &list)
 {
-    if (notReady([=] { updateAPITodayList(list); }))
+    const QString name = apiTodayKey();
+    if (notReady([=] { storeApiTodayList(name, list); }))
         return;
-    storeApiTodayList(apiTodayKey(), list);
+    storeApiTodayList(name, list);
 }
 
 void unbindAPITodayList(const QString &account, const std::optional<QString> &port)
@@ -1167,12 +1262,11 @@ void unbindAPITodayList(const QString &account, const std::optional<QString> &po
 
 void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now)
 {
-    if (notReady([list, now]() mutable { removeAPIMoreThan24(list, now); })) {
-        public_methods::removeMoreThan24(list, now);
-        return;
-    }
     public_methods::removeMoreThan24(list, now);
-    storeApiTodayList(apiTodayKey(), list);
+    const QString name = apiTodayKey();
+    if (notReady([name, list] { storeApiTodayList(name, list); }))
+        return;
+    storeApiTodayList(name, list);
 }
 
 qint64 apiHistoryCount()
@@ -1210,7 +1304,7 @@ QList<qint64> addApiHistoryList(const QList<TodayListModel> &list)
     }
     if (!std::exchange(s.historyPresent, true))
         s.steps.append(ListDatabase::markList(table, QString()));
-    s.steps.append(putModels(table, QString(), std::move(rows), Put::Insert));
+    putInFront(table, QString(), kApiHistoryLimit, std::move(rows));
     s.historyCount += list.size();
     if (s.historyCount > kApiHistoryLimit) {
         s.historyCount = kApiHistoryLimit;

@@ -5,6 +5,7 @@
 #include "pages/home/model/isp_model.h"
 #include "pages/home/model/port_forward_model.h"
 #include "pages/home/model/today_list_model.h"
+#include "store/list_database.h"
 
 #include <QList>
 #include <QObject>
@@ -24,8 +25,9 @@
 // The database's writer reads the lists when the program starts, off the
 // user-interface thread; until it has handed them over they are not ready:
 // the readers give what an empty store gives, and every change waits and
-// runs when they are, in the order it was asked (whenReady runs what needs
-// the lists then).  Each list is then held in memory: the readers answer
+// runs when they are, in the order it was asked, on the lists of the
+// account it was made for (whenReady runs what needs the lists then); the
+// end of the program reads them if it can, to write what waited.  Each list is then held in memory: the readers answer
 // from memory, and each change is applied there at once, on the
 // user-interface thread, so operations apply in the order they are called.
 // The API history alone is not held: its rows are written as they come and
@@ -97,8 +99,10 @@ void inOneWrite(Step &&step)
 // Whether the stored lists were read.
 bool isReady();
 // Runs `ready` once they are (at once when they are now); dropped with
-// `context`.
-void whenReady(QObject *context, std::function<void()> ready);
+// `context`.  A view that shows a list from them takes AfterChanges: it
+// then shows the changes that waited for them too.
+void whenReady(QObject *context, std::function<void()> ready,
+               ListDatabase::Turn turn = ListDatabase::Turn::InOrder);
 // Blocks until they are read (tests, benchmarks); false when they were not
 // within the database's wait.
 bool waitReady();
@@ -169,8 +173,10 @@ std::optional<QList<TodayListModel>> getTodayList(qint64 now = nowSeconds());
 void addTodayList(const TodayListModel &entry, qint64 now = nowSeconds());
 void updateTodayList(const QList<TodayListModel> &list);
 
-// The account's API today list, newest first; none when nothing is stored.
-// It keeps at most kApiTodayListLimit entries: the oldest go when more come.
+// The account's API today list as it is shown: each IP's newest entry,
+// newest first; none when nothing is stored.  Every entry stays a row of
+// the database; it keeps at most kApiTodayListLimit of them: the oldest go
+// when more come.
 inline constexpr qsizetype kApiTodayListLimit = 20'000;
 std::optional<QList<TodayListModel>> getAPITodayList(qint64 now = nowSeconds());
 // Unbinds the older entries of `port` (empty BindPort, port 0, not bound;
@@ -179,6 +185,8 @@ void addAPITodayList(const TodayListModel &entry, std::optional<int> port, qint6
 // The same for each entry in turn, with its own port, in one walk of the
 // list (a report's records).
 void addAPITodayList(const QList<TodayListModel> &entries, qint64 now = nowSeconds());
+// The same for the API today list of `account`.
+void addAPITodayListFor(const QString &account, const QList<TodayListModel> &entries, qint64 now = nowSeconds());
 void updateAPITodayList(const QList<TodayListModel> &list);
 // After a release in the core: every entry of that account's API today
 // list takes type 1, and the entries of `port` (of every port when none)

@@ -1,6 +1,7 @@
 #include "utils/socket_udp_utils.h"
 
 #include "address_guard.h"
+#include "common/config.h"
 #include "common/macro.h"
 #include "common/program_values.h"
 #include "lang/translation_mgr.h"
@@ -51,7 +52,7 @@ std::pair<QList<TodayListModel>, QList<qint64>> addApiHistoryItems(const QList<T
     return {history, seqs};
 }
 
-void addTodayListItems(const QList<TodayListModel> &records, const QString &now)
+void addTodayListItems(const QString &account, const QList<TodayListModel> &records, const QString &now)
 {
     QList<TodayListModel> entries;
     entries.reserve(records.size());
@@ -65,7 +66,7 @@ void addTodayListItems(const QList<TodayListModel> &records, const QString &now)
         entry.bind_time = now;
         entries.append(std::move(entry));
     }
-    local_storage::addAPITodayList(entries);
+    local_storage::addAPITodayListFor(account, entries);
 }
 } // namespace
 
@@ -117,15 +118,6 @@ void SocketUDPUtils::onSocketData()
 {
     if (!_bindSocket)
         return;
-    // Reports wait in the socket until the stored lists are read.
-    if (!local_storage::isReady()) {
-        if (!std::exchange(_waitingForLists, true))
-            local_storage::whenReady(this, [this] {
-                _waitingForLists = false;
-                onSocketData();
-            });
-        return;
-    }
     const QList<QHostAddress> own = _ownAddresses ? *_ownAddresses : AddressGuard::ownAddresses();
     // The stored lists are written once for all the datagrams waiting.
     local_storage::inOneWrite([this, &own] {
@@ -167,13 +159,47 @@ void SocketUDPUtils::handleReport(const QByteArray &datagram)
     });
     if (lines->isEmpty())
         return;
-    const QString now = QString::number(QDateTime::currentSecsSinceEpoch());
+    Report taken{std::move(*lines), QString::number(QDateTime::currentSecsSinceEpoch()), config::accountName()};
+    if (local_storage::isReady()) {
+        storeReport(taken);
+        return;
+    }
+    // Until the stored lists are read, reports wait here, in order, with the
+    // time they came and the account they came for; the oldest records past
+    // the history's bound go, as they would go from the history.
+    _waitingRecords += taken.lines.size();
+    _waiting.push_back(std::move(taken));
+    while (_waitingRecords > local_storage::kApiHistoryLimit) {
+        Report &oldest = _waiting.front();
+        const qsizetype excess = std::min<qsizetype>(_waitingRecords - local_storage::kApiHistoryLimit,
+                                                     oldest.lines.size());
+        oldest.lines.remove(0, excess);
+        _waitingRecords -= excess;
+        if (oldest.lines.isEmpty())
+            _waiting.pop_front();
+    }
+    if (!std::exchange(_waitingForLists, true))
+        local_storage::whenReady(this, [this] {
+            _waitingForLists = false;
+            local_storage::inOneWrite([this] {
+                while (!_waiting.empty()) {
+                    const Report report = std::move(_waiting.front());
+                    _waiting.pop_front();
+                    _waitingRecords -= report.lines.size();
+                    storeReport(report);
+                }
+            });
+        });
+}
+
+void SocketUDPUtils::storeReport(const Report &report)
+{
     // Each list is written once for the whole report.
     ApiHistoryListEvent stored;
     local_storage::inOneWrite([&] {
-        std::tie(stored.added, stored.seqs) = addApiHistoryItems(*lines, now);
-        addTodayListItems(*lines, now);
+        std::tie(stored.added, stored.seqs) = addApiHistoryItems(report.lines, report.now);
+        addTodayListItems(report.account, report.lines, report.now);
     });
     eventBus().fire(stored);
-    emit reportStored(int(lines->size()));
+    emit reportStored(int(report.lines.size()));
 }

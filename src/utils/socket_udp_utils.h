@@ -5,6 +5,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include "pages/home/model/today_list_model.h"
+
+#include <deque>
+
 #include <optional>
 
 class QUdpSocket;
@@ -37,7 +41,9 @@ public:
     // interfaces' addresses for each batch of datagrams.
     void setOwnAddresses(std::optional<QList<QHostAddress>> addresses);
 
-    // Handles one report datagram's bytes, as the listener does.
+    // Handles one report datagram's bytes, as the listener does: stored at
+    // once when the stored lists were read, else when they are (a quit
+    // before then stores them too).
     void handleReport(const QByteArray &datagram);
 
 signals:
@@ -46,10 +52,21 @@ signals:
     void reportStored(int records);
 
 private:
+    // A report's records, when it came and the account it came for.
+    struct Report
+    {
+        QList<TodayListModel> lines;
+        QString now;
+        QString account;
+    };
+
     using QObject::QObject;
     void onSocketData();
+    void storeReport(const Report &report);
 
     QPointer<QUdpSocket> _bindSocket;
     std::optional<QList<QHostAddress>> _ownAddresses;
     bool _waitingForLists = false;
+    std::deque<Report> _waiting;
+    qsizetype _waitingRecords = 0;
 };

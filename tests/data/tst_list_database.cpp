@@ -6,6 +6,9 @@
 #include "common/app_settings.h"
 #include "common/config.h"
 #include "common/json_fields.h"
+#include "common/macro.h"
+#include "lang/translation_mgr.h"
+#include "utils/feedback_overlay.h"
 #include "store/history_list_model.h"
 #include "store/list_database.h"
 #include "store/local_storage.h"
@@ -16,7 +19,12 @@
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QSqlDatabase>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
+#include <QUdpSocket>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -155,6 +163,63 @@ bool execOutside(const QString &path, const QString &sql)
     return ok;
 }
 
+// Another program that holds the database file: nothing else reads or
+// writes it until it lets go.
+class OtherHolder
+{
+public:
+    explicit OtherHolder(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        db.setDatabaseName(path);
+        m_holds = db.open() && QSqlQuery(db).exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"))
+                  && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"))
+                  && QSqlQuery(db).exec(QStringLiteral("INSERT OR REPLACE INTO texts (name, value) VALUES ('x', 'y')"));
+    }
+    ~OtherHolder() { letGo(); }
+    bool holds() const { return m_holds; }
+    void letGo()
+    {
+        if (!QSqlDatabase::contains(kName))
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(kName, false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kName);
+    }
+
+private:
+    static constexpr auto kName = "another program";
+    bool m_holds = false;
+};
+
+// The SN texts of a list of stored rows, front first.
+QStringList snsOf(const QStringList &rows)
+{
+    QStringList sns;
+    for (const QString &row : rows)
+        sns << TodayListModel::fromJson(json_fields::parse(row).value()).value_or(TodayListModel()).sn;
+    return sns;
+}
+QStringList snsOf(const QList<TodayListModel> &list)
+{
+    QStringList sns;
+    for (const TodayListModel &entry : list)
+        sns << entry.sn;
+    return sns;
+}
+// The SN texts of lines(from, count), in that order or, with `newestFirst`,
+// as a list that puts each first shows them.
+QStringList snsOfLines(int from, int count, bool newestFirst = false)
+{
+    QStringList sns = snsOf(lines(from, count));
+    if (newestFirst)
+        std::reverse(sns.begin(), sns.end());
+    return sns;
+}
+
 } // namespace
 
 using Damage = std::function<QByteArray(const QByteArray &)>;
@@ -222,6 +287,13 @@ private slots:
     void oneAccountsListChangesLeaveTheOthers();
     void aStepOnOneAccountLeavesTheOthersRows_data();
     void aStepOnOneAccountLeavesTheOthersRows();
+    void aFileReadableOnlyLaterKeepsEveryRowAndChange();
+    void aReadOnlyFolderShowsTheRowsOfItsWal();
+    void reportsWhileTheDatabaseIsHeldAreAllStored();
+    void aWaitingChangeStaysItsAccountsAndOutlivesTheQuit_data();
+    void aWaitingChangeStaysItsAccountsAndOutlivesTheQuit();
+    void anotherWriterNeverMakesAChangeDrop();
+    void theApiTodayListHoldsEachIpOnce();
 };
 
 void TstListDatabase::reportWritesItsRowsOnly()
@@ -708,6 +780,231 @@ void TstListDatabase::aStepOnOneAccountLeavesTheOthersRows()
     QCOMPARE(qev::test::storedPlacedRows(table, bob), bobs);
     QCOMPARE(qev::test::storedPlacedRows(table, alice), alices);
     QVERIFY(qev::test::storedListMarked(table, bob));
+}
+
+
+void TstListDatabase::aFileReadableOnlyLaterKeepsEveryRowAndChange()
+{
+    // A run leaves a today list, an API today list and a history.
+    local_storage::updateTodayList(lines(0, 3));
+    SocketUDPUtils::instance().handleReport(report(100, 5));
+    QVERIFY(local_storage::writeListsNow());
+    local_storage::closeDatabase();
+
+    // The next start cannot read the file (here a folder stands in its
+    // place, as a file it may not open would): nothing is shown as stored,
+    // the lists are not ready, and it is said once.
+    const QString aside = databasePath() + QStringLiteral(".aside");
+    QVERIFY(QFile::rename(databasePath(), aside));
+    removeDatabaseFiles(databasePath());
+    QVERIFY(QDir().mkdir(databasePath()));
+    ToastLog toasts;
+    ListDatabase::instance();
+    QVERIFY(!ListDatabase::instance().waitReady(qev::test::scaled(1000)));
+    QVERIFY(!local_storage::isReady());
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Error,
+                              TranslationMgr::instance().text(ListDatabase::kUnreadableText)),
+                 1);
+
+    // The run goes on: a binding of the today list, a report, a port.
+    local_storage::addTodayList(line(10));
+    SocketUDPUtils::instance().handleReport(report(200, 6));
+    local_storage::updatePortForwardList(1, QStringLiteral("30001"), QStringLiteral("203.0.9.9"), {}, {});
+
+    // The file can be read again: what was stored is read, and the run's
+    // changes go on top of it.
+    QVERIFY(QDir().rmdir(databasePath()));
+    QVERIFY(QFile::rename(aside, databasePath()));
+    QTRY_VERIFY_WITH_TIMEOUT(local_storage::isReady(), qev::test::scaled(3 * AppSettings::kRetryMs + 5000));
+    QVERIFY(local_storage::writeListsNow());
+    QCOMPARE(toasts.count(FeedbackOverlay::Error), 1);
+    qev::test::reopenLists();
+    QCOMPARE(snsOf(local_storage::getTodayList().value_or(QList<TodayListModel>())),
+             QStringList{line(10).sn} + snsOfLines(0, 3));
+    QCOMPARE(local_storage::apiHistoryCount(), 11);
+    QCOMPARE(local_storage::getAPITodayList().value_or(QList<TodayListModel>()).size(), 11);
+    const QList<PortForwardModel> table = local_storage::getPortForwardList();
+    QVERIFY(std::any_of(table.cbegin(), table.cend(), [](const PortForwardModel &entry) {
+        return entry.port == u"30001" && entry.bindIP == QStringLiteral("203.0.9.9");
+    }));
+}
+
+void TstListDatabase::aReadOnlyFolderShowsTheRowsOfItsWal()
+{
+    if (geteuid() != 0)
+        QSKIP("a read-only file system over the settings folder needs root");
+    local_storage::closeDatabase();
+    config::writeSettingsNow();
+    const QString folder = QFileInfo(databasePath()).absolutePath();
+    const QString settings = bytesOf(settingsPath());
+    QVERIFY(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                        QStringLiteral("-o"), QStringLiteral("size=8m"),
+                                                        QStringLiteral("qev-lists"), folder})
+            == 0);
+    const auto unmount = qScopeGuard([folder] {
+        local_storage::closeDatabase();
+        QProcess::execute(QStringLiteral("umount"), {folder});
+    });
+    QVERIFY(putBytes(settingsPath(), settings.toUtf8()));
+
+    // Five entries in the file, two more committed to its WAL only, as a
+    // run that ended without its last checkpoint leaves them; the index
+    // beside them is gone (the folder could not keep it).
+    QVERIFY(local_storage::waitReady());
+    local_storage::updateTodayList(lines(0, 5));
+    QVERIFY(local_storage::writeListsNow());
+    ListDatabase::instance().checkpoint();
+    local_storage::updateTodayList(lines(10, 2) + lines(0, 5));
+    QVERIFY(local_storage::writeListsNow());
+    const QByteArray main = bytesOf(databasePath());
+    const QByteArray wal = bytesOf(databasePath() + QStringLiteral("-wal"));
+    QVERIFY(!wal.isEmpty());
+    local_storage::closeDatabase();
+    removeDatabaseFiles(databasePath());
+    QVERIFY(putBytes(databasePath(), main) && putBytes(databasePath() + QStringLiteral("-wal"), wal));
+    QVERIFY(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), folder})
+            == 0);
+
+    // Every committed entry is shown, and the run's change waits.
+    QVERIFY(local_storage::waitReady());
+    QCOMPARE(snsOf(local_storage::getTodayList().value_or(QList<TodayListModel>())),
+             snsOfLines(10, 2) + snsOfLines(0, 5));
+    local_storage::addTodayList(line(20));
+    QVERIFY(!local_storage::writeListsNow());
+
+    // Writable again: the change is written on top of all seven.
+    QVERIFY(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,rw"), folder})
+            == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(local_storage::writeListsNow(), qev::test::scaled(3 * AppSettings::kRetryMs + 5000));
+    QCOMPARE(snsOf(qev::test::storedRows(QStringLiteral("today_list"))),
+             QStringList{line(20).sn} + snsOfLines(10, 2) + snsOfLines(0, 5));
+}
+
+void TstListDatabase::reportsWhileTheDatabaseIsHeldAreAllStored()
+{
+    local_storage::closeDatabase();
+    const quint16 port = qev::test::freeUdpPort();
+    QVERIFY(port != 0);
+    config::settings().setValue(QString::fromLatin1(Macro::kCoreUdpPortKey), port);
+    SocketUDPUtils &listener = SocketUDPUtils::instance();
+    listener.waitUDPMsg();
+    QVERIFY(listener.isListening());
+    const auto stop = qScopeGuard([&listener] { listener.onSocketDone(); });
+
+    // Another program holds the database while the start reads it: the
+    // core's reports keep coming, far more than a socket's buffer holds.
+    OtherHolder other(databasePath());
+    QVERIFY(other.holds());
+    ListDatabase::instance();
+    QUdpSocket core;
+    constexpr int kReports = 400;
+    constexpr int kRecords = 10;
+    for (int i = 0; i < kReports; ++i) {
+        const QByteArray datagram = report(i * kRecords, kRecords);
+        QCOMPARE(core.writeDatagram(datagram, QHostAddress::LocalHost, port), qint64(datagram.size()));
+        // The listener runs as a window's would, between the reports.
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!local_storage::isReady());
+
+    // Let go: every record is stored, the first report last.
+    other.letGo();
+    QTRY_VERIFY_WITH_TIMEOUT(local_storage::isReady(), qev::test::scaled(15000));
+    QCOMPARE(local_storage::apiHistoryCount(), kReports * kRecords);
+    qev::test::reopenLists();
+    const QList<TodayListModel> history = qev::test::storedApiHistory().value_or(QList<TodayListModel>());
+    QCOMPARE(history.size(), kReports * kRecords);
+    QCOMPARE(history.first().sn, line(kReports * kRecords - 1).sn);
+    QCOMPARE(history.last().sn, line(0).sn);
+}
+
+void TstListDatabase::aWaitingChangeStaysItsAccountsAndOutlivesTheQuit_data()
+{
+    QTest::addColumn<bool>("quitBeforeReady");
+    QTest::newRow("read once the other program lets go") << false;
+    QTest::newRow("the quit comes first") << true;
+}
+
+void TstListDatabase::aWaitingChangeStaysItsAccountsAndOutlivesTheQuit()
+{
+    QFETCH(bool, quitBeforeReady);
+    local_storage::closeDatabase();
+    OtherHolder other(databasePath());
+    QVERIFY(other.holds());
+    config::saveLoginModel(data_test::sampleLogin(QStringLiteral("alice")));
+    QVERIFY(!ListDatabase::instance().waitReady(0));
+
+    // Alice binds a line of her today list and the core reports one of
+    // hers; then bob signs in, all before the lists are read.
+    local_storage::addTodayList(line(1));
+    SocketUDPUtils::instance().handleReport(report(50, 2));
+    config::saveLoginModel(data_test::sampleLogin(QStringLiteral("bob")));
+    local_storage::addTodayList(line(2));
+
+    other.letGo();
+    if (quitBeforeReady)
+        local_storage::closeDatabase();
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(local_storage::isReady(), qev::test::scaled(15000));
+    QCOMPARE(snsOf(qev::test::storedRows(QStringLiteral("today_list"), QStringLiteral("alice"))),
+             QStringList{line(1).sn});
+    QCOMPARE(snsOf(qev::test::storedRows(QStringLiteral("today_list"), QStringLiteral("bob"))),
+             QStringList{line(2).sn});
+    QCOMPARE(snsOf(qev::test::storedRows(QStringLiteral("api_today_list"), QStringLiteral("alice"))),
+             snsOfLines(50, 2, true));
+    QCOMPARE(qev::test::storedRows(QStringLiteral("api_today_list"), QStringLiteral("bob")), QStringList());
+    QCOMPARE(qev::test::storedApiHistory().value_or(QList<TodayListModel>()).size(), 2);
+}
+
+void TstListDatabase::anotherWriterNeverMakesAChangeDrop()
+{
+    local_storage::updateTodayList(lines(0, 2));
+    QVERIFY(local_storage::writeListsNow());
+    const QList<std::pair<qint64, QString>> before = qev::test::storedPlacedRows(QStringLiteral("today_list"));
+    QCOMPARE(before.size(), 2);
+
+    // Another client of the same file writes rows at the places this one
+    // would take next, above and below its rows.
+    const qint64 high = before.first().first;
+    const qint64 low = before.last().first;
+    const QString other = json_fields::dump(line(900).toJson());
+    for (const qint64 seq : {high + 1, high + 2, std::min<qint64>(low, 0) - 1})
+        QVERIFY(execOutside(databasePath(), QStringLiteral("INSERT INTO today_list (seq, account, json) VALUES (%1, "
+                                                           "'someone else', '%2')")
+                                                .arg(seq)
+                                                .arg(other)));
+    ConsoleLines console;
+    // New rows at the front and at the end, then one changed in place.
+    local_storage::updateTodayList(QList<TodayListModel>{line(5)} + lines(0, 2) + QList<TodayListModel>{line(6)});
+    local_storage::addTodayList(line(7));
+    TodayListModel changed = line(5);
+    changed.city = QStringLiteral("Portland");
+    local_storage::updateTodayList(QList<TodayListModel>{line(7), changed} + lines(0, 2) + QList<TodayListModel>{line(6)});
+    QVERIFY(local_storage::writeListsNow());
+    QCOMPARE(console.containing(QStringLiteral("was dropped")).size(), 0);
+
+    QCOMPARE(snsOf(qev::test::storedRows(QStringLiteral("today_list"))),
+             (QStringList{line(7).sn, line(5).sn, line(0).sn, line(1).sn, line(6).sn}));
+    QCOMPARE(qev::test::storedRows(QStringLiteral("today_list"), QStringLiteral("someone else")),
+             (QStringList{other, other, other}));
+    qev::test::reopenLists();
+    const QList<TodayListModel> read = local_storage::getTodayList().value_or(QList<TodayListModel>());
+    QCOMPARE(read.size(), 5);
+    QCOMPARE(read.at(1).city, QStringLiteral("Portland"));
+}
+
+void TstListDatabase::theApiTodayListHoldsEachIpOnce()
+{
+    // Three reports of the same ten lines, the last bound elsewhere: every
+    // record is a row, the list shows each IP at its newest.
+    for (int round = 0; round < 3; ++round)
+        SocketUDPUtils::instance().handleReport(report(0, 10));
+    QCOMPARE(local_storage::getAPITodayList().value_or(QList<TodayListModel>()).size(), 10);
+    const QString account = config::accountName();
+    QCOMPARE(qev::test::storedRows(QStringLiteral("api_today_list"), account).size(), 30);
+    qev::test::reopenLists();
+    const QList<TodayListModel> read = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
+    QCOMPARE(snsOf(read), snsOfLines(0, 10, true));
 }
 
 QEV_TEST_MAIN(TstListDatabase)

@@ -362,9 +362,14 @@ void TstLocalStorage::cleanUpRemovesEntriesOlderThanADay()
 
 void TstLocalStorage::apiTodayListUnbindsTheOlderHolder()
 {
-    ls::addAPITodayList(line("old", kNow, 40010), 40010, kNow);
-    ls::addAPITodayList(line("other", kNow, 40011), 40011, kNow);
-    ls::addAPITodayList(line("new", kNow, 40010), 40010, kNow);
+    // Each line its own exit IP.
+    const auto from = [](TodayListModel entry, const QString &ip) {
+        entry.ip = ip;
+        return entry;
+    };
+    ls::addAPITodayList(from(line("old", kNow, 40010), "10.0.0.1"), 40010, kNow);
+    ls::addAPITodayList(from(line("other", kNow, 40011), "10.0.0.2"), 40011, kNow);
+    ls::addAPITodayList(from(line("new", kNow, 40010), "10.0.0.3"), 40010, kNow);
     const QList<TodayListModel> list = ls::getAPITodayList(kNow).value_or(QList<TodayListModel>());
     QCOMPARE(sns(list), QStringList({"new", "other", "old"}));
     QCOMPARE(list.at(0).BindPort, std::optional(QStringLiteral("40010")));
@@ -374,11 +379,19 @@ void TstLocalStorage::apiTodayListUnbindsTheOlderHolder()
     QCOMPARE(list.at(2).isBind, std::optional(false));
 
     // An entry without a port unbinds the older ones without a port.
-    ls::updateAPITodayList({line("portless")});
-    ls::addAPITodayList(line("next"), std::nullopt, kNow);
+    ls::updateAPITodayList({from(line("portless"), "10.0.0.4")});
+    ls::addAPITodayList(from(line("next"), "10.0.0.5"), std::nullopt, kNow);
     const QList<TodayListModel> after = ls::getAPITodayList(kNow).value_or(QList<TodayListModel>());
     QCOMPARE(after.at(1).port, std::optional(0));
     QCOMPARE(after.at(1).BindPort, std::optional(QString(QLatin1String(""))));
+
+    // A newer line of an IP hides its older one (whose row stays), in this
+    // run and the next.
+    ls::addAPITodayList(from(line("again", kNow, 40012), "10.0.0.4"), 40012, kNow);
+    QCOMPARE(sns(ls::getAPITodayList(kNow)), QStringList({"again", "next"}));
+    QCOMPARE(storedRows(QStringLiteral("api_today_list"), config::accountName()).size(), 3);
+    qev::test::reopenLists();
+    QCOMPARE(sns(ls::getAPITodayList(kNow)), QStringList({"again", "next"}));
 }
 
 void TstLocalStorage::apiHistoryTakesEachEntryFirst()

@@ -59,11 +59,13 @@ void HomePageController::onInit()
     local_storage::whenReady(this, [this] { searchViewModel()->getLocalJsonFile(); });
     settingViewModel()->setLaunchEnabled(LaunchAtLogin::shared().isEnabled());
 
-    local_storage::whenReady(this, [this] { portForwardList()->reset(local_storage::getPortForwardList()); });
+    // The views show the stored lists with every change that waited for them.
+    local_storage::whenReady(
+        this, [this] { portForwardList()->reset(local_storage::getPortForwardList()); }, ListDatabase::Turn::AfterChanges);
     setAutoRefreshModel(config::getAutoRefreshModel().value_or(AutoRefreshModel(false, 5)));
     if (autoRefreshModel().isAutoRefresh)
         ispBottomViewModel()->startTimer(this);
-    local_storage::whenReady(this, [this] { m_loads.AddLoclTodayList(); });
+    local_storage::whenReady(this, [this] { m_loads.AddLoclTodayList(); }, ListDatabase::Turn::AfterChanges);
     initEventBus();
     m_balances.ChekBM();
 }
