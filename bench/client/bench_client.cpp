@@ -51,6 +51,7 @@
 #define QEV_PAGED_HISTORY 0
 #endif
 #if QEV_LIST_DATABASE
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #endif
@@ -443,12 +444,13 @@ void storeApiToday(int rows)
         db.setDatabaseName(listsPath());
         db.open();
         QSqlQuery(db).exec(QStringLiteral("INSERT OR IGNORE INTO lists (name, account) VALUES ('api_today_list', '')"));
-        QSqlQuery(db).exec(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                           "INSERT INTO api_today_list (seq, account, json) SELECT i, '', replace('%2', 'IP-HERE', "
-                           "'10.9.' || (i % 1000 / 250) || '.' || (i % 250)) FROM n")
-                .arg(rows)
-                .arg(entry));
+        if (rows > 0)
+            QSqlQuery(db).exec(
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO api_today_list (seq, account, json) SELECT i, '', replace('%2', 'IP-HERE', "
+                               "'10.9.' || (i % 1000 / 250) || '.' || (i % 250)) FROM n")
+                    .arg(rows)
+                    .arg(entry));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench-outside"));
@@ -497,6 +499,64 @@ void apiTodayAfterStart(benchmark::State &state)
     state.counters["shown"] = double(shown);
 }
 BENCHMARK(apiTodayAfterStart)->Arg(0)->Arg(50000)->Arg(400000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// N reports of 100 records on a full disk, then the end of the program:
+// how long the quit takes (the timed part), and the memory that the
+// changes waiting for room hold (`rss_waiting_mb`).  The disk is a small
+// file system mounted over the settings folder, which needs root.
+void reportsThenQuitOnAFullDisk(benchmark::State &state)
+{
+    if (::geteuid() != 0) {
+        state.SkipWithError("mounting a file system over the settings folder needs root");
+        return;
+    }
+    const int reports = int(state.range(0));
+    const QString folder = QFileInfo(listsPath()).absolutePath();
+    for (auto _ : state) {
+        state.PauseTiming();
+        local_storage::closeDatabase();
+        config::writeSettingsNow();
+        QFile::remove(listsPath());
+        QFile settings(config::settings().fileName());
+        const QByteArray kept = settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray();
+        settings.close();
+        QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=4m"), QStringLiteral("qev-bench"), folder});
+        if (settings.open(QIODevice::WriteOnly))
+            settings.write(kept);
+        settings.close();
+        local_storage::waitReady();
+        SocketUDPUtils::instance().handleReport(report(100));
+        writeAll();
+        {
+            QFile filler(folder + QStringLiteral("/filler"));
+            filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size()) {
+            }
+            while (filler.write("x", 1) == 1) {
+            }
+        }
+        const double before = residentMiB();
+        for (int i = 0; i < reports; ++i) {
+            SocketUDPUtils::instance().handleReport(report(100));
+            QCoreApplication::processEvents();
+        }
+        state.counters["rss_waiting_mb"] = residentMiB() - before;
+        state.ResumeTiming();
+        local_storage::closeDatabase();
+        state.PauseTiming();
+        QProcess::execute(QStringLiteral("umount"), {folder});
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(reportsThenQuitOnAFullDisk)
+    ->Arg(600)
+    ->Arg(2000)
+    ->Arg(2500)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
 
 int main(int argc, char **argv)

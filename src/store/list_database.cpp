@@ -648,7 +648,8 @@ public:
             const bool bounded = !change.front.isEmpty();
             m_waiting.append(std::move(change));
             ++m_unwritten;
-            if (bounded)
+            // Changes pile up only while the store fails.
+            if (bounded && m_failed)
                 boundWaiting();
             post = !m_failed && !std::exchange(m_drainPosted, true);
         }
@@ -1371,25 +1372,16 @@ void ListDatabase::write(QList<Step> steps, std::function<void()> committed, QLi
 }
 
 namespace {
-// Rows bound in order, one statement each, at the places `placeOf` gives.
-ListDatabase::Step rowStatements(QString sql, QString table, QList<ListDatabase::Row> rows, QString account,
-                                 bool seqLast)
+// Rows updated in order, one statement each, named as the window names them.
+ListDatabase::Step updateStatements(QString table, QList<ListDatabase::Row> rows, QString account)
 {
-    return [sql = std::move(sql), table = std::move(table), rows = std::move(rows), account = std::move(account),
-            seqLast](QSqlDatabase &db) {
+    return [table = std::move(table), rows = std::move(rows), account = std::move(account)](QSqlDatabase &db) {
         QSqlQuery query(db);
-        query.prepare(sql);
+        query.prepare(QStringLiteral("UPDATE %1 SET json = ? WHERE seq = ? AND account = ?").arg(table));
         for (const ListDatabase::Row &row : rows) {
-            const qint64 seq = t_renumbering.resolve(table, row.seq);
-            if (seqLast) {
-                query.bindValue(0, textOf(row.json));
-                query.bindValue(1, seq);
-                query.bindValue(2, accountOf(account));
-            } else {
-                query.bindValue(0, seq);
-                query.bindValue(1, accountOf(account));
-                query.bindValue(2, textOf(row.json));
-            }
+            query.bindValue(0, textOf(row.json));
+            query.bindValue(1, t_renumbering.resolve(table, row.seq));
+            query.bindValue(2, accountOf(account));
             if (!exec(query))
                 return false;
         }
@@ -1402,7 +1394,7 @@ ListDatabase::Step rowStatements(QString sql, QString table, QList<ListDatabase:
 // them, each block in its own order, shifted as a whole where the window's
 // places are taken (by rows another program or an earlier opening wrote,
 // or read when the window's read could not see them).
-bool takePlaces(QSqlDatabase &db, const QString &table, QList<ListDatabase::Row> &rows)
+bool takePlaces(QSqlDatabase &db, const QString &table, QList<qint64> &rows)
 {
     if (rows.isEmpty())
         return true;
@@ -1417,11 +1409,11 @@ bool takePlaces(QSqlDatabase &db, const QString &table, QList<ListDatabase::Row>
     const qint64 low = std::min<qint64>(bounds.value(1).toLongLong(), 0);
     std::optional<qint64> lowestFront;
     std::optional<qint64> highestEnd;
-    for (const ListDatabase::Row &row : std::as_const(rows)) {
-        if (row.seq > 0)
-            lowestFront = std::min(lowestFront.value_or(row.seq), row.seq);
+    for (const qint64 seq : std::as_const(rows)) {
+        if (seq > 0)
+            lowestFront = std::min(lowestFront.value_or(seq), seq);
         else
-            highestEnd = std::max(highestEnd.value_or(row.seq), row.seq);
+            highestEnd = std::max(highestEnd.value_or(seq), seq);
     }
     const qint64 up = lowestFront && *lowestFront <= high ? high + 1 - *lowestFront : 0;
     const qint64 down = highestEnd && *highestEnd >= low ? low - 1 - *highestEnd : 0;
@@ -1429,14 +1421,14 @@ bool takePlaces(QSqlDatabase &db, const QString &table, QList<ListDatabase::Row>
         return true;
     auto &moved = t_renumbering.change[table];
     auto &[highest, lowest] = t_renumbering.takenInChange[table];
-    for (ListDatabase::Row &row : rows) {
-        const qint64 shift = row.seq > 0 ? up : down;
+    for (qint64 &seq : rows) {
+        const qint64 shift = seq > 0 ? up : down;
         if (shift == 0)
             continue;
-        moved.insert(row.seq, row.seq + shift);
-        row.seq += shift;
-        highest = std::max(highest, row.seq);
-        lowest = std::min(lowest, row.seq);
+        moved.insert(seq, seq + shift);
+        seq += shift;
+        highest = std::max(highest, seq);
+        lowest = std::min(lowest, seq);
     }
     return true;
 }
@@ -1456,18 +1448,37 @@ ListDatabase::Step boundStep(QString sql, QVariantList values)
 
 ListDatabase::Step ListDatabase::insertRows(const QString &table, const QString &account, QList<Row> rows)
 {
-    return [table, account, rows = std::move(rows)](QSqlDatabase &db) mutable {
-        QList<Row> placed = rows;
-        return takePlaces(db, table, placed)
-               && rowStatements(QStringLiteral("INSERT INTO %1 (seq, account, json) VALUES (?, ?, ?)").arg(table),
-                                QString(), std::move(placed), account, false)(db);
+    QList<qint64> seqs;
+    seqs.reserve(rows.size());
+    for (const Row &row : std::as_const(rows))
+        seqs.append(row.seq);
+    return insertRows(table, account, std::move(seqs),
+                      [rows = std::move(rows)](qsizetype i) { return rows.at(i).json; });
+}
+
+ListDatabase::Step ListDatabase::insertRows(const QString &table, const QString &account, QList<qint64> seqs,
+                                            std::function<QString(qsizetype)> jsonOf)
+{
+    return [table, account, seqs = std::move(seqs), jsonOf = std::move(jsonOf)](QSqlDatabase &db) {
+        QList<qint64> placed = seqs;
+        if (!takePlaces(db, table, placed))
+            return false;
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("INSERT INTO %1 (seq, account, json) VALUES (?, ?, ?)").arg(table));
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            query.bindValue(0, placed.at(i));
+            query.bindValue(1, accountOf(account));
+            query.bindValue(2, textOf(jsonOf(i)));
+            if (!exec(query))
+                return false;
+        }
+        return true;
     };
 }
 
 ListDatabase::Step ListDatabase::updateRows(const QString &table, const QString &account, QList<Row> rows)
 {
-    return rowStatements(QStringLiteral("UPDATE %1 SET json = ? WHERE seq = ? AND account = ?").arg(table), table,
-                         std::move(rows), account, true);
+    return updateStatements(table, std::move(rows), account);
 }
 
 ListDatabase::Step ListDatabase::dropRows(const QString &table, const QString &account, QList<qint64> seqs)

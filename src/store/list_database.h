@@ -179,6 +179,10 @@ public:
     // the rows of one step keep their order); changed rows are updated
     // where they are.  Rows are named by the places the window gave them.
     static Step insertRows(const QString &table, const QString &account, QList<Row> rows);
+    // The same for rows whose JSON is made as each is written (`jsonOf` of
+    // its index), so that a write that fails stops the work there.
+    static Step insertRows(const QString &table, const QString &account, QList<qint64> seqs,
+                           std::function<QString(qsizetype)> jsonOf);
     static Step updateRows(const QString &table, const QString &account, QList<Row> rows);
     static Step dropRows(const QString &table, const QString &account, QList<qint64> seqs);
     // Drops the rows of a list at or below a place.

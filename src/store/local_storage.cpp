@@ -606,11 +606,13 @@ void putInFront(const QString &table, const QString &account, qint64 bound, QLis
                                                              std::make_move_iterator(rows.end()));
     State &s = state();
     s.steps.append([table, account, waiting](QSqlDatabase &db) {
-        QList<ListDatabase::Row> put;
-        put.reserve(qsizetype(waiting->size()));
+        QList<qint64> seqs;
+        seqs.reserve(qsizetype(waiting->size()));
         for (const PutModel<M> &row : *waiting)
-            put.append({row.seq, json_fields::dump(row.model.toJson())});
-        return ListDatabase::insertRows(table, account, std::move(put))(db);
+            seqs.append(row.seq);
+        return ListDatabase::insertRows(table, account, std::move(seqs), [waiting](qsizetype i) {
+            return json_fields::dump((*waiting)[size_t(i)].model.toJson());
+        })(db);
     });
     s.front.append({table, account, bound, [waiting] { return qsizetype(waiting->size()); },
                     [waiting](qsizetype n) { waiting->erase(waiting->begin(), waiting->begin() + n); }});
@@ -868,10 +870,16 @@ void takeIntoApiToday(const QString &name, const QList<TodayListModel> &entries,
     if (agedThrough && !seqs.empty())
         agedThrough = std::min(*agedThrough, *std::min_element(seqs.cbegin(), seqs.cend()) - 1);
 
-    // None is a key of its own: it matches the entries without a port.
+    // None is a key of its own: it matches the entries without a port.  An
+    // entry that a newer one of its IP hides keeps its row as it was.
     const std::set<std::optional<int>> taken(ports.cbegin(), ports.cend());
+    QSet<QString> reportedIps;
+    for (const TodayListModel &entry : entries) {
+        if (!entry.ip.isEmpty())
+            reportedIps.insert(entry.ip);
+    }
     for (qsizetype i = 0; i < qsizetype(items.size()); ++i) {
-        if (taken.count(items[i].port) && loseBinding(items[i]) && tracked)
+        if (taken.count(items[i].port) && !reportedIps.contains(items[i].ip) && loseBinding(items[i]) && tracked)
             put.updated.append({seqs[i], items[i]});
     }
 

@@ -1109,6 +1109,11 @@ void TstControllerPorts::unwritableStoreAtStartKeepsAndRebindsThePorts()
             qev::test::scaled(15000));
         QVERIFY(!local_storage::isReady());
         QVERIFY(c->portForwardList()->items().isEmpty());
+        // A new port range chosen meanwhile waits for the lists, and the
+        // table shows it once they are read.
+        c->settingViewModel()->setBeginPortController(QStringLiteral("31000"));
+        c->settingViewModel()->setPortNumController(QStringLiteral("3"));
+        QVERIFY(finished(c->applyPortRangeTask()));
         {
             QSqlDatabase other = QSqlDatabase::database(holder, false);
             QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
@@ -1120,6 +1125,11 @@ void TstControllerPorts::unwritableStoreAtStartKeepsAndRebindsThePorts()
     QTRY_VERIFY(entryOf(c->portForwardList()->items(), port(1)).has_value());
     for (int i : {0, 1})
         QCOMPARE(entryOf(c->portForwardList()->items(), port(i))->bindIP, entryOf(saved, port(i))->bindIP);
+    if (state == u"held") {
+        for (const char *ranged : {"31000", "31001", "31002"})
+            QVERIFY2(entryOf(c->portForwardList()->items(), QString::fromLatin1(ranged)), ranged);
+        QCOMPARE(c->portForwardList()->items(), local_storage::getPortForwardList());
+    }
     QCOMPARE(toasts.count(FeedbackOverlay::Error, QString::fromLatin1(ListDatabase::kDamagedNoCopyText)), 0);
     QCOMPARE(QFileInfo(path).absoluteDir().entryList({ListDatabase::damagedCopyPattern(path)}, QDir::Files).size(), 0);
 
