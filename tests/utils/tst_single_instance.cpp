@@ -771,9 +771,9 @@ void TstSingleInstance::aFolderReachedThroughALinkIsOneFolder()
 
     SingleInstance first(spelled);
     QVERIFY(first.claim());
-    // The folder is made where the kernel finds it (by the first start, or
-    // its first write), and the lock lies there.
-    QVERIFY(QDir().mkpath(spelled));
+    // The first start makes the folder where the kernel finds it, and its
+    // lock lies there.
+    QVERIFY2(QFileInfo(folder(physical)).isDir(), "the settings folder was made elsewhere");
     const QString canonical = QFileInfo(spelled).canonicalFilePath();
     QCOMPARE(canonical, QFileInfo(folder(physical)).canonicalFilePath());
     QCOMPARE(SingleInstance::canonicalFolder(spelled), canonical);
