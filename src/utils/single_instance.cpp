@@ -3,33 +3,55 @@
 #include "common/macro.h"
 #include "utils/logger_utils.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
-// How long a start waits for a connection to the socket of a lock it finds
-// taken; a client that listens takes it at once, even when it is frozen
-// (the system queues the connection).
-constexpr int kProbeMs = 2000;
 // How many links a path may pass through before it counts as a loop.
 constexpr int kMostLinks = 40;
+// How often a client whose lock is kept in the private folders looks
+// whether its settings folder can be written now.
+constexpr int kHomeWatchMs = 1000;
+// The line of a lock's record that says its holder has no lock of the
+// system's on the file (QLockFile's reader skips it).
+constexpr QByteArrayView kWithoutNativeLock = "no native lock";
 
 // The lock's name in the settings folder, beside the files it guards.
 QString lockName() { return QString::fromUtf8(Macro::kAppName) + QStringLiteral(".lock"); }
+
+// Qt's time after which a lock whose holder cannot be asked counts as
+// left behind (QLockFile's own).
+int staleMs()
+{
+    static const int ms = QLockFile(QString()).staleLockTime();
+    return ms;
+}
 
 // Whether this process may make files in the folder (a read-only disk says
 // no).
@@ -39,6 +61,20 @@ bool writableFolder(const QString &folder)
     return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 #else
     return QFileInfo(folder).isDir() && QFileInfo(folder).isWritable();
+#endif
+}
+
+// What the link at `path` points to as it is written (relative to the
+// folder the link lies in, or absolute); empty when `path` is no link.
+QString linkTarget(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    char target[PATH_MAX];
+    const ssize_t size = ::readlink(QFile::encodeName(path).constData(), target, sizeof(target));
+    return size > 0 ? QFile::decodeName(QByteArray(target, size)) : QString();
+#else
+    const QFileInfo entry(path);
+    return entry.isSymLink() ? entry.symLinkTarget() : QString();
 #endif
 }
 
@@ -75,13 +111,6 @@ bool peerIsThisUser(qintptr fd)
     return fd >= 0 && ::getpeereid(int(fd), &user, &group) == 0 && user == ::geteuid();
 #endif
 }
-
-// Whether the socket file at `path` was made by this user.
-bool fileOfThisUser(const QString &path)
-{
-    struct stat info{};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == ::geteuid();
-}
 #endif
 
 QString privateTempPath()
@@ -106,55 +135,9 @@ QString privateTempFolder()
     return path;
 #endif
 }
-} // namespace
 
-SingleInstance::SingleInstance(const QString &settingsFolder, QObject *parent)
-    : QObject(parent), m_folder(settingsFolder), m_canonical(canonicalFolder(settingsFolder)),
-      m_name(serverName(settingsFolder)), m_lockPath(m_canonical + QLatin1Char('/') + lockName())
-{
-    if (const QString folder = socketFolder(); !folder.isEmpty())
-        m_socketPath = folder + QLatin1Char('/') + m_name + QStringLiteral(".socket");
-    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::answer);
-}
-
-SingleInstance::~SingleInstance() { release(); }
-
-QString SingleInstance::canonicalFolder(const QString &folder)
-{
-    QString path = QFileInfo(folder).absoluteFilePath();
-    for (int links = 0; links < kMostLinks; ++links) {
-        // The nearest folder on the path that exists, and what lies below
-        // it; a link on the way to something that does not exist yet is
-        // followed by hand.
-        QString existing = path;
-        QStringList rest;
-        bool followed = false;
-        while (!QFileInfo::exists(existing) && existing != QDir::rootPath()) {
-            const QFileInfo entry(existing);
-            if (entry.isSymLink()) {
-                path = entry.symLinkTarget() + (rest.isEmpty() ? QString() : QLatin1Char('/') + rest.join(u'/'));
-                followed = true;
-                break;
-            }
-            rest.prepend(entry.fileName());
-            existing = entry.absolutePath();
-        }
-        if (followed)
-            continue;
-        const QString canonical = QFileInfo(existing).canonicalFilePath();
-        return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + QLatin1Char('/') + rest.join(u'/'));
-    }
-    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-}
-
-QString SingleInstance::serverName(const QString &settingsFolder)
-{
-    const QByteArray digest =
-        QCryptographicHash::hash(canonicalFolder(settingsFolder).toUtf8(), QCryptographicHash::Sha256);
-    return QStringLiteral("qev-s5-proxy-") + QString::fromLatin1(digest.toHex().left(24));
-}
-
-QString SingleInstance::socketFolder()
+// The user's runtime folder, when it is this user's alone; else empty.
+QString runtimeFolder()
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
 #ifdef Q_OS_UNIX
@@ -164,97 +147,465 @@ QString SingleInstance::socketFolder()
     if (!runtime.isEmpty() && QDir().mkpath(runtime) && QFileInfo(runtime).isWritable())
         return runtime;
 #endif
-    return privateTempFolder();
+    return {};
 }
 
-bool SingleInstance::someoneListens() const
+// The folders of this user's alone: the runtime folder, then the one in the
+// temporary folder (either may be missing).
+QStringList privateFolders()
 {
-    if (m_socketPath.isEmpty())
-        return false;
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-#ifdef Q_OS_UNIX
-    // Only a peer of this user is a client of ours; another user's listener
-    // under the name is nobody.
-    if (socket.waitForConnected(kProbeMs))
-        return peerIsThisUser(socket.socketDescriptor());
-    // No socket, or one that refuses: nobody listens.  A socket of ours
-    // that keeps the connection waiting has a client behind it.
-    return socket.error() == QLocalSocket::SocketTimeoutError && fileOfThisUser(socket.fullServerName());
-#else
-    if (socket.waitForConnected(kProbeMs))
+    QStringList folders;
+    for (const QString &folder : {runtimeFolder(), privateTempFolder()}) {
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders << folder;
+    }
+    return folders;
+}
+
+// The path of a lock file and the file itself: a start that removes a lock
+// it found stale removes only the file it judged.
+struct FileId
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId &) const = default;
+};
+
+std::optional<FileId> fileAt(const QString &path)
+{
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileId{info.st_dev, info.st_ino};
+}
+
+// The lock files this process holds (a record naming this process was left
+// by another that had its number, unless this process holds that file).
+QSet<QString> &heldHere()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+// The name of the program a process runs (its executable's file name, as
+// QLockFile records it); empty when it cannot be read.
+QString programOf(qint64 pid)
+{
+    char path[PATH_MAX];
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    const ssize_t size = ::readlink(link.constData(), path, sizeof(path));
+    if (size <= 0)
+        return {};
+    QByteArray program(path, size);
+    // A program replaced on disk while it runs.
+    if (program.endsWith(" (deleted)"))
+        program.chop(qsizetype(sizeof(" (deleted)") - 1));
+    return QFileInfo(QFile::decodeName(program)).fileName();
+}
+
+// What a lock file records of its holder, in QLockFile's form, and whether
+// the holder has the system's lock on it.
+struct Record
+{
+    qint64 pid = 0;
+    QString program;
+    QString host;
+    QByteArray machine;
+    QByteArray boot;
+    bool nativeLock = true;
+};
+
+QByteArray recordOfThisProcess(bool nativeLock)
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    QByteArray record = QByteArray::number(pid) + '\n' + programOf(pid).toUtf8() + '\n'
+                        + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
+                        + QSysInfo::bootUniqueId() + '\n';
+    if (!nativeLock)
+        record += kWithoutNativeLock.toByteArray() + '\n';
+    return record;
+}
+
+// None for a record not yet (or never) written whole.
+std::optional<Record> readRecord(const QByteArray &text)
+{
+    if (!text.endsWith('\n'))
+        return std::nullopt;
+    const QList<QByteArray> lines = text.split('\n');
+    Record record;
+    bool number = false;
+    record.pid = lines.value(0).toLongLong(&number);
+    if (!number || record.pid <= 0 || lines.size() < 4)
+        return std::nullopt;
+    record.program = QString::fromUtf8(lines.value(1));
+    record.host = QString::fromUtf8(lines.value(2));
+    record.machine = lines.value(3);
+    record.boot = lines.value(4);
+    record.nativeLock = lines.value(5) != kWithoutNativeLock;
+    return record;
+}
+
+// Whether the holder a record names is gone, by the record alone (Qt's
+// rule): on this host, its process has ended or the host has started anew
+// since; another host's processes cannot be asked, so its lock is left
+// behind once it is older than Qt's stale time.
+bool holderGone(const Record &record, const QString &path, qint64 ageMs)
+{
+    bool sameHost = record.host.isEmpty() || record.host == QSysInfo::machineHostName();
+    if (const QByteArray machine = QSysInfo::machineUniqueId(); !record.machine.isEmpty() && !machine.isEmpty())
+        sameHost = record.machine == machine;
+    if (!sameHost)
+        return ageMs > staleMs();
+    if (!record.boot.isEmpty() && record.boot != QSysInfo::bootUniqueId())
         return true;
-    return socket.error() == QLocalSocket::SocketTimeoutError;
-#endif
+    if (record.pid == QCoreApplication::applicationPid())
+        return !heldHere().contains(path);
+    if (::kill(pid_t(record.pid), 0) != 0 && errno == ESRCH)
+        return true;
+    return programOf(record.pid) != record.program;
 }
 
-SingleInstance::Outcome SingleInstance::lockAt(const QString &path)
+enum class LockState { None, Held, Stale, Unreadable };
+
+// Who holds the lock file at `path`, and which file was judged.
+LockState judgeLock(const QString &path, std::optional<FileId> *judged = nullptr)
 {
-    auto lock = std::make_unique<QLockFile>(path);
-    // The lock's age says nothing: only whether its holder still holds it.
-    lock->setStaleLockTime(0);
-    bool locked = lock->tryLock(0);
-    if (!locked && lock->error() != QLockFile::LockFailedError) {
-        Logger::write(QStringLiteral("single start: no lock can be made at %1").arg(path), true);
-        return Outcome::CannotMake;
+    // Opened for writing where it can be: a network file system lends its
+    // locks only to such.
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && (errno == EROFS || errno == EACCES))
+        fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? LockState::None : LockState::Unreadable;
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat info{};
+    if (::fstat(fd, &info) != 0)
+        return LockState::Unreadable;
+    if (judged)
+        *judged = FileId{info.st_dev, info.st_ino};
+    // The system's lock says whether a holder lives, where locks work; taken
+    // here only to ask, and let go as the file is closed.
+    const bool nobodyLocks = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!nobodyLocks && errno == EWOULDBLOCK)
+        return LockState::Held;
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t size = ::pread(fd, text.data(), text.size(), 0);
+    text.truncate(std::max<ssize_t>(size, 0));
+    const qint64 ageMs = std::llabs(QDateTime::currentMSecsSinceEpoch()
+                                    - (qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000));
+    const std::optional<Record> record = readRecord(text);
+    // A file without a whole record is being written (where the file
+    // system has no hard links, a start names its file before it writes
+    // it), or was left so long ago.
+    if (!record)
+        return ageMs > staleMs() ? LockState::Stale : LockState::Held;
+    if (nobodyLocks && record->nativeLock)
+        return LockState::Stale;
+    // The system's locks do not work here, or did not for its holder: its
+    // record decides.
+    return holderGone(*record, path, ageMs) ? LockState::Stale : LockState::Held;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
     }
-    if (!locked) {
-        if (someoneListens())
-            return Outcome::Held;
-        // Nobody of ours listens: the client that took the lock is gone,
-        // whatever process has its number now.  A client that has just
-        // taken the lock and does not listen yet, or cannot listen, still
-        // holds the file (a lock of the system's on it), so the file is not
-        // removed under it.
-        if (!lock->removeStaleLockFile() || !lock->tryLock(0))
-            return Outcome::Held;
-        Logger::write(
-            QStringLiteral("single start: the lock %1 was left by a client that is gone; taken over").arg(path));
+    return true;
+}
+
+// Takes the system's lock on a new lock file and writes its record; false
+// when it cannot be written (a full disk).  `nativeLock` says whether the
+// system's lock was had, and `why` why not.
+bool fillLock(int fd, bool *nativeLock, int *why)
+{
+    *nativeLock = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    *why = *nativeLock ? 0 : errno;
+    if (!writeAll(fd, recordOfThisProcess(*nativeLock)))
+        return false;
+    ::fdatasync(fd);
+    return true;
+}
+} // namespace
+
+// A lock file this guard made and holds; its descriptor keeps the system's
+// lock on it.  Letting go removes the file (only if it is still the one
+// made).
+struct SingleInstance::HeldLock
+{
+    QString path;
+    int fd = -1;
+    FileId id;
+    bool nativeLock = true;
+
+    HeldLock(const QString &at, int descriptor, bool native) : path(at), fd(descriptor), nativeLock(native)
+    {
+        struct stat info{};
+        if (::fstat(fd, &info) == 0)
+            id = FileId{info.st_dev, info.st_ino};
+        heldHere().insert(path);
     }
-    m_lock = std::move(lock);
-    return Outcome::Taken;
+    HeldLock(const HeldLock &) = delete;
+    ~HeldLock()
+    {
+        if (fileAt(path) == id)
+            ::unlink(QFile::encodeName(path).constData());
+        ::close(fd);
+        heldHere().remove(path);
+    }
+
+    enum class Made { Taken, Exists, CannotMake };
+    // Makes the lock file at `path`, whole before it bears the name: its
+    // record is written under a name of its own and then linked to the
+    // lock's, which fails when a lock is there.  Where the file system has
+    // no hard links, the file is made under the lock's name and written
+    // there.
+    static Made make(const QString &path, std::unique_ptr<HeldLock> *lock, QString *error)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        QByteArray draft = name + ".XXXXXX";
+        int fd = ::mkostemp(draft.data(), O_CLOEXEC);
+        bool native = false;
+        int why = 0;
+        if (fd < 0 || !fillLock(fd, &native, &why)) {
+            *error = qt_error_string(errno);
+            if (fd >= 0) {
+                ::close(fd);
+                ::unlink(draft.constData());
+            }
+            return Made::CannotMake;
+        }
+        const bool linked = ::link(draft.constData(), name.constData()) == 0;
+        const int linkError = errno;
+        ::unlink(draft.constData());
+        if (!linked) {
+            ::close(fd);
+            if (linkError == EEXIST)
+                return Made::Exists;
+            fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                const int openError = errno;
+                *error = qt_error_string(openError);
+                return openError == EEXIST ? Made::Exists : Made::CannotMake;
+            }
+            if (!fillLock(fd, &native, &why)) {
+                *error = qt_error_string(errno);
+                ::close(fd);
+                ::unlink(name.constData());
+                return Made::CannotMake;
+            }
+        }
+        if (!native)
+            Logger::write(QStringLiteral("single start: the locks of the file system under %1 do not work (%2); the "
+                                         "lock there says which process holds it, and a later start asks that")
+                              .arg(QFileInfo(path).absolutePath(), qt_error_string(why)),
+                          true);
+        *lock = std::make_unique<HeldLock>(path, fd, native);
+        return Made::Taken;
+    }
+};
+
+SingleInstance::SingleInstance(const QString &settingsFolder, QObject *parent)
+    : QObject(parent), m_folder(settingsFolder), m_canonical(canonicalFolder(settingsFolder)),
+      m_name(serverName(settingsFolder)), m_lockPath(ownLockPath())
+{
+    if (const QString folder = socketFolder(); !folder.isEmpty())
+        m_socketPath = folder + QLatin1Char('/') + m_name + QStringLiteral(".socket");
+    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::answer);
+    m_homeWatch.setInterval(kHomeWatchMs);
+    connect(&m_homeWatch, &QTimer::timeout, this, &SingleInstance::moveLockHome);
+    // A lock judged by its record alone keeps its time fresh, so that a
+    // start on another host does not take it for one left behind.
+    m_freshness.setInterval(staleMs() / 3);
+    connect(&m_freshness, &QTimer::timeout, this, [this] {
+        for (const auto &lock : m_locks) {
+            if (!lock->nativeLock)
+                ::futimens(lock->fd, nullptr);
+        }
+    });
+}
+
+SingleInstance::~SingleInstance() { release(); }
+
+QString SingleInstance::canonicalFolder(const QString &folder)
+{
+    // One name at a time from the root, as the kernel goes: a link's target
+    // is read against the canonical path of the folder the link lies in,
+    // ".." steps back from what is resolved so far, and names that do not
+    // exist yet are kept as they are.
+    const QString absolute =
+        QDir::isAbsolutePath(folder) ? folder : QDir::currentPath() + QLatin1Char('/') + folder;
+    QStringList rest = QDir::fromNativeSeparators(absolute).split(u'/', Qt::SkipEmptyParts);
+    QString resolved; // empty for the root
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QString name = rest.takeFirst();
+        if (name == u".")
+            continue;
+        if (name == u"..") {
+            resolved.truncate(std::max<qsizetype>(resolved.lastIndexOf(u'/'), 0));
+            continue;
+        }
+        const QString path = resolved + QLatin1Char('/') + name;
+        const QString target = linkTarget(path);
+        if (target.isEmpty()) {
+            resolved = path;
+            continue;
+        }
+        if (++links > kMostLinks)
+            return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        rest = QDir::fromNativeSeparators(target).split(u'/', Qt::SkipEmptyParts) + rest;
+        if (QDir::isAbsolutePath(target))
+            resolved.clear();
+    }
+    return resolved.isEmpty() ? QDir::rootPath() : resolved;
+}
+
+QString SingleInstance::serverName(const QString &settingsFolder)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(canonicalFolder(settingsFolder).toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("qev-s5-proxy-") + QString::fromLatin1(digest.toHex().left(24));
+}
+
+QString SingleInstance::socketFolder() { return privateFolders().value(0); }
+
+QString SingleInstance::ownLockPath() const { return m_canonical + QLatin1Char('/') + lockName(); }
+
+QStringList SingleInstance::spareLockPaths() const
+{
+    QStringList paths;
+    for (const QString &folder : privateFolders())
+        paths << folder + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+    return paths;
+}
+
+SingleInstance::Outcome SingleInstance::lockAt(const QString &path, bool quiet)
+{
+    bool tookOver = false;
+    // Between a look at the place and the next try, another start may take
+    // it or let it go: a few rounds.
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<HeldLock> lock;
+        QString error;
+        switch (HeldLock::make(path, &lock, &error)) {
+        case HeldLock::Made::Taken:
+            if (tookOver)
+                Logger::write(
+                    QStringLiteral("single start: the lock %1 was left by a client that is gone; taken over").arg(path));
+            m_locks.push_back(std::move(lock));
+            return Outcome::Taken;
+        case HeldLock::Made::CannotMake:
+            if (!quiet)
+                Logger::write(QStringLiteral("single start: no lock can be made at %1: %2").arg(path, error), true);
+            return Outcome::CannotMake;
+        case HeldLock::Made::Exists:
+            break;
+        }
+        std::optional<FileId> judged;
+        switch (judgeLock(path, &judged)) {
+        case LockState::Held:
+            return Outcome::Held;
+        case LockState::Unreadable:
+            if (!quiet)
+                Logger::write(QStringLiteral("single start: no lock can be made at %1: a file there cannot be read")
+                                  .arg(path),
+                              true);
+            return Outcome::CannotMake;
+        case LockState::None:
+            break;
+        case LockState::Stale:
+            // Only the file judged goes: another start may have put its own
+            // in its place since.
+            if (judged && fileAt(path) == judged && ::unlink(QFile::encodeName(path).constData()) == 0)
+                tookOver = true;
+            break;
+        }
+    }
+    return Outcome::Held;
+}
+
+bool SingleInstance::heldByAnother(const QString &path) const
+{
+    const bool ours = std::any_of(m_locks.cbegin(), m_locks.cend(), [&path](const auto &lock) {
+        return lock->path == path;
+    });
+    return !ours && judgeLock(path) == LockState::Held;
 }
 
 bool SingleInstance::takeLock(QString *whyNot)
 {
     m_refusal = Refusal::None;
     release();
-    // The settings folder first, where every start of it looks; where it
-    // cannot be written, or holds no lock, the private folder.
+    const QString own = ownLockPath();
+    const QStringList spares = spareLockPaths();
     const bool writable = QDir().mkpath(m_canonical) && writableFolder(m_canonical);
-    const QString spare = socketFolder();
-    QStringList places;
-    if (writable)
-        places << m_canonical + QLatin1Char('/') + lockName();
-    else if (!spare.isEmpty())
+    if (!writable && !spares.isEmpty())
         Logger::write(QStringLiteral("single start: the settings folder %1 cannot be written, so nothing can be "
                                      "saved there; its lock is kept in %2")
-                          .arg(m_folder, spare));
-    if (!spare.isEmpty())
-        places << spare + QLatin1Char('/') + m_name + QStringLiteral(".lock");
-    for (const QString &path : std::as_const(places)) {
-        m_lockPath = path;
-        switch (lockAt(path)) {
-        case Outcome::Taken:
-            if (writable && path != places.constFirst())
-                Logger::write(QStringLiteral("single start: the lock for %1 is kept in %2").arg(m_folder, path));
-            return true;
-        case Outcome::Held:
-            m_refusal = Refusal::AnotherClient;
-            if (whyNot)
-                *whyNot = QStringLiteral("another client runs with the settings in %1").arg(m_folder);
-            return false;
-        case Outcome::CannotMake:
-            break;
+                          .arg(m_folder, privateFolders().join(QStringLiteral(" and "))));
+    // The settings folder's own place, where every start of it looks; where
+    // it cannot be written, or holds no lock, each private folder's, in the
+    // same order for every start: a start whose runtime folder is another
+    // meets it in the temporary folder's.
+    QString heldAt;
+    Outcome outcome = writable ? lockAt(own) : Outcome::CannotMake;
+    if (outcome == Outcome::Held)
+        heldAt = own;
+    if (outcome == Outcome::CannotMake) {
+        for (const QString &spare : spares) {
+            const Outcome at = lockAt(spare);
+            if (at == Outcome::Held) {
+                outcome = at;
+                heldAt = spare;
+                break;
+            }
+            if (at == Outcome::Taken)
+                outcome = at;
         }
     }
+    if (outcome == Outcome::Taken) {
+        // A client of this folder may hold any of its places: it started
+        // while the folder could not be written, or can not be now.
+        QStringList places{own};
+        places += spares;
+        for (const QString &path : std::as_const(places)) {
+            if (heldByAnother(path)) {
+                outcome = Outcome::Held;
+                heldAt = path;
+                break;
+            }
+        }
+    }
+    if (outcome == Outcome::Held) {
+        release();
+        m_lockPath = heldAt;
+        m_refusal = Refusal::AnotherClient;
+        if (whyNot)
+            *whyNot = QStringLiteral("another client runs with the settings in %1").arg(m_folder);
+        return false;
+    }
+    if (outcome == Outcome::Taken) {
+        m_lockPath = m_locks.front()->path;
+        if (writable && m_lockPath != own)
+            Logger::write(QStringLiteral("single start: the lock for %1 is kept in %2").arg(m_folder, m_lockPath));
+        watchLocks();
+        return true;
+    }
     m_lockPath.clear();
-    // The folders tried: the settings folder, and the private folder, or
-    // where it was sought.
+    // The folders tried: the settings folder, and the private folders, or
+    // where they were sought.
     QStringList tried{m_canonical};
-    if (!spare.isEmpty()) {
-        tried << spare;
-    } else {
+    for (const QString &spare : spares)
+        tried << QFileInfo(spare).absolutePath();
+    if (spares.isEmpty()) {
         if (const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
             !runtime.isEmpty())
             tried << runtime;
@@ -273,6 +624,32 @@ bool SingleInstance::takeLock(QString *whyNot)
     if (whyNot)
         *whyNot = none;
     return false;
+}
+
+void SingleInstance::moveLockHome()
+{
+    const QString own = ownLockPath();
+    // The lock is taken in the folder before the private folders' go, so
+    // that a start always finds one of them held.
+    if (m_locks.empty() || m_lockPath == own || !writableFolder(m_canonical) || lockAt(own, true) != Outcome::Taken)
+        return;
+    m_locks.erase(m_locks.begin(), m_locks.end() - 1);
+    m_lockPath = own;
+    Logger::write(QStringLiteral("single start: the settings folder %1 can be written now; its lock moved there")
+                      .arg(m_folder));
+    watchLocks();
+}
+
+void SingleInstance::watchLocks()
+{
+    if (!m_locks.empty() && m_lockPath != ownLockPath())
+        m_homeWatch.start();
+    else
+        m_homeWatch.stop();
+    if (std::any_of(m_locks.cbegin(), m_locks.cend(), [](const auto &lock) { return !lock->nativeLock; }))
+        m_freshness.start();
+    else
+        m_freshness.stop();
 }
 
 void SingleInstance::listen()
@@ -303,9 +680,8 @@ void SingleInstance::stopListening()
 void SingleInstance::release()
 {
     stopListening();
-    if (m_lock)
-        m_lock->unlock();
-    m_lock.reset();
+    m_locks.clear();
+    watchLocks();
 }
 
 void SingleInstance::answer()

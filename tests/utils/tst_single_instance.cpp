@@ -3,18 +3,24 @@
 // sockets, and a second start that asks from a thread of its own while this
 // one answers.  A second start in another environment is this process with
 // its environment changed.  Another user's listeners and files run as
-// nobody, and disks of their own are mounted, which needs root.
+// nobody, and disks of their own are mounted, which needs root.  Starts
+// that must be killed, or run on a file system without working locks, are
+// processes of their own (qev-single-instance-start), the latter with a
+// flock() that fails as such a file system's does.
 #include "test_env.h"
 
 #include "utils/single_instance.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -42,7 +48,12 @@ private slots:
     void aLockWithoutAListenerIsTakenOver_data();
     void aLockWithoutAListenerIsTakenOver();
     void aFrozenClientKeepsTheFolder();
+    void aReadOnlyFolderRunsOneClient_data();
     void aReadOnlyFolderRunsOneClient();
+    void aFolderMadeWritableKeepsOneClient();
+    void aLockTheSystemDoesNotHoldIsJudgedByItsRecord_data();
+    void aLockTheSystemDoesNotHoldIsJudgedByItsRecord();
+    void aKilledClientWhereLocksDoNotWorkIsTakenOver();
     void aStartBetweenItsLockAndItsSocketKeepsTheFolder();
     void aStartFromAnotherEnvironmentFindsTheLock_data();
     void aStartFromAnotherEnvironmentFindsTheLock();
@@ -113,6 +124,62 @@ bool leaveDeadSocket(const QString &socketPath)
         ::close(fd);
     return bound && QFile::exists(QFile::decodeName(path));
 }
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A start of the guard in a process of its own, on a file system whose
+// locks do not work.
+class LocklessStart
+{
+public:
+    explicit LocklessStart(const QString &settings)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QEV_NO_FILE_LOCKS_PATH));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(QEV_GUARD_START_PATH), {settings});
+    }
+    // Waits until it has printed `line`.
+    bool said(const QString &line)
+    {
+        const bool came = QTest::qWaitFor(
+            [&] {
+                read();
+                return QString::fromUtf8(m_out).split(u'\n').contains(line);
+            },
+            qev::test::scaled(20000));
+        if (!came)
+            qWarning().noquote() << "the start printed:\n" << m_out << "\nand logged:\n" << m_log;
+        return came;
+    }
+    // Waits until it has ended.
+    bool ended()
+    {
+        return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; },
+                               qev::test::scaled(10000));
+    }
+    // Its console, so far.
+    QByteArray log()
+    {
+        read();
+        return m_log;
+    }
+    QProcess &process() { return m_process; }
+
+private:
+    void read()
+    {
+        m_out += m_process.readAllStandardOutput();
+        m_log += m_process.readAllStandardError();
+    }
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_log;
+};
+
 // The user every test of another user's files runs them as.
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
@@ -267,8 +334,8 @@ void TstSingleInstance::cleanup()
     for (const QString &name : {QStringLiteral("settings"), QStringLiteral("other")}) {
         const SingleInstance guard(folder(name));
         QFile::remove(guard.lockPath());
-        QFile::remove(SingleInstance::socketFolder() + QLatin1Char('/') + SingleInstance::serverName(folder(name))
-                      + QStringLiteral(".lock"));
+        for (const QString &spare : {SingleInstance::socketFolder(), QDir::tempPath() + QStringLiteral("/qev-s5-proxy-%1").arg(::geteuid())})
+            QFile::remove(spare + QLatin1Char('/') + SingleInstance::serverName(folder(name)) + QStringLiteral(".lock"));
         if (!guard.socketPath().isEmpty())
             QLocalServer::removeServer(guard.socketPath());
     }
@@ -346,15 +413,22 @@ void TstSingleInstance::aFrozenClientKeepsTheFolder()
     QVERIFY(QFile::exists(frozen.fullServerName()));
 }
 
+void TstSingleInstance::aReadOnlyFolderRunsOneClient_data()
+{
+    QTest::addColumn<bool>("anotherRuntimeFolder");
+    // A second start from the same environment, and one whose runtime
+    // folder is another (the same temporary folder).
+    QTest::newRow("the same environment") << false;
+    QTest::newRow("another runtime folder") << true;
+}
+
 void TstSingleInstance::aReadOnlyFolderRunsOneClient()
 {
+    QFETCH(bool, anotherRuntimeFolder);
     // The settings folder on a file system of its own, read-only (a
     // read-only home, a mounted profile); mounting needs root.
     const QString settings = folder(QStringLiteral("settings"));
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=1m,ro"), QStringLiteral("qev-settings"),
-                                                    settings})
-        != 0)
+    if (!mountOver(settings, true))
         QSKIP("mounting a read-only file system over the settings folder needs root");
     const auto unmount = qScopeGuard([&settings] { QProcess::execute(QStringLiteral("umount"), {settings}); });
     QVERIFY(!QFile(settings + QStringLiteral("/probe")).open(QIODevice::WriteOnly));
@@ -363,13 +437,167 @@ void TstSingleInstance::aReadOnlyFolderRunsOneClient()
     SingleInstance first(settings);
     QVERIFY(first.claim());
     QCOMPARE(QFileInfo(first.lockPath()).absolutePath(), SingleInstance::socketFolder());
+    const auto elsewhere = shortDir();
+    QVERIFY(elsewhere->isValid());
+    ScopedEnv env;
+    if (anotherRuntimeFolder) {
+        const QString runtime = elsewhere->path() + QStringLiteral("/runtime");
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        env.set("XDG_RUNTIME_DIR", runtime);
+    }
     SingleInstance second(settings);
     QString whyNot;
-    QVERIFY(!second.claim(&whyNot));
+    QVERIFY2(!second.claim(&whyNot), "a second client runs with the same settings");
     QVERIFY(whyNot.contains(settings));
+    if (anotherRuntimeFolder)
+        return;
     QSignalSpy shown(&first, &SingleInstance::showRequested);
     QVERIFY(askedToShow(second));
     QCOMPARE(shown.count(), 1);
+}
+
+void TstSingleInstance::aFolderMadeWritableKeepsOneClient()
+{
+    // A client started on a read-only settings folder; then the folder is
+    // made writable, as the client asks, and the user starts again.
+    const QString settings = folder(QStringLiteral("settings"));
+    if (!mountOver(settings, true))
+        QSKIP("mounting a read-only file system over the settings folder needs root");
+    const auto unmount = qScopeGuard([&settings] { QProcess::execute(QStringLiteral("umount"), {settings}); });
+    SingleInstance first(settings);
+    QVERIFY(first.claim());
+    const QString spare = first.lockPath();
+    QCOMPARE(QFileInfo(spare).absolutePath(), SingleInstance::socketFolder());
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,rw"), settings}), 0);
+
+    SingleInstance second(settings);
+    QString whyNot;
+    QVERIFY2(!second.claim(&whyNot), "a second client runs beside one whose lock is kept in the private folder");
+    QCOMPARE(second.refusal(), SingleInstance::Refusal::AnotherClient);
+    QCOMPARE(second.lockPath(), spare);
+
+    // The running client takes the folder's own lock and lets the private
+    // folder's go: a start from an environment whose private folders are
+    // others finds it.
+    const QString own = QFileInfo(settings).canonicalFilePath() + QStringLiteral("/QEV S5 Proxy.lock");
+    QTRY_COMPARE(first.lockPath(), own);
+    QVERIFY(QFile::exists(own));
+    QVERIFY(!QFile::exists(spare));
+    {
+        const auto elsewhere = shortDir();
+        QVERIFY(elsewhere->isValid());
+        ScopedEnv env;
+        env.set("TMPDIR", elsewhere->path());
+        env.unset("XDG_RUNTIME_DIR");
+        SingleInstance third(settings);
+        QVERIFY2(!third.claim(), "a start from another environment runs beside the client");
+        QCOMPARE(third.lockPath(), own);
+    }
+    SingleInstance fourth(settings);
+    QVERIFY(!fourth.claim());
+    QSignalSpy shown(&first, &SingleInstance::showRequested);
+    QVERIFY(askedToShow(fourth));
+    QCOMPARE(shown.count(), 1);
+}
+
+void TstSingleInstance::aLockTheSystemDoesNotHoldIsJudgedByItsRecord_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("takenOver");
+    // What a holder without the system's lock on its file records (it
+    // says so in its last line), in QLockFile's form; and a file whose
+    // record is not written yet, by a start of another kind that names
+    // the file before it writes it.
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    const QByteArray boot = QSysInfo::bootUniqueId();
+    const auto record = [](qint64 pid, const QByteArray &program, const QByteArray &host, const QByteArray &machine,
+                           const QByteArray &boot) {
+        return QByteArray::number(pid) + '\n' + program + '\n' + host + '\n' + machine + '\n' + boot
+               + "\nno native lock\n";
+    };
+    // A process of this host that has ended, and one that runs (the first
+    // process, under the name of the program it runs).
+    pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QByteArray running = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/1/exe"))).fileName().toUtf8();
+    QTest::newRow("its process has ended") << record(ended, "qev-s5-proxy", host, machine, boot) << 0 << true;
+    QTest::newRow("its process runs") << record(1, running, host, machine, boot) << 0 << false;
+    QTest::newRow("its number now another program's") << record(1, "qev-s5-proxy-gone", host, machine, boot) << 0
+                                                       << true;
+    QTest::newRow("written before the host started anew")
+        << record(1, running, host, machine, "an-earlier-boot") << 0 << true;
+    QTest::newRow("another host's") << record(1, running, "elsewhere.test", "another-machine", "its-boot") << 0
+                                    << false;
+    QTest::newRow("another host's, older than the stale time")
+        << record(1, running, "elsewhere.test", "another-machine", "its-boot") << 60 << true;
+    QTest::newRow("being written") << QByteArray() << 0 << false;
+    QTest::newRow("half written") << QByteArray("1\n") + running << 0 << false;
+    QTest::newRow("never written, long ago") << QByteArray() << 60 << true;
+}
+
+void TstSingleInstance::aLockTheSystemDoesNotHoldIsJudgedByItsRecord()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, takenOver);
+    const QString settings = folder(QStringLiteral("settings"));
+    SingleInstance start(settings);
+    const QString lock = start.lockPath();
+    QVERIFY(writeFile(lock, record));
+    if (ageSeconds > 0) {
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    }
+
+    QString whyNot;
+    if (!takenOver) {
+        QVERIFY2(!start.claim(&whyNot), "a lock whose holder may run was taken over");
+        QCOMPARE(start.refusal(), SingleInstance::Refusal::AnotherClient);
+        QCOMPARE(contentsOf(lock), record);
+        return;
+    }
+    QVERIFY2(start.claim(&whyNot), qPrintable(whyNot));
+    QCOMPARE(start.lockPath(), lock);
+    SingleInstance second(settings);
+    QVERIFY(!second.claim());
+    QCOMPARE(second.refusal(), SingleInstance::Refusal::AnotherClient);
+}
+
+void TstSingleInstance::aKilledClientWhereLocksDoNotWorkIsTakenOver()
+{
+    // Every flock() fails with ENOLCK, for the client that is killed and
+    // for the starts after it.
+    const QString settings = folder(QStringLiteral("settings"));
+    const QString lock = SingleInstance(settings).lockPath();
+    {
+        LocklessStart killed(settings);
+        QVERIFY(killed.said(QStringLiteral("runs")));
+        killed.process().kill();
+        QVERIFY(killed.ended());
+    }
+    QVERIFY(QFile::exists(lock));
+
+    LocklessStart next(settings);
+    QVERIFY(next.said(QStringLiteral("runs")));
+    // A second start beside it ends, where locks do not work or where they
+    // do, and the running client is asked for its window.
+    LocklessStart second(settings);
+    QVERIFY(second.said(QStringLiteral("refused: another client runs with the settings in ") + settings));
+    QVERIFY(second.said(QStringLiteral("shown")));
+    QVERIFY(second.ended());
+    QCOMPARE(second.process().exitCode(), 1);
+    QVERIFY(next.said(QStringLiteral("asked to show")));
+    SingleInstance here(settings);
+    QVERIFY2(!here.claim(), "a start where locks work runs beside a client whose locks do not");
+    QCOMPARE(here.refusal(), SingleInstance::Refusal::AnotherClient);
+    // The client said once that the folder's locks do not work.
+    QCOMPARE(next.log().count("do not work"), 1);
 }
 
 void TstSingleInstance::aStartBetweenItsLockAndItsSocketKeepsTheFolder()
@@ -495,41 +723,71 @@ void TstSingleInstance::aStartFromAnotherEnvironmentFindsTheLock()
 
 void TstSingleInstance::aFolderReachedThroughALinkIsOneFolder_data()
 {
-    QTest::addColumn<bool>("targetMade");
+    // Folders made first, links made then (each "link=target", the target
+    // as written, "@" standing for the test's folder), the settings folder
+    // as the client spells it, where the kernel puts it, and other
+    // spellings of it; all within the test's folder.
+    QTest::addColumn<QStringList>("made");
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("physical");
+    QTest::addColumn<QStringList>("spellings");
     // The configuration folder a link, the client's folder in it not made
     // yet (a first run); and a link to a folder that nobody has made yet.
-    QTest::newRow("a link to a folder, the settings folder not made yet") << true;
-    QTest::newRow("a link to a folder not made yet") << false;
+    const QStringList toRealConfig{QStringLiteral("config=@/real-config")};
+    const QStringList realSpellings{QStringLiteral("real-config/QEV"), QStringLiteral("config/./QEV/")};
+    QTest::newRow("a link to a folder, the settings folder not made yet")
+        << QStringList{QStringLiteral("real-config")} << toRealConfig << "config/QEV" << "real-config/QEV"
+        << realSpellings;
+    QTest::newRow("a link to a folder not made yet")
+        << QStringList() << toRealConfig << "config/QEV" << "real-config/QEV" << realSpellings;
+    // The home a relative link, and the settings folder a relative link
+    // through ".." that nobody has made the end of yet: ".." is taken from
+    // where the link really lies.
+    QTest::newRow("a relative link through .. under a linked folder")
+        << QStringList{QStringLiteral("usr/home/.config")}
+        << QStringList{QStringLiteral("home=usr/home"), QStringLiteral("usr/home/.config/QEV=../../stow/QEV")}
+        << "home/.config/QEV" << "usr/stow/QEV"
+        << QStringList{QStringLiteral("usr/stow/QEV"), QStringLiteral("usr/home/.config/QEV"),
+                       QStringLiteral("home/.config/../.config/QEV")};
 }
 
 void TstSingleInstance::aFolderReachedThroughALinkIsOneFolder()
 {
-    QFETCH(bool, targetMade);
-    const QString real = folder(QStringLiteral("real-config"));
-    if (targetMade)
-        QVERIFY(QDir().mkpath(real));
-    const QString link = folder(QStringLiteral("config"));
-    QVERIFY(QFile::link(real, link));
-    const QString settings = link + QStringLiteral("/QEV");
-    QVERIFY(!QFileInfo::exists(settings));
+    QFETCH(QStringList, made);
+    QFETCH(QStringList, links);
+    QFETCH(QString, settings);
+    QFETCH(QString, physical);
+    QFETCH(QStringList, spellings);
+    for (const QString &path : std::as_const(made))
+        QVERIFY(QDir().mkpath(folder(path)));
+    for (const QString &link : std::as_const(links)) {
+        const QStringList parts = link.split(u'=');
+        const QString target = QString(parts.at(1)).replace(u'@', m_dir);
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(folder(parts.at(0))).constData()), 0);
+    }
+    const QString spelled = folder(settings);
+    QVERIFY(!QFileInfo::exists(spelled));
 
-    SingleInstance first(settings);
+    SingleInstance first(spelled);
     QVERIFY(first.claim());
-    // The folder is made where the link leads (by the first start, or its
-    // first write).
-    QVERIFY(QDir().mkpath(real + QStringLiteral("/QEV")));
-    const QString canonical = QFileInfo(settings).canonicalFilePath();
-    QCOMPARE(canonical, QFileInfo(real + QStringLiteral("/QEV")).canonicalFilePath());
-    QCOMPARE(SingleInstance::canonicalFolder(settings), canonical);
+    // The first start makes the folder where the kernel finds it, and its
+    // lock lies there.
+    QVERIFY2(QFileInfo(folder(physical)).isDir(), "the settings folder was made elsewhere");
+    const QString canonical = QFileInfo(spelled).canonicalFilePath();
+    QCOMPARE(canonical, QFileInfo(folder(physical)).canonicalFilePath());
+    QCOMPARE(SingleInstance::canonicalFolder(spelled), canonical);
+    QCOMPARE(QFileInfo(first.lockPath()).absolutePath(), canonical);
+    QVERIFY(QFile::exists(first.lockPath()));
 
-    // Every later start of the folder, through the link or not, finds it.
-    for (const QString &spelling : {settings, real + QStringLiteral("/QEV"), link + QStringLiteral("/./QEV/")}) {
-        SingleInstance later(spelling);
+    // Every later start of the folder, through the links or not, finds it.
+    for (const QString &spelling : std::as_const(spellings)) {
+        SingleInstance later(folder(spelling));
         QString whyNot;
         QVERIFY2(!later.claim(&whyNot), qPrintable(QStringLiteral("a second client runs through ") + spelling));
         QCOMPARE(later.refusal(), SingleInstance::Refusal::AnotherClient);
     }
-    SingleInstance second(settings);
+    SingleInstance second(spelled);
     QVERIFY(!second.claim());
     QSignalSpy shown(&first, &SingleInstance::showRequested);
     QVERIFY(askedToShow(second));
