@@ -994,6 +994,7 @@ void clearStoredLists()
     State &s = state();
     s.dirty.clear();
     s.steps.clear();
+    s.front.clear();
     s.committed.clear();
     s.moving.clear();
     s.places.clear();

@@ -9,6 +9,7 @@
 #include "utils/core_report.h"
 #include "utils/event_bus.h"
 #include "utils/feedback_overlay.h"
+#include "store/list_database.h"
 #include "store/local_storage.h"
 #include "utils/logger_utils.h"
 #include "utils/public_methods.h"
@@ -178,9 +179,11 @@ void SocketUDPUtils::handleReport(const QByteArray &datagram)
         if (oldest.lines.isEmpty())
             _waiting.pop_front();
     }
-    if (!std::exchange(_waitingForLists, true))
+    // Once for each opening of the database (a quit that could not read it
+    // leaves them to the next).
+    if (const quint64 opening = ListDatabase::instance().opening(); std::exchange(_waitingFor, opening) != opening)
         local_storage::whenReady(this, [this] {
-            _waitingForLists = false;
+            _waitingFor = 0;
             local_storage::inOneWrite([this] {
                 while (!_waiting.empty()) {
                     const Report report = std::move(_waiting.front());

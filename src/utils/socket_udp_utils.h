@@ -66,7 +66,8 @@ private:
 
     QPointer<QUdpSocket> _bindSocket;
     std::optional<QList<QHostAddress>> _ownAddresses;
-    bool _waitingForLists = false;
+    // The opening of the database whose reading the waiting reports wait for.
+    quint64 _waitingFor = 0;
     std::deque<Report> _waiting;
     qsizetype _waitingRecords = 0;
 };

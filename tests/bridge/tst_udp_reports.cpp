@@ -559,7 +559,12 @@ void TstUdpReports::expectStored(const QString &field, const std::string &text, 
         const QString second = field == u"ip" ? QStringLiteral("long") : QStringLiteral("10.0.0.2");
         const QString third = field == u"ip" ? QStringLiteral("long") : QStringLiteral("10.0.0.3");
         QCOMPARE(history, QStringList({"10.0.0.4", third, second, "10.0.0.1"}));
-        QCOMPARE(today, history);
+        // The API today list shows each IP once, at its newest.
+        QStringList shown;
+        for (const QString &ip : std::as_const(history))
+            if (!shown.contains(ip))
+                shown << ip;
+        QCOMPARE(today, shown);
         QCOMPARE(stored.count(), 3);
         QCOMPARE(m_events, 3);
         QVERIFY(dropped.isEmpty());

@@ -1109,10 +1109,10 @@ void TstControllerPorts::unwritableStoreAtStartKeepsAndRebindsThePorts()
             qev::test::scaled(15000));
         QVERIFY(!local_storage::isReady());
         QVERIFY(c->portForwardList()->items().isEmpty());
-        // A new port range chosen meanwhile waits for the lists, and the
+        // A longer port range chosen meanwhile waits for the lists, and the
         // table shows it once they are read.
-        c->settingViewModel()->setBeginPortController(QStringLiteral("31000"));
-        c->settingViewModel()->setPortNumController(QStringLiteral("3"));
+        c->settingViewModel()->setBeginPortController(config::getBeginPort());
+        c->settingViewModel()->setPortNumController(QString::number(config::getPortNum().toInt() + 2));
         QVERIFY(finished(c->applyPortRangeTask()));
         {
             QSqlDatabase other = QSqlDatabase::database(holder, false);
@@ -1126,8 +1126,9 @@ void TstControllerPorts::unwritableStoreAtStartKeepsAndRebindsThePorts()
     for (int i : {0, 1})
         QCOMPARE(entryOf(c->portForwardList()->items(), port(i))->bindIP, entryOf(saved, port(i))->bindIP);
     if (state == u"held") {
-        for (const char *ranged : {"31000", "31001", "31002"})
-            QVERIFY2(entryOf(c->portForwardList()->items(), QString::fromLatin1(ranged)), ranged);
+        const int last = config::getBeginPort().toInt() + config::getPortNum().toInt() - 1;
+        for (const int added : {last - 1, last})
+            QVERIFY2(entryOf(c->portForwardList()->items(), QString::number(added)), qPrintable(QString::number(added)));
         QCOMPARE(c->portForwardList()->items(), local_storage::getPortForwardList());
     }
     QCOMPARE(toasts.count(FeedbackOverlay::Error, QString::fromLatin1(ListDatabase::kDamagedNoCopyText)), 0);

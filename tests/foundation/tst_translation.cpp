@@ -33,13 +33,13 @@ void TstTranslation::tablesHaveTheirKeySets()
             all.insert(it.key());
     }
     QCOMPARE(names, QStringList({"en", "zh_tw", "vi", "id"}));
-    QCOMPARE(sizes, QList<qsizetype>({379, 450, 416, 417}));
-    QCOMPARE(all.size(), 462);
+    QCOMPARE(sizes, QList<qsizetype>({380, 451, 417, 418}));
+    QCOMPARE(all.size(), 463);
     int inAll = 0;
     for (const QString &key : all)
         inAll += std::all_of(tables.begin(), tables.end(),
                              [&](const auto &t) { return t.second.contains(key); });
-    QCOMPARE(inAll, 335);
+    QCOMPARE(inAll, 336);
 }
 
 void TstTranslation::lookupRules_data()
