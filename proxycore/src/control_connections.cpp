@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include <sys/socket.h>
 
@@ -56,6 +57,45 @@ bool hasUnreadBytes(QTcpSocket *socket)
     return fd >= 0 && ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
+// Up to `limit` bytes the peer has sent and nobody has taken yet: those in
+// the socket's buffer, then those still in the kernel's.
+QByteArray unreadBytes(QTcpSocket *socket, qsizetype limit)
+{
+    QByteArray bytes = socket->peek(std::min<qint64>(socket->bytesAvailable(), limit));
+    const qintptr fd = socket->socketDescriptor();
+    if (fd < 0 || bytes.size() >= limit || socket->bytesAvailable() > bytes.size())
+        return bytes;
+    QByteArray kernel(limit - bytes.size(), Qt::Uninitialized);
+    const ssize_t n = ::recv(int(fd), kernel.data(), std::size_t(kernel.size()), MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 ? bytes + kernel.left(n) : bytes;
+}
+
+// The header lines of a request's head as far as `bytes` (the head and
+// maybe more) hold it, and whether the head ends there.  Names and values
+// as sent, without blanks around them.
+bool headerLines(const QByteArray &bytes, QList<QPair<QByteArray, QByteArray>> *headers)
+{
+    qsizetype at = 0;
+    // Blank lines before the request line do not count (as for the server).
+    while (bytes.mid(at).startsWith("\r\n") || bytes.mid(at).startsWith('\n'))
+        at += bytes.at(at) == '\n' ? 1 : 2;
+    bool requestLine = true;
+    for (;;) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            return false;
+        const QByteArray line = bytes.mid(at, end - at).trimmed();
+        at = end + 1;
+        if (line.isEmpty())
+            return !requestLine;
+        if (std::exchange(requestLine, false))
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            headers->append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+}
+
 // The tokens of the request's Connection headers, in lower case.
 QList<QByteArray> connectionTokens(const QHttpServerRequest &request)
 {
@@ -79,9 +119,10 @@ class ConnectionWatch : public QObject
 public:
     enum class State { Waiting, Receiving, Answering, Closing };
     // Whose limits the connection counts in: everyone's (Others), the pool
-    // of those let in while the others' limits were full (Probation), or
-    // the starter's own (Client).
-    enum class Share { Others, Probation, Client };
+    // of those let in while the others' limits were full (Probation), those
+    // let in while probation too was full, until their head is read
+    // (Trial), or the starter's own (Client).
+    enum class Share { Others, Probation, Trial, Client };
 
     ConnectionWatch(QTcpSocket *socket, ControlConnections &owner)
         : QObject(socket), m_socket(socket), m_owner(owner), m_peer(peerKey(socket)),
@@ -118,6 +159,29 @@ public:
         m_share = Share::Probation;
         m_timer.start(ControlLimits::kProbationMs);
     }
+    void putOnTrial()
+    {
+        m_share = Share::Trial;
+        m_timer.start(ControlLimits::kProbationMs);
+    }
+    // Joins the starter's share: its request has the usual time.
+    void becomeClients()
+    {
+        m_share = Share::Client;
+        m_timer.start(ControlLimits::kRequestMs);
+        m_owner.clientJoined(this);
+    }
+    // What the head of the first request, as far as it has come (the
+    // socket's and the kernel's bytes), says of a connection that may be the
+    // starter's: the token, no token, or nothing yet.
+    enum class Head { Token, NoToken, Unknown };
+    Head readHead(const QByteArray &bytes) const
+    {
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!headerLines(bytes, &headers))
+            return bytes.size() >= BodyLimit::kMaxHeadBytes ? Head::NoToken : Head::Unknown;
+        return m_owner.showsClientToken(headers, m_socket->peerAddress()) ? Head::Token : Head::NoToken;
+    }
 
     // False when the request may not be served: the connection is on
     // probation and the request is not the starter's.
@@ -135,7 +199,7 @@ public:
         if (fromClient && m_share != Share::Client) {
             m_share = Share::Client;
             m_owner.clientJoined(this);
-        } else if (m_share == Share::Probation) {
+        } else if (m_share == Share::Probation || m_share == Share::Trial) {
             m_closeAfterReply = true;
             return false;
         }
@@ -159,6 +223,8 @@ public:
 private:
     void onData()
     {
+        if (m_share == Share::Trial && !decideTrial())
+            return;
         if (m_state == State::Waiting) {
             m_state = State::Receiving;
             if (m_answered > 0)
@@ -166,6 +232,27 @@ private:
         }
         if (m_state == State::Receiving && !m_lineRead)
             readRequestLine();
+    }
+
+    // On trial: false once the connection is closed.  The HTTP server
+    // reads each piece after this watch, so the head is gathered here.
+    bool decideTrial()
+    {
+        m_trialHead += m_socket->peek(m_socket->bytesAvailable());
+        switch (readHead(m_trialHead)) {
+        case Head::Unknown:
+            return true;
+        case Head::Token:
+            m_trialHead.clear();
+            becomeClients();
+            return true;
+        case Head::NoToken:
+            break;
+        }
+        // Not the starter's: closed unanswered, before the server sees it.
+        QObject::disconnect(m_socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        close();
+        return false;
     }
 
     // Gathers the request line as it comes (the HTTP server reads each
@@ -216,6 +303,7 @@ private:
     Share m_share = Share::Others;
     QTimer m_timer;
     QByteArray m_line;
+    QByteArray m_trialHead;
     bool m_lineRead = false;
     bool m_http10 = false;
     bool m_closeAfterReply = false;
@@ -265,10 +353,13 @@ bool ControlConnections::admit(QTcpSocket *socket)
     long others = 0;
     long fromPeer = 0;
     long probation = 0;
-    for (const ConnectionWatch *w : m_watches) {
+    std::vector<ConnectionWatch *> trials;
+    for (ConnectionWatch *w : m_watches) {
         others += w->share() == Share::Others;
         fromPeer += w->share() == Share::Others && w->peer() == peer;
         probation += w->share() == Share::Probation;
+        if (w->share() == Share::Trial)
+            trials.push_back(w);
     }
     m_watches.push_back(watch);
     // The peer's own connections make room for it first; past the limit of
@@ -290,14 +381,31 @@ bool ControlConnections::admit(QTcpSocket *socket)
     // of talking connections too, the new one is refused as well.
     if (!watch->mayBeStarter())
         return false;
-    if (probation >= ControlLimits::kMaxProbation) {
-        ConnectionWatch *oldest =
-            idleLongest(m_watches, Share::Probation, [watch](const ConnectionWatch *w) { return w != watch; });
-        if (!oldest)
-            return false;
-        oldest->close();
+    if (probation < ControlLimits::kMaxProbation) {
+        watch->putOnProbation();
+        return true;
     }
-    watch->putOnProbation();
+    if (ConnectionWatch *oldest =
+            idleLongest(m_watches, Share::Probation, [watch](const ConnectionWatch *w) { return w != watch; })) {
+        oldest->close();
+        watch->putOnProbation();
+        return true;
+    }
+    // Probation is full of talking connections too: what has come of the
+    // new one's request tells whether it is the starter's, which is never
+    // refused; until it comes, the new one waits on trial.
+    switch (watch->readHead(unreadBytes(socket, BodyLimit::kMaxHeadBytes))) {
+    case ConnectionWatch::Head::Token:
+        watch->becomeClients();
+        return true;
+    case ConnectionWatch::Head::NoToken:
+        return false;
+    case ConnectionWatch::Head::Unknown:
+        break;
+    }
+    if (trials.size() >= std::size_t(ControlLimits::kMaxTrials))
+        trials.front()->close(); // the one on trial longest: watches are kept in their order
+    watch->putOnTrial();
     return true;
 }
 
@@ -319,16 +427,22 @@ QHttpServerResponse ControlConnections::busy()
 
 bool ControlConnections::showsClientToken(const QHttpServerRequest &request) const
 {
+    return showsClientToken(request.headers(), request.remoteAddress());
+}
+
+bool ControlConnections::showsClientToken(const QList<QPair<QByteArray, QByteArray>> &headers,
+                                          const QHostAddress &peer) const
+{
     if (m_config.clientToken.isEmpty())
         return false;
     bool shown = false;
-    for (const auto &[name, value] : request.headers()) {
+    for (const auto &[name, value] : headers) {
         if (name.compare(kClientTokenHeader, Qt::CaseInsensitive) == 0)
             shown |= sameSecret(value.trimmed(), m_config.clientToken);
     }
     // Only this machine's programs may hold the token; a peer of the LAN
     // never takes the starter's share.
-    return shown && AddressGuard::isOwnMachine(request.remoteAddress(), AddressGuard::ownAddresses());
+    return shown && AddressGuard::isOwnMachine(peer, AddressGuard::ownAddresses());
 }
 
 void ControlConnections::clientJoined(ConnectionWatch *watch)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+class QHostAddress;
 class QHttpServerRequest;
 
 // How long and how many connections of the control API are held.  The API
@@ -47,6 +48,13 @@ inline constexpr int kMaxClientConnections = 16;
 // it is answered 503 and closed.
 inline constexpr int kMaxProbation = 16;
 inline constexpr int kProbationMs = 3'000;
+// When probation too is full of talking connections, the new one is held
+// on trial, counted nowhere else, only until the head of its first request
+// is read (within kProbationMs): the client token makes it the starter's,
+// anything else closes it unanswered.  At most this many at once; past
+// that the one on trial longest goes, so that anyone's crowd of trials
+// never keeps out the starter, whose head comes with its connection.
+inline constexpr int kMaxTrials = 16;
 // How many new connections the kernel holds for each listener until the
 // server takes them.
 inline constexpr int kListenBacklog = 1024;
@@ -69,8 +77,10 @@ public:
     // idle longest when the new one passes a limit; when nothing can be
     // dropped, holds the new one on probation if it may be the starter's
     // (it comes from the address it reached, as a program of this machine
-    // calling the core does), and otherwise refuses it: false, and the
-    // caller closes it.  So no peer holds more than its share at any moment.
+    // calling the core does), or on trial when probation is full of
+    // talking connections too, and otherwise refuses it: false, and the
+    // caller closes it.  So no peer holds more than its share at any
+    // moment, and a starter that sends the token is never refused.
     bool admit(QTcpSocket *socket);
     // The request of `socket` reached its handler: it has the answer's time
     // (ControlLimits::kAnswerGraceMs), and the connection closes after the
@@ -89,6 +99,9 @@ private:
     void forget(ConnectionWatch *watch);
     std::uint64_t nextTurn() { return ++m_turn; }
     bool showsClientToken(const QHttpServerRequest &request) const;
+    // Whether the header lines (name and value) show the client token, from
+    // a peer of this machine.
+    bool showsClientToken(const QList<QPair<QByteArray, QByteArray>> &headers, const QHostAddress &peer) const;
     // The starter's connection `watch` joined its share.
     void clientJoined(ConnectionWatch *watch);
     int answerMs() const;

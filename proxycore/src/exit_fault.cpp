@@ -17,6 +17,7 @@ std::uint8_t replyCode(ExitFault fault)
     case ExitFault::TargetSilent:
         return socks5::kTtlExpired;
     case ExitFault::Broken:
+    case ExitFault::LoginTooLong:
         break;
     }
     return socks5::kGeneralFailure;
@@ -35,6 +36,8 @@ const char *describe(ExitFault fault)
         return "the exit did not answer";
     case ExitFault::TargetSilent:
         return "the exit did not answer the request for the target";
+    case ExitFault::LoginTooLong:
+        return "the account's user name or password is too long for SOCKS5 (255 bytes at most)";
     case ExitFault::Broken:
         break;
     }

@@ -13,10 +13,13 @@ enum class ExitFault : std::uint8_t {
     Silent,       // the exit took the connection and did not answer within the handshake's limit
     TargetSilent, // the exit took the CONNECT and did not answer it within the handshake's limit
     Broken,       // the exit ended the handshake, or answered something that is no SOCKS5
+    // No doing of the exit, which is never asked: the account's user name or
+    // password passes the 255 bytes a SOCKS5 login carries (RFC 1929).
+    LoginTooLong,
 };
 
 namespace exit_fault {
-// X'04', X'05', X'02', X'06', X'06' and X'01' in the order above.
+// X'04', X'05', X'02', X'06', X'06', X'01' and X'01' in the order above.
 std::uint8_t replyCode(ExitFault fault);
 // What the console says of it: "the exit refused the login", ...
 const char *describe(ExitFault fault);

@@ -125,24 +125,16 @@ QByteArray hostHeader(const QUrl &url, bool tls)
 }
 
 // What a check says when the port's relay refused its connection: what the
-// exit did, as the relay noted it, or else the exit's own answer to the
-// CONNECT, which tells that the exit could not reach the target.
+// exit did, as the relay noted it, or else (nothing noted) the exit's own
+// answer to the CONNECT, which tells that the exit could not reach the
+// target.
 QString refusalText(std::optional<ExitFault> fault)
 {
-    switch (fault.value_or(ExitFault::TargetSilent)) {
-    case ExitFault::Unreachable:
-    case ExitFault::Refused:
-        return QStringLiteral("the exit cannot be reached");
-    case ExitFault::LoginRefused:
-        return QStringLiteral("the exit refused the login");
-    case ExitFault::Silent:
-        return QStringLiteral("the exit did not answer");
-    case ExitFault::TargetSilent:
+    if (!fault)
         return QStringLiteral("the exit cannot reach the target");
-    case ExitFault::Broken:
-        break;
-    }
-    return QStringLiteral("the exit broke off the handshake");
+    // For the one who checks, an exit that refuses the connection is one
+    // that cannot be reached; the rest reads as the console says it.
+    return QString::fromLatin1(exit_fault::describe(*fault == ExitFault::Refused ? ExitFault::Unreachable : *fault));
 }
 
 // One check: its socket, its time limit and what it has read.  It asks

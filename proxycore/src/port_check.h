@@ -29,8 +29,10 @@ public:
     // through the exit (any status; `data` is its body as JSON when it is
     // JSON, else as text, cut at kMaxBodyBytes), or a code other than 0
     // with the reason: what the exit did ("the exit did not answer", "the
-    // exit refused the login", "the exit cannot be reached", "the exit
-    // cannot reach the target"), or what the target did.  The check ends
+    // exit refused the login", "the exit cannot be reached", "the exit did
+    // not answer the request for the target", "the exit cannot reach the
+    // target"), that the account's login does not fit SOCKS5, or what the
+    // target did.  The check ends
     // within the request time-out (an exit's stall is told at the relay's
     // handshake limit, before it), and at once, without `done`, when
     // `asker` (the one who asked) goes away.

@@ -1,5 +1,6 @@
 #include "relay_engine.h"
 
+#include "core_log.h"
 #include "relay_port.h"
 #include "relay_session.h"
 
@@ -19,6 +20,17 @@ unsigned defaultThreads()
 {
     const unsigned cores = std::thread::hardware_concurrency();
     return std::clamp(cores / 2, 2u, 4u);
+}
+
+// A program's end as one key whatever the listener: a listener on "::"
+// takes IPv4 connections as IPv4-mapped IPv6 ones, where the program (the
+// port check) knows its end as IPv4.
+asio::ip::tcp::endpoint oneForm(const asio::ip::tcp::endpoint &program)
+{
+    const asio::ip::address address = program.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return {asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()), program.port()};
+    return program;
 }
 } // namespace
 
@@ -68,11 +80,17 @@ RelayEngine::RelayEngine(Options options) : m_options(options)
     m_reactors.reserve(threads);
     for (unsigned i = 0; i < threads; ++i)
         m_reactors.push_back(std::make_unique<Reactor>(*this, i));
+    m_spellTimer = std::make_unique<asio::steady_timer>(io());
 }
 
 RelayEngine::~RelayEngine()
 {
     releaseAll();
+    onPortThread([&] {
+        const std::lock_guard lock(m_spellLock);
+        m_stopping = true;
+        m_spellTimer->cancel();
+    });
     // The closed connections finish their cancelled waits, and then each
     // reactor runs out of work and ends.
     for (auto &reactor : m_reactors) {
@@ -84,6 +102,7 @@ RelayEngine::~RelayEngine()
     }
     for (auto &reactor : m_reactors)
         reactor->m_thread.join();
+    m_spellTimer.reset();
 }
 
 std::string RelayEngine::bind(std::uint16_t port, const std::vector<std::string> &addresses,
@@ -251,13 +270,13 @@ void RelayEngine::forbidPipelining(const std::string &exitAddress)
 void RelayEngine::watchFaults(const asio::ip::tcp::endpoint &program)
 {
     const std::lock_guard lock(m_faultLock);
-    m_watchedFaults[program].reset();
+    m_watchedFaults[oneForm(program)].reset();
 }
 
 std::optional<ExitFault> RelayEngine::takeFault(const asio::ip::tcp::endpoint &program)
 {
     const std::lock_guard lock(m_faultLock);
-    const auto watched = m_watchedFaults.find(program);
+    const auto watched = m_watchedFaults.find(oneForm(program));
     if (watched == m_watchedFaults.end())
         return std::nullopt;
     const std::optional<ExitFault> fault = watched->second;
@@ -268,6 +287,44 @@ std::optional<ExitFault> RelayEngine::takeFault(const asio::ip::tcp::endpoint &p
 void RelayEngine::noteFault(const asio::ip::tcp::endpoint &program, ExitFault fault)
 {
     const std::lock_guard lock(m_faultLock);
-    if (const auto watched = m_watchedFaults.find(program); watched != m_watchedFaults.end())
+    if (const auto watched = m_watchedFaults.find(oneForm(program)); watched != m_watchedFaults.end())
         watched->second = fault;
+}
+
+void RelayEngine::sayOncePerSpell(const std::string &line)
+{
+    bool arm = false;
+    {
+        const std::lock_guard lock(m_spellLock);
+        if (!m_spells.note(line, SpellLog::Clock::now()))
+            return;
+        arm = !m_spellTimerArmed && !m_stopping;
+        m_spellTimerArmed |= arm;
+    }
+    qCInfo(lcCore).noquote() << QString::fromStdString(line);
+    if (arm)
+        asio::post(io(), [this] { tellSpells(); });
+}
+
+void RelayEngine::tellSpells()
+{
+    std::vector<std::string> lines;
+    std::optional<SpellLog::Clock::time_point> next;
+    {
+        const std::lock_guard lock(m_spellLock);
+        if (m_stopping)
+            return;
+        lines = m_spells.due(SpellLog::Clock::now());
+        next = m_spells.nextEnd();
+        m_spellTimerArmed = next.has_value();
+    }
+    for (const std::string &line : lines)
+        qCInfo(lcCore).noquote() << QString::fromStdString(line);
+    if (!next)
+        return;
+    m_spellTimer->expires_at(*next);
+    m_spellTimer->async_wait([this](const asio::error_code &ec) {
+        if (!ec)
+            tellSpells();
+    });
 }

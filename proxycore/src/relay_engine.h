@@ -3,6 +3,7 @@
 #include "chunk_buffer.h"
 #include "exit_endpoint.h"
 #include "exit_fault.h"
+#include "spell_log.h"
 
 #include <asio.hpp>
 
@@ -116,6 +117,10 @@ public:
     std::optional<ExitFault> takeFault(const asio::ip::tcp::endpoint &program);
     // For the sessions: the exit of the connection from `program` failed.
     void noteFault(const asio::ip::tcp::endpoint &program, ExitFault fault);
+    // For the sessions: a console line that every connection of a port may
+    // say alike (its exit refuses them), said once a spell (SpellLog), so
+    // that no crowd of connections fills the log.  Any reactor's thread.
+    void sayOncePerSpell(const std::string &line);
 
 private:
     template <typename F>
@@ -126,6 +131,9 @@ private:
     // Closes, on every reactor, the connections of the ports in `closed`.
     void closeSessions(const std::vector<std::shared_ptr<const PortState>> &closed);
     Reactor &leastBusy();
+    // On the first reactor: tells the counts of the spells that ended, and
+    // waits for the next end.
+    void tellSpells();
 
     Options m_options;
     // Fixed once constructed; the first reactor is the port thread.
@@ -135,6 +143,12 @@ private:
     std::set<std::string> m_noPipelining;
     std::mutex m_faultLock;
     std::map<asio::ip::tcp::endpoint, std::optional<ExitFault>> m_watchedFaults;
+    std::mutex m_spellLock;
+    SpellLog m_spells;
+    bool m_spellTimerArmed = false; // under m_spellLock
+    bool m_stopping = false;        // under m_spellLock
+    // On the first reactor's context, which it must not outlive.
+    std::unique_ptr<asio::steady_timer> m_spellTimer;
 };
 
 template <typename F>

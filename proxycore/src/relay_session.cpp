@@ -1,6 +1,5 @@
 #include "relay_session.h"
 
-#include "core_log.h"
 #include "relay_port.h"
 
 #include <cstring>
@@ -53,13 +52,19 @@ void RelaySession::start()
     m_handshake->deadline = Clock::now() + m_engine.options().handshakeTimeout;
     m_handshake->pipelined = m_engine.options().exitPipelining
                              && m_engine.pipeliningAllowed(m_exit->address());
+    // A login SOCKS5 cannot carry (RFC 1929: 255 bytes each) is never sent:
+    // the program is told so once its request is read.
+    const bool loginFits = m_exit->user.empty() || !login(m_exit->user, m_exit->password).empty();
+    if (!loginFits)
+        m_handshake->exitFailure = ExitFault::LoginTooLong;
     // The greeting usually comes with the connection: it is answered before
     // the exit is dialled, so that the program's next message is on its way
     // while the exit connects.
     readLocal();
     if (m_closed || !m_handshake)
         return;
-    dialExit();
+    if (loginFits)
+        dialExit();
     if (!m_closed && m_handshake)
         armTimer();
 }
@@ -113,8 +118,8 @@ void RelaySession::failForExit(ExitFault fault)
     const Tcp::endpoint program = m_local.remote_endpoint(ec);
     if (!ec)
         m_engine.noteFault(program, fault);
-    qCInfo(lcCore).nospace() << "port " << m_port->number << ": " << exit_fault::describe(fault) << " (exit "
-                             << m_exit->address().c_str() << ", reply " << int(code) << ")";
+    m_engine.sayOncePerSpell("port " + std::to_string(m_port->number) + ": " + exit_fault::describe(fault) + " (exit "
+                             + m_exit->address() + ", reply " + std::to_string(code) + ")");
     failLocal(code);
 }
 
@@ -271,12 +276,8 @@ void RelaySession::onExitConnected()
     const bool withLogin = !m_exit->user.empty();
     Bytes out = greeting(withLogin);
     if (h.pipelined) {
-        if (withLogin) {
-            const Bytes loginBytes = login(m_exit->user, m_exit->password);
-            if (loginBytes.empty())
-                return exitFailed(ExitFault::LoginRefused, false);
-            append(out, loginBytes);
-        }
+        if (withLogin)
+            append(out, login(m_exit->user, m_exit->password));
         if (h.request) {
             append(out, connectRequest(h.request->target));
             h.connectSent = true;
@@ -330,13 +331,8 @@ void RelaySession::onExitData()
             if (method != (withLogin ? kMethodUserPass : kMethodNoAuth))
                 return exitFailed(ExitFault::LoginRefused, false);
             if (withLogin) {
-                if (!h.pipelined) {
-                    const Bytes loginBytes = login(m_exit->user, m_exit->password);
-                    if (loginBytes.empty())
-                        return exitFailed(ExitFault::LoginRefused, false);
-                    if (!sendAll(m_exitSocket, loginBytes))
-                        return exitFailed(ExitFault::Broken, false);
-                }
+                if (!h.pipelined && !sendAll(m_exitSocket, login(m_exit->user, m_exit->password)))
+                    return exitFailed(ExitFault::Broken, false);
                 h.exit = ExitStage::Login;
                 continue;
             }
@@ -354,6 +350,11 @@ void RelaySession::onExitData()
             // message for the login and refuse it: one step at a time tells.
             if (status != 0)
                 return exitFailed(ExitFault::LoginRefused, true);
+            // The exit took the login that came with the greeting: it keeps
+            // pipelined bytes, and the CONNECT's answer takes what the way
+            // to the target takes, within the handshake's limit.
+            h.pipelineKept = h.pipelined;
+            h.pipelineDeadline.reset();
             break;
         }
         case ExitStage::Reply: {
@@ -411,7 +412,7 @@ void RelaySession::sendConnectWhenReady()
 void RelaySession::exitFailed(ExitFault fault, bool mayBePipelining)
 {
     Handshake &h = *m_handshake;
-    if (h.pipelined && mayBePipelining) {
+    if (h.pipelined && mayBePipelining && !h.pipelineKept) {
         // Perhaps the exit dropped the bytes that came before their turn:
         // dial again and take one step at a time.  The exit stays marked for
         // the life of the relay: the login only changes with a new start.

@@ -24,7 +24,10 @@ struct PortState;
 // that set-up costs about what a direct connection to the exit costs.  An
 // exit that loses pipelined bytes (it answers the greeting and then fails or
 // stays silent, or refuses a login it did not read whole) is dialled again
-// one step at a time, and remembered.
+// one step at a time, and remembered.  Once it has answered the login that
+// came with the greeting, it has kept them: its answer to the CONNECT may
+// take as long as its way to the target takes, within the handshake's
+// limit, on the one connection.
 // While the exit's handshake runs the program's socket is watched: a
 // program that goes (it resets the connection, or ends its side before
 // sending anything for the target) ends both connections at once.  A connection that its
@@ -69,6 +72,9 @@ private:
         ExitStage exit = ExitStage::Dialling;
         std::optional<socks5::Request> request;
         bool pipelined = false;
+        // The exit answered a message that came with the greeting (the
+        // login): what it does later is no loss of pipelined bytes.
+        bool pipelineKept = false;
         bool connectSent = false;
         int attempt = 0;
         std::optional<ExitFault> exitFailure;

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,8 +60,8 @@ int dial(const std::string &host, unsigned short port)
 }
 } // namespace
 
-PlainExit::PlainExit(std::string user, std::string password)
-    : m_user(std::move(user)), m_password(std::move(password))
+PlainExit::PlainExit(std::string user, std::string password, int replyDelayMs)
+    : m_user(std::move(user)), m_password(std::move(password)), m_replyDelayMs(replyDelayMs)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -78,7 +79,9 @@ PlainExit::PlainExit(std::string user, std::string password)
                 return;
             ++m_accepted;
             // A connection may outlive the exit: it keeps its own copy of the login.
-            std::thread([client, user = m_user, password = m_password] { serve(client, user, password); }).detach();
+            std::thread([client, user = m_user, password = m_password, delay = m_replyDelayMs, counts = m_counts] {
+                serve(client, user, password, delay, *counts);
+            }).detach();
         }
     });
 }
@@ -90,14 +93,19 @@ PlainExit::~PlainExit()
     m_acceptor.join();
 }
 
-void PlainExit::serve(int client, const std::string &user, const std::string &password)
+void PlainExit::serve(int client, const std::string &user, const std::string &password, int replyDelayMs,
+                      Counts &counts)
 {
     unsigned char head[4];
     std::vector<unsigned char> methods;
     bool ok = readExact(client, head, 2) && head[0] == 5;
     if (ok) {
         methods.resize(head[1]);
-        ok = readExact(client, methods.data(), methods.size()) && sendAll(client, "\x05\x02", 2);
+        ok = readExact(client, methods.data(), methods.size());
+        char next = 0;
+        if (ok && ::recv(client, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 1)
+            ++counts.pipelined;
+        ok = ok && sendAll(client, "\x05\x02", 2);
     }
     unsigned char version = 0;
     ok = ok && readExact(client, &version, 1) && version == 1;
@@ -118,9 +126,18 @@ void PlainExit::serve(int client, const std::string &user, const std::string &pa
         else if (head[3] == 3)
             host = readString(client);
     }
-    const int target = !host.empty() && readExact(client, portBytes, 2)
-                           ? dial(host, (unsigned short)(portBytes[0] << 8 | portBytes[1]))
-                           : -1;
+    const bool asked = !host.empty() && readExact(client, portBytes, 2);
+    if (asked)
+        ++counts.connects;
+    // The slow way to the target; a peer that goes (or sends) meanwhile ends it.
+    if (asked && replyDelayMs > 0) {
+        pollfd polled{client, POLLIN, 0};
+        if (::poll(&polled, 1, replyDelayMs) != 0) {
+            ::close(client);
+            return;
+        }
+    }
+    const int target = asked ? dial(host, (unsigned short)(portBytes[0] << 8 | portBytes[1])) : -1;
     if (target < 0) {
         if (loggedIn)
             sendAll(client, "\x05\x05\x00\x01\x00\x00\x00\x00\x00\x00", 10);

@@ -3,8 +3,9 @@
 // the connection idle longest goes first (a connection just answered
 // counts as idle from its answer), a newcomer that finds only talking
 // connections waits on probation when it calls as the starter does and is
-// refused otherwise, and a look at a waiting connection leaves its request
-// whole.
+// refused otherwise (but for the starter, whose token is read even when
+// probation is full of talking connections), and a look at a waiting
+// connection leaves its request whole.
 #include "control_connections.h"
 #include "core_fixture.h"
 #include "form_fields.h"
@@ -40,10 +41,10 @@ constexpr int kBystanderHost = 4;
 quint32 host(int n) { return INADDR_LOOPBACK + quint32(n - 1); }
 
 // What a connection does once made: nothing (Idle), half a request
-// (HalfSent), a port check that the silent target never answers (Busy), or
-// a request with the client's token that is answered and kept alive
-// (Served).
-enum class Kind { Idle, HalfSent, Busy, Served };
+// (HalfSent), a port check that the silent target never answers (Busy), a
+// request with the client's token that is answered and kept alive
+// (Served), or a whole request without it (Unserved; only as a newcomer).
+enum class Kind { Idle, HalfSent, Busy, Served, Unserved };
 
 struct Group
 {
@@ -291,13 +292,19 @@ void TstCoreAdmission::eachShareHoldsItsCapAndTheLongestIdleGoesFirst_data()
         << none << G{kStarterHost, perPeer, Kind::HalfSent} << -1 << G{kStarterHost, 1, Kind::Served} << true << -1
         << ControlLimits::kRequestMs;
     // Probation holds its cap: full of idle connections, the one idle
-    // longest makes room; full of talking ones, a newcomer is refused.
+    // longest makes room; full of talking ones, a newcomer's request is read
+    // all the same: the starter's token is answered, whatever crowd of this
+    // machine's programs holds the places (another user's included), and
+    // any other request is refused unanswered.  No member goes for it.
     QTest::newRow("probation full of idle connections")
         << G{kStarterHost, perPeer, Kind::Busy} << G{kStarterHost, probation, Kind::Idle} << -1
         << G{kStarterHost, 1, Kind::Served} << true << 0 << ControlLimits::kProbationMs;
-    QTest::newRow("probation full of requests on their way")
+    QTest::newRow("probation full of requests on their way, the starter")
         << G{kStarterHost, perPeer, Kind::Busy} << G{kStarterHost, probation, Kind::HalfSent} << -1
-        << G{kStarterHost, 1, Kind::Served} << false << -1 << ControlLimits::kProbationMs;
+        << G{kStarterHost, 1, Kind::Served} << true << -1 << ControlLimits::kProbationMs;
+    QTest::newRow("probation full of requests on their way, a request without the token")
+        << G{kStarterHost, perPeer, Kind::Busy} << G{kStarterHost, probation, Kind::HalfSent} << -1
+        << G{kStarterHost, 1, Kind::Unserved} << false << -1 << ControlLimits::kProbationMs;
     // The starter's share holds its cap whole; past it, its connection
     // idle longest goes, and one just served counts from its answer.
     QTest::newRow("the starter's share, its first connection just served again")
@@ -354,13 +361,14 @@ void TstCoreAdmission::eachShareHoldsItsCapAndTheLongestIdleGoesFirst()
         QVERIFY(rawpeer::waitConnected({fd}, qev::test::scaled(5000)));
         bool newcomerClosed = false;
         QByteArray answer;
-        if (newcomer.kind == Kind::Served) {
-            const QByteArray request = getRequest(api(), true);
+        const bool asks = newcomer.kind == Kind::Served || newcomer.kind == Kind::Unserved;
+        if (asks) {
+            const QByteArray request = getRequest(api(), newcomer.kind == Kind::Served);
             QVERIFY(rawpeer::sendAll(fd, request.constData(), std::size_t(request.size())));
             answer = readAnswer(fd, &newcomerClosed).value_or(QByteArray());
         }
         QVERIFY(allTaken());
-        if (newcomer.kind != Kind::Served)
+        if (!asks)
             newcomerClosed = rawpeer::drainClosed(fd, &answer);
         const QList<int> closedAfter = closedOf(held);
 

@@ -4,6 +4,7 @@
 #include "core_fixture.h"
 #include "plain_exit.h"
 #include "raw_peers.h"
+#include "port_check.h"
 #include "relay_engine.h"
 #include "test_env.h"
 #include "utils/crypto_utils.h"
@@ -20,6 +21,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -39,8 +42,10 @@ int code(const ordered_json &reply)
 }
 // An exit that a test sets up to fail one way: an exit that refuses the
 // login (it asks for another password), one that stalls (it takes the
-// connection and never answers), one that nobody listens on, or a working
-// exit whose target nobody listens on.
+// connection and never answers), one that takes the request for the
+// target and never answers it, one that nobody listens on, or a working
+// exit (whose target nobody listens on, or whose login the core cannot
+// send).
 struct FaultyExit
 {
     explicit FaultyExit(const QString &kind)
@@ -49,7 +54,9 @@ struct FaultyExit
             refusing = std::make_unique<PlainExit>("alice", "another password");
         else if (kind == u"stalling")
             stalling = std::make_unique<rawpeer::SlowTarget>(qev::test::freePort(), rawpeer::SlowTarget::Silent);
-        else if (kind == u"target closed")
+        else if (kind == u"silent after the request")
+            working = std::make_unique<PlainExit>("alice", "secret", 120'000);
+        else if (kind == u"target closed" || kind == u"working")
             working = std::make_unique<PlainExit>("alice", "secret");
         closedPort = qev::test::freePort();
     }
@@ -99,6 +106,11 @@ private slots:
     void checkPortStatus();
     void checkNamesWhatFailed_data();
     void checkNamesWhatFailed();
+    void aCheckFindsTheFaultWhateverFormItsAddressTakes_data();
+    void aCheckFindsTheFaultWhateverFormItsAddressTakes();
+    void aSlowTargetIsWaitedForOnOneConnection_data();
+    void aSlowTargetIsWaitedForOnOneConnection();
+    void refusalsAreSaidOncePerSpell();
     void aNewLoginKeepsPortsAndOpenConnections();
 
 private:
@@ -110,6 +122,8 @@ private:
     // A batch record in the client's form, and the reply to a batch.
     ordered_json batchRecord(int port, const QString &server) const;
     ordered_json batchSetPortSession(const ordered_json &records);
+    // The reply to a check of `url` through `port`.
+    ordered_json checkPort(const QString &url, int port);
     QString api(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_config.apiPort).arg(path); }
 
     CoreConfig m_config;
@@ -150,6 +164,13 @@ ordered_json TstCoreRelay::batchSetPortSession(const ordered_json &records)
 {
     return parse(post(api(QStringLiteral("/api/batch_set_port_session")),
                       {{QStringLiteral("data"), QString::fromStdString(records.dump())}})
+                     .body);
+}
+
+ordered_json TstCoreRelay::checkPort(const QString &url, int port)
+{
+    return parse(post(api(QStringLiteral("/api/check_port_status")),
+                      {{QStringLiteral("check_url"), url}, {QStringLiteral("port"), QString::number(port)}})
                      .body);
 }
 
@@ -598,11 +619,7 @@ void TstCoreRelay::checkPortStatus()
     QVERIFY(m_core);
     Microsocks exit(QStringLiteral("alice"), QStringLiteral("secret"));
     QCOMPARE(code(setPortSession(m_config.startPort, exit.server())), 0);
-    auto check = [&](const QString &url, int port) {
-        return parse(post(api(QStringLiteral("/api/check_port_status")),
-                          {{QStringLiteral("check_url"), url}, {QStringLiteral("port"), QString::number(port)}})
-                         .body);
-    };
+    const auto check = [&](const QString &url, int port) { return checkPort(url, port); };
     const ordered_json works = check(m_target->url(QStringLiteral("/ip")), m_config.startPort);
     QCOMPARE(code(works), 0);
     QCOMPARE(works["data"].value("ip", std::string()), std::string("127.0.0.1"));
@@ -615,18 +632,36 @@ void TstCoreRelay::checkNamesWhatFailed_data()
 {
     QTest::addColumn<QString>("exit");
     QTest::addColumn<QString>("msg");
-    QTest::newRow("an exit that refuses the login") << "refusing" << "the exit refused the login";
-    QTest::newRow("an exit nobody listens on") << "closed" << "the exit cannot be reached";
-    QTest::newRow("a target the exit cannot reach") << "target closed" << "the exit cannot reach the target";
-    QTest::newRow("an exit that stalls") << "stalling" << "the exit did not answer";
+    // The account's login, when not the exit's.
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("handshakeSec");
+    const QString user = QStringLiteral("alice");
+    const QString password = QStringLiteral("secret");
+    const QString tooLong = QStringLiteral("the account's user name or password is too long for SOCKS5 (255 bytes at most)");
+    QTest::newRow("an exit that refuses the login") << "refusing" << "the exit refused the login" << user << password << 3;
+    QTest::newRow("an exit nobody listens on") << "closed" << "the exit cannot be reached" << user << password << 3;
+    QTest::newRow("a target the exit cannot reach") << "target closed" << "the exit cannot reach the target" << user << password << 3;
+    // The core's own limit: 15 s for an exit's handshake, named before the
+    // check's 20 s.
+    QTest::newRow("an exit that stalls") << "stalling" << "the exit did not answer" << user << password << 15;
+    QTest::newRow("an exit silent after the request for the target")
+        << "silent after the request" << "the exit did not answer the request for the target" << user << password << 3;
+    // The exit never sees a login that SOCKS5 cannot carry.
+    QTest::newRow("a user name of 256 bytes") << "working" << tooLong << QString(256, u'u') << password << 3;
+    QTest::newRow("a password of 300 bytes") << "working" << tooLong << user << QString(150, QChar(0xe9)) << 3;
 }
 
 void TstCoreRelay::checkNamesWhatFailed()
 {
     QFETCH(QString, exit);
     QFETCH(QString, msg);
-    // The core's own limits: 15 s for an exit's handshake, 20 s for a check.
-    m_config.handshakeTimeout = std::chrono::seconds(15);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, handshakeSec);
+    m_config.username = user;
+    m_config.password = password;
+    m_config.handshakeTimeout = std::chrono::seconds(handshakeSec);
     m_config.requestTimeout = std::chrono::seconds(20);
     m_core = startCore(m_config);
     QVERIFY(m_core);
@@ -634,12 +669,7 @@ void TstCoreRelay::checkNamesWhatFailed()
     QCOMPARE(code(setPortSession(m_config.startPort, faulty.server())), 0);
     const QString url = exit == u"target closed" ? QStringLiteral("http://127.0.0.1:%1/ip").arg(faulty.closedPort)
                                                  : m_target->url(QStringLiteral("/ip"));
-
-    const auto check = [&] {
-        return parse(post(api(QStringLiteral("/api/check_port_status")),
-                          {{QStringLiteral("check_url"), url}, {QStringLiteral("port"), QString::number(m_config.startPort)}})
-                         .body);
-    };
+    const auto check = [&] { return checkPort(url, m_config.startPort); };
 
     QElapsedTimer since;
     since.start();
@@ -652,6 +682,11 @@ void TstCoreRelay::checkNamesWhatFailed()
         QVERIFY2(took >= 15000 - 500 && took < 15000 + qev::test::scaled(1000), qPrintable(QString::number(took)));
     if (faulty.dials() < 0)
         return;
+    if (exit == u"working") {
+        QCOMPARE(QString::fromStdString(check().value("msg", std::string())), msg);
+        QCOMPARE(faulty.dials(), 0);
+        return;
+    }
     // A check is one connection through the port, refused once: the exit
     // is dialled again only by the relay's first try, which also learns
     // whether the exit takes its handshake in one piece.  The next check
@@ -660,6 +695,105 @@ void TstCoreRelay::checkNamesWhatFailed()
     QVERIFY2(first <= 2, qPrintable(QString::number(first)));
     QCOMPARE(QString::fromStdString(check().value("msg", std::string())), msg);
     QCOMPARE(faulty.dials(), first + 1);
+}
+
+void TstCoreRelay::aCheckFindsTheFaultWhateverFormItsAddressTakes_data()
+{
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<QString>("msg");
+    QTest::newRow("an exit that refuses the login") << "refusing" << "the exit refused the login";
+    QTest::newRow("an exit nobody listens on") << "closed" << "the exit cannot be reached";
+}
+
+void TstCoreRelay::aCheckFindsTheFaultWhateverFormItsAddressTakes()
+{
+    QFETCH(QString, exit);
+    QFETCH(QString, msg);
+    // A port that listens on "::" takes the check's connection to
+    // 127.0.0.1 as one from ::ffff:127.0.0.1; so does a listener on that
+    // IPv4-mapped address, which stays on loopback.
+    RelayEngine engine(RelayEngine::Options{});
+    const FaultyExit faulty(exit);
+    const QStringList server = faulty.server().split(u':');
+    const ExitEndpoint endpoint{server.first().toStdString(), quint16(server.last().toUInt()), "alice", "secret"};
+    const quint16 port = quint16(m_config.startPort);
+    QCOMPARE(QString::fromStdString(engine.bind(port, {"::ffff:127.0.0.1"}, endpoint)), QString());
+    PortCheck check(m_config, engine);
+    QObject asker;
+    std::optional<ordered_json> answer;
+    check.run(port, QUrl(m_target->url(QStringLiteral("/ip"))), &asker, [&](const ordered_json &a) { answer = a; });
+    QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 20000);
+    QCOMPARE(code(*answer), 1);
+    QCOMPARE(QString::fromStdString(answer->value("msg", std::string())), msg);
+}
+
+void TstCoreRelay::aSlowTargetIsWaitedForOnOneConnection_data()
+{
+    // How long the exit takes to answer the request for the target, past
+    // the 2 s after which a silent exit counts as one that lost pipelined
+    // bytes, and the handshake's limit.
+    QTest::addColumn<int>("replyDelayMs");
+    QTest::addColumn<int>("handshakeSec");
+    QTest::newRow("3 s of 8") << 3000 << 8;
+    QTest::newRow("6 s of 8, near the limit") << 6000 << 8;
+}
+
+void TstCoreRelay::aSlowTargetIsWaitedForOnOneConnection()
+{
+    QFETCH(int, replyDelayMs);
+    QFETCH(int, handshakeSec);
+    m_config.handshakeTimeout = std::chrono::seconds(handshakeSec);
+    m_config.requestTimeout = std::chrono::seconds(handshakeSec + 4);
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    // It takes the greeting, login and request sent at once, and its way
+    // to the target is slow.
+    PlainExit exit("alice", "secret", replyDelayMs);
+    QCOMPARE(code(setPortSession(m_config.startPort, exit.server())), 0);
+
+    // Each check is one connection and one request for the target, and
+    // the exit keeps being sent the handshake in one piece.
+    for (int round = 1; round <= 2; ++round) {
+        const ordered_json answer = checkPort(m_target->url(QStringLiteral("/ip")), m_config.startPort);
+        QVERIFY2(code(answer) == 0, answer.dump().c_str());
+        QCOMPARE(answer["data"].value("ip", std::string()), std::string("127.0.0.1"));
+        QCOMPARE(exit.accepted(), round);
+        QCOMPARE(exit.connects(), round);
+        QCOMPARE(exit.pipelined(), round);
+    }
+}
+
+void TstCoreRelay::refusalsAreSaidOncePerSpell()
+{
+    m_core = startCore(m_config);
+    QVERIFY(m_core);
+    const FaultyExit dead(QStringLiteral("closed"));
+    QCOMPARE(code(setPortSession(m_config.startPort, dead.server())), 0);
+    const qev::test::ConsoleLines console;
+
+    // A scanner, or a script that retries a dead line: thousands of
+    // connections from several threads, each refused with the exit's fault.
+    constexpr int kThreads = 4;
+    constexpr int kEach = 1000;
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                int reply = -1;
+                rawpeer::socksConnect(quint16(m_config.startPort), m_target->port(), &reply);
+                refused += reply == 5;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(refused.load(), kThreads * kEach);
+    // Each was said before it was answered: the console has had them all,
+    // and names the fault once for the spell.
+    const QString said = QStringLiteral("port %1: the exit refused the connection").arg(m_config.startPort);
+    QCOMPARE(console.containing(said).size(), 1);
+    QCOMPARE(console.containing(QStringLiteral("port %1:").arg(m_config.startPort)).size(), 1);
 }
 
 void TstCoreRelay::aNewLoginKeepsPortsAndOpenConnections()

@@ -1,6 +1,7 @@
 // The core's pure pieces: who may use the client-only endpoints, which
 // names and origins are the core's own, the announced body length, form
-// decoding, server entries, SOCKS5 messages and the start object.
+// decoding, server entries, SOCKS5 messages, the start object and the
+// console's once-a-spell lines.
 #include "address_guard.h"
 #include "body_limit.h"
 #include "core_config.h"
@@ -8,6 +9,7 @@
 #include "request_guard.h"
 #include "server_address.h"
 #include "socks5_codec.h"
+#include "spell_log.h"
 #include "test_env.h"
 #include "utils/crypto_utils.h"
 
@@ -30,6 +32,7 @@ private slots:
     void socksRequest();
     void socksTargetsRoundTrip();
     void startObject();
+    void aLineIsSaidOncePerSpellWithItsCount();
 };
 
 void TstCoreUnits::ownMachine_data()
@@ -239,6 +242,41 @@ void TstCoreUnits::startObject()
         QVERIFY2(!CoreConfig::fromJson(ordered_json::parse(bad), &error), bad);
         QVERIFY(!error.isEmpty());
     }
+}
+
+
+
+void TstCoreUnits::aLineIsSaidOncePerSpellWithItsCount()
+{
+    using namespace std::chrono_literals;
+    SpellLog log;
+    const auto t0 = SpellLog::Clock::time_point() + 1h;
+    const std::string line = "port 40000: the exit refused the connection (exit 127.0.0.1:1080, reply 5)";
+    const std::string other = "port 40001: the exit refused the connection (exit 127.0.0.1:1080, reply 5)";
+
+    // Said at once, then only counted for the rest of the minute; another
+    // line (another port) has a spell of its own.
+    QVERIFY(log.note(line, t0));
+    for (int i = 0; i < 1234; ++i)
+        QVERIFY(!log.note(line, t0 + 1s + i * 10ms));
+    QVERIFY(log.note(other, t0 + 30s));
+    QCOMPARE(log.nextEnd(), std::optional(t0 + SpellLog::kSpell));
+    QVERIFY(log.due(t0 + 59s).empty());
+
+    // The spell's end tells the count; a spell with nothing counted ends
+    // without a word.
+    QCOMPARE(log.due(t0 + 60s), std::vector<std::string>{line + " and 1,234 more in the last minute"});
+    QCOMPARE(log.nextEnd(), std::optional(t0 + 30s + SpellLog::kSpell));
+    QVERIFY(log.due(t0 + 90s).empty());
+
+    // The crowd goes on: the next minute is told the same way, and once a
+    // minute passes with nothing, the line is said at once again.
+    QVERIFY(!log.note(line, t0 + 100s));
+    QCOMPARE(log.due(t0 + 120s), std::vector<std::string>{line + " and 1 more in the last minute"});
+    QVERIFY(log.due(t0 + 180s).empty());
+    QCOMPARE(log.nextEnd(), std::nullopt);
+    QVERIFY(log.note(line, t0 + 181s));
+    QCOMPARE(SpellLog::grouped(1234567), std::string("1,234,567"));
 }
 
 QEV_TEST_MAIN(TstCoreUnits)
