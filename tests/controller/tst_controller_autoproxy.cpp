@@ -590,9 +590,9 @@ void TstControllerAutoProxy::switchBindsPortsInTheCore()
     switching()->startStop(c);
     QTRY_VERIFY_WITH_TIMEOUT(!FeedbackOverlay::instance().loading(), 15000);
     switching()->startStop(c);
-    // The lines the core reports reach the API today list as its reply
-    // comes; those a fetch did not find yet go into the table with the next
-    // one, as the next period's fetch does.
+    // The lines the core reports reach the API today list about when its
+    // reply comes; a second fetch, as the next period's, binds the ports
+    // again.
     QTRY_VERIFY(local_storage::getAPITodayList().value_or(QList<TodayListModel>()).size() >= kPorts);
     QVERIFY(finished(switching()->fetchData(c)));
 
@@ -622,8 +622,8 @@ void TstControllerAutoProxy::switchBindsPortsInTheCore()
 // and binds no other port.  The switching link points at the fake, which
 // holds each fetch while the test asks the core with the same link and
 // answers it once the core's report is stored: the table then takes what
-// that very fetch extracted (a report that comes after the reply reaches
-// the table with the next fetch).
+// that very fetch extracted (the other orders of report and reply:
+// tableTakesTheReportWhateverComesFirst).
 void TstControllerAutoProxy::tableFollowsTheCoreAsIpsComeBack()
 {
     constexpr int kPorts = 4;
