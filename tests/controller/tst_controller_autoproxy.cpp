@@ -2,10 +2,12 @@
 // Start and Stop with their checks, the fetches at once and once a period,
 // the port table and today list taking the API today list after a fetch
 // (the newest line of an IP deciding its binding), failed fetches, the
-// edits and picks that stop it, logout; and two runs against the proxy core
-// in process whose extractions bind real ports (curl through a microsocks
-// exit), the second with IPs that come back on other ports.  Most tests put the fake service where the
-// switching link points, so that its reply can be chosen.
+// edits and picks that stop it, logout; and runs against the proxy core in
+// process whose extractions bind real ports (curl through a microsocks
+// exit): with IPs that come back on other ports, and with the core's report
+// coming before the reply, after it, or not at all.  Most tests put the
+// fake service where the switching link points, so that its reply can be
+// chosen.
 #include "controller_fixture.h"
 #include "core_fixture.h"
 
@@ -13,6 +15,8 @@
 #include "store/local_storage.h"
 #include "utils/public_methods.h"
 
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -67,6 +71,21 @@ QStringList bindingsOf(const QList<PortForwardModel> &table)
 
 QString queryValue(const QString &link, const QString &key) { return QUrlQuery(QUrl(link)).queryItemValue(key); }
 
+// The resource API's answer to the core's request for lines: one line per
+// IP, in order, each through `exit`.
+FakeReply lineList(const QStringList &ips, const coretest::Microsocks &exit)
+{
+    Json lines = Json::array();
+    for (const QString &ip : ips)
+        lines.push_back({{"ip", ip.toStdString()},
+                         {"country", "US"},
+                         {"state", "NY"},
+                         {"city", "New York"},
+                         {"sn", (QStringLiteral("sn-") + ip).toStdString()},
+                         {"server", CryptoUtils::tavrinEncrypto(exit.server()).toStdString()}});
+    return FakeReply::ok(lines);
+}
+
 } // namespace
 
 class TstControllerAutoProxy : public QObject
@@ -94,6 +113,8 @@ private slots:
     void fetchOfAnEndedSessionChangesNothing();
     void switchBindsPortsInTheCore();
     void tableFollowsTheCoreAsIpsComeBack();
+    void tableTakesTheReportWhateverComesFirst_data();
+    void tableTakesTheReportWhateverComesFirst();
 
 private:
     // A signed-in controller whose switching link points at the fake, with
@@ -147,7 +168,12 @@ HomePageController *TstControllerAutoProxy::prepared()
     config::saveBeginPort(QStringLiteral("40000"));
     config::savePortNum(QStringLiteral("100"));
     c->portForwardList()->reset(local_storage::updateBeginPortAndEndPort(40000, 40099));
-    m_world.fake->setReply(kFetchPath, FakeReply::raw("127.0.0.1:40000\n"));
+    // The fake stands for the core, whose report of what it bound (here
+    // the API today list the test stored) is in before its answer.
+    m_world.fake->setHandler(kFetchPath, [](const ReceivedRequest &) {
+        eventBus().fire(ApiHistoryListEvent{});
+        return FakeReply::raw("127.0.0.1:40000\n");
+    });
     switching()->minuteMs = kMinuteMs;
     return c;
 }
@@ -564,9 +590,9 @@ void TstControllerAutoProxy::switchBindsPortsInTheCore()
     switching()->startStop(c);
     QTRY_VERIFY_WITH_TIMEOUT(!FeedbackOverlay::instance().loading(), 15000);
     switching()->startStop(c);
-    // The lines the core reports reach the API today list as its reply
-    // comes; those a fetch did not find yet go into the table with the next
-    // one, as the next period's fetch does.
+    // The lines the core reports reach the API today list about when its
+    // reply comes; a second fetch, as the next period's, binds the ports
+    // again.
     QTRY_VERIFY(local_storage::getAPITodayList().value_or(QList<TodayListModel>()).size() >= kPorts);
     QVERIFY(finished(switching()->fetchData(c)));
 
@@ -596,8 +622,8 @@ void TstControllerAutoProxy::switchBindsPortsInTheCore()
 // and binds no other port.  The switching link points at the fake, which
 // holds each fetch while the test asks the core with the same link and
 // answers it once the core's report is stored: the table then takes what
-// that very fetch extracted (a report that comes after the reply reaches
-// the table with the next fetch).
+// that very fetch extracted (the other orders of report and reply:
+// tableTakesTheReportWhateverComesFirst).
 void TstControllerAutoProxy::tableFollowsTheCoreAsIpsComeBack()
 {
     constexpr int kPorts = 4;
@@ -612,16 +638,11 @@ void TstControllerAutoProxy::tableFollowsTheCoreAsIpsComeBack()
     const auto ipOf = [](int n) { return QStringLiteral("198.51.100.%1").arg(10 + n); };
     int asked = 0;
     fake.setHandler(QStringLiteral("/i/get_line_list"), [&](const ReceivedRequest &) {
-        Json lines = Json::array();
+        QStringList ips;
         for (int n : rounds.at(std::min<qsizetype>(asked, rounds.size() - 1)))
-            lines.push_back({{"ip", ipOf(n).toStdString()},
-                             {"country", "US"},
-                             {"state", "NY"},
-                             {"city", "New York"},
-                             {"sn", QStringLiteral("sn-%1").arg(n).toStdString()},
-                             {"server", CryptoUtils::tavrinEncrypto(exit.server()).toStdString()}});
+            ips << ipOf(n);
         ++asked;
-        return FakeReply::ok(lines);
+        return lineList(ips, exit);
     });
     const quint16 begin = switchOnTheCore(kPorts);
     QVERIFY(begin != 0);
@@ -662,6 +683,80 @@ void TstControllerAutoProxy::tableFollowsTheCoreAsIpsComeBack()
                                                                 .arg(round + 1)
                                                                 .arg(bindingsOf(stored).join(u','))));
         QCOMPARE(c->portForwardList()->items(), stored);
+    }
+    switching()->startStop(c);
+    QVERIFY(!running());
+}
+
+void TstControllerAutoProxy::tableTakesTheReportWhateverComesFirst_data()
+{
+    QTest::addColumn<QString>("report"); // before the reply, after it, lost
+    QTest::newRow("report before the reply") << "before";
+    QTest::newRow("report after the reply") << "after";
+    QTest::newRow("report lost") << "lost";
+}
+
+// A switch over the first port of a line X that was bound there again from
+// the today list after the core had let it go, so that X's newest line in
+// the API today list is no longer bound.  The core's report of the switch
+// is caught on its way to the listener and handed to it before the fetch's
+// reply, after the reply's sync, or never.  Whatever the order, the table
+// never shows free a port the core relays, and once the report is in, it
+// shows each port bound to the line the core relays there.
+void TstControllerAutoProxy::tableTakesTheReportWhateverComesFirst()
+{
+    QFETCH(QString, report);
+    constexpr int kPorts = 2;
+    FakeService &fake = *m_world.fake;
+    coretest::Microsocks exit(fake.username(), fake.password());
+    coretest::HttpTarget target;
+    QVERIFY(coretest::accepts(exit.port()) && target.port() != 0);
+    const QString x = QStringLiteral("198.51.100.9");
+    const QStringList lines{QStringLiteral("198.51.100.10"), QStringLiteral("198.51.100.11")};
+    fake.setHandler(QStringLiteral("/i/get_line_list"), [&](const ReceivedRequest &) { return lineList(lines, exit); });
+    const quint16 begin = switchOnTheCore(kPorts);
+    QVERIFY(begin != 0);
+    const QString first = QString::number(begin);
+    const QString second = QString::number(begin + 1);
+    local_storage::updateAPITodayList({apiLine(x, std::nullopt)});
+    c->portForwardList()->reset(local_storage::updatePortForwardList(2, first, x, {}, {}));
+
+    // The reports reach this socket in place of the listener's.
+    SocketUDPUtils::instance().onSocketDone();
+    QUdpSocket reports;
+    QVERIFY(reports.bind(QHostAddress::LocalHost, quint16(Macro::coreUdpPort())));
+    const QString coreLink = c->searchViewModel()->autoApiUrl();
+    pointLinkAt(fake.baseUrl());
+    fake.setReply(kFetchPath, FakeReply::hang());
+    switching()->startStop(c);
+    QTRY_COMPARE(fake.heldCount(kFetchPath), 1);
+    const coretest::HttpResult extraction = coretest::get(coreLink);
+    QCOMPARE(extraction.status, 200);
+    QTRY_VERIFY(reports.hasPendingDatagrams());
+    const QByteArray datagram = reports.receiveDatagram().data();
+
+    QSignalSpy synced(c->portForwardList(), &QAbstractItemModel::modelReset);
+    if (report == u"before")
+        SocketUDPUtils::instance().handleReport(datagram);
+    fake.answerHeld(kFetchPath, FakeReply::raw(extraction.body));
+    QTRY_VERIFY_WITH_TIMEOUT(synced.size() >= 1, IspProxyAutoProxyViewModel::kSyncDelayMs + 5000);
+    QTRY_VERIFY(!FeedbackOverlay::instance().loading());
+    if (report != u"before") {
+        // Until the report is in, the first port keeps the line it showed.
+        QCOMPARE(bindingsOf(c->portForwardList()->items()), QStringList{first + u' ' + x});
+        QCOMPARE(c->portForwardList()->items(), local_storage::getPortForwardList());
+    }
+    if (report == u"after")
+        SocketUDPUtils::instance().handleReport(datagram);
+    if (report != u"lost") {
+        const QStringList relayed{first + u' ' + lines.at(0), second + u' ' + lines.at(1)};
+        QTRY_COMPARE(bindingsOf(c->portForwardList()->items()), relayed);
+        QCOMPARE(bindingsOf(local_storage::getPortForwardList()), relayed);
+    }
+    // The core relays both ports to the new lines.
+    for (const QString &port : {first, second}) {
+        const coretest::ProcessResult curl = coretest::curlThrough(port.toUShort(), target.url("/hello"));
+        QCOMPARE(curl.out, QByteArray("hello from target"));
     }
     switching()->startStop(c);
     QVERIFY(!running());

@@ -8,6 +8,7 @@
 #include "pages/home/controller/home_controller.h"
 #include "pages/home/manager_utils/autoProxy_filter_utils.h"
 #include "pages/home/manager_utils/input_rules.h"
+#include "utils/event_bus.h"
 #include "utils/feedback_overlay.h"
 #include "store/local_storage.h"
 #include "utils/logger_utils.h"
@@ -15,6 +16,7 @@
 #include <QSet>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -44,6 +46,15 @@ IspProxyAutoProxyViewModel::IspProxyAutoProxyViewModel(QObject *parent) : QObjec
     connect(&m_autoProxyTimer, &QTimer::timeout, this, [this] {
         if (m_controller)
             repeatFunction(m_controller);
+    });
+    // The listener fires this once the report's lines are stored.
+    eventBus().on<ApiHistoryListEvent>(this, [this](const ApiHistoryListEvent &) {
+        ++m_reports;
+        if (!m_awaitingReport)
+            return;
+        const AwaitedReport awaited = *std::exchange(m_awaitingReport, std::nullopt);
+        if (!awaited.until.hasExpired() && awaited.current())
+            syncFromTheLists(awaited.controller, true);
     });
 }
 
@@ -96,6 +107,9 @@ QCoro::Task<> IspProxyAutoProxyViewModel::fetchData(HomePageController *controll
     const auto current = [self, session] {
         return self && self->isLogin() && self->account().number() == session;
     };
+    // The core reports what it bound before it answers: a report that
+    // comes after the request went out is this fetch's.
+    const quint64 reportsBefore = m_reports;
     int failure = NetCode::kUnknown;
     const std::optional<int> status =
         co_await HttpRequest::getStatus(controller->searchViewModel()->autoApiUrl(), Macro::switchFetchTimeoutMs(),
@@ -115,22 +129,36 @@ QCoro::Task<> IspProxyAutoProxyViewModel::fetchData(HomePageController *controll
         }
         co_return;
     }
-    bool ok = false;
-    const int first = config::getBeginPort().toInt(&ok);
-    const std::optional<int> beginPort = ok ? std::optional(first) : std::nullopt;
-    QList<TodayListModel> lines = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
-    QTimer::singleShot(kSyncDelayMs, this, [this, self, current, beginPort, lines = std::move(lines), ownsIndicator] {
+    QTimer::singleShot(kSyncDelayMs, this, [this, self, current, reportsBefore, ownsIndicator] {
         if (current()) {
-            syncPortTable(self, beginPort, lines);
-            self->ispBottomViewModel()->refreshTodayList(self, false);
+            // Until the core's report is in, the list tells only of the
+            // lines the ports held before: a line it no longer binds may
+            // have left a port that the switch has just bound again, so
+            // nothing is freed before the report comes.
+            const bool reported = m_reports != reportsBefore;
+            syncFromTheLists(self, reported);
+            if (!reported)
+                m_awaitingReport = AwaitedReport{self, current, QDeadlineTimer(kReportWaitMs - kSyncDelayMs)};
+            else
+                m_awaitingReport.reset();
         }
         if (ownsIndicator)
             FeedbackOverlay::instance().hideLoading();
     });
 }
 
+void IspProxyAutoProxyViewModel::syncFromTheLists(HomePageController *controller, bool freeUnbound)
+{
+    bool ok = false;
+    const int first = config::getBeginPort().toInt(&ok);
+    const std::optional<int> beginPort = ok ? std::optional(first) : std::nullopt;
+    syncPortTable(controller, beginPort, local_storage::getAPITodayList().value_or(QList<TodayListModel>()),
+                  freeUnbound);
+    controller->ispBottomViewModel()->refreshTodayList(controller, false);
+}
+
 void IspProxyAutoProxyViewModel::syncPortTable(HomePageController *controller, std::optional<int> beginPort,
-                                               QList<TodayListModel> lines)
+                                               QList<TodayListModel> lines, bool freeUnbound)
 {
     if (!beginPort)
         return;
@@ -170,7 +198,7 @@ void IspProxyAutoProxyViewModel::syncPortTable(HomePageController *controller, s
                 local_storage::BoundModels models;
                 models.todayListModel = line;
                 table = local_storage::updatePortForwardList(2, *port, line.ip, line.city, line.country, models);
-            } else {
+            } else if (freeUnbound) {
                 table = local_storage::freeBindIP(line.ip);
             }
         }

@@ -2,6 +2,7 @@
 
 #include "pages/home/model/today_list_model.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class HomePageController;
@@ -23,6 +25,13 @@ Q_MOC_INCLUDE("pages/home/controller/home_controller.h")
 // as the controller, so the switching goes on while the page is rebuilt or
 // another page is shown; autoProxyTimer runs exactly while the search
 // model's autoProxyRunning is set.
+//
+// The core sends its report of the lines it bound (ApiHistoryListEvent)
+// before it answers the fetch, but the two come by different ways, and
+// either can reach the client first.  The table follows the report: until
+// it is in, the API today list still tells of the lines the ports held
+// before, and a line there that is no longer bound may be the one the
+// switch has just replaced on a port the core now relays.
 class IspProxyAutoProxyViewModel : public QObject
 {
     Q_OBJECT
@@ -38,13 +47,17 @@ public:
     // then switching runs, with a fetch at once under the loading indicator.
     // Running: it stops, and a fetch under way runs to its end.
     Q_INVOKABLE void startStop(HomePageController *controller);
-    // One fetch of the switching link.  On status 200 the API today list is
-    // read at once and entered into the port table a second later
-    // (syncPortTable), then the today list is reloaded.  A fetch that got
-    // another status, or no reply within the fetch time-out, changes
-    // nothing; nor does one whose session ended (a logout, another login)
-    // before its port-table work.  The fetch that showed the loading indicator (`ownsIndicator`)
-    // dismisses it when it ends; a failed one tells the user.
+    // One fetch of the switching link.  On status 200, a second later
+    // (kSyncDelayMs), BeginPort and the API today list are read and entered
+    // into the port table (syncPortTable), then the today list is reloaded.
+    // When no report of the core has come since the request went out, that
+    // sync frees nothing, and the report, when it comes within
+    // kReportWaitMs of the reply, brings the table up to date in full.  A
+    // fetch that got another status, or no reply within the fetch time-out,
+    // changes nothing; nor does one whose session ended (a logout, another
+    // login) before its port-table work.  The fetch that showed the loading
+    // indicator (`ownsIndicator`) dismisses it after its first sync; a
+    // failed one tells the user.
     QCoro::Task<> fetchData(HomePageController *controller, bool ownsIndicator = false);
     // A tick of autoProxyTimer: starts a fetch.
     void repeatFunction(HomePageController *controller);
@@ -69,9 +82,11 @@ public:
     // its front; then the newest line of each IP decides (the list is
     // newest first, and an IP's older lines change nothing): a bound one
     // binds its port (freeing the IP's other port), one that is not bound
-    // frees its IP's binding.  Skipped when `beginPort` is none or no
-    // readable table is stored.  portForwardList shows the result.
-    void syncPortTable(HomePageController *controller, std::optional<int> beginPort, QList<TodayListModel> lines);
+    // frees its IP's binding, unless `freeUnbound` is false.  Skipped when
+    // `beginPort` is none or no readable table is stored.  portForwardList
+    // shows the result.
+    void syncPortTable(HomePageController *controller, std::optional<int> beginPort, QList<TodayListModel> lines,
+                       bool freeUnbound = true);
 
     const QTimer &autoProxyTimer() const { return m_autoProxyTimer; }
 
@@ -80,10 +95,28 @@ public:
 
     // The pause between a fetch's reply and its port-table work.
     static constexpr int kSyncDelayMs = 1000;
+    // How long after a fetch's reply the core's report of it is waited for.
+    static constexpr int kReportWaitMs = 10 * 1000;
     // The longest period: a timer's interval holds at most 2^31 - 1 ms.
     static constexpr int kMaxPeriodMinutes = 35791;
 
 private:
+    // A sync that waits for the core's report: it runs when one comes
+    // before `until`, while its fetch's session lasts.
+    struct AwaitedReport
+    {
+        QPointer<HomePageController> controller;
+        std::function<bool()> current;
+        QDeadlineTimer until;
+    };
+
+    // Reads BeginPort and the API today list, enters them into the port
+    // table and reloads the today list.
+    void syncFromTheLists(HomePageController *controller, bool freeUnbound);
+
     QTimer m_autoProxyTimer;
     QPointer<HomePageController> m_controller;
+    // The core's reports since the start.
+    quint64 m_reports = 0;
+    std::optional<AwaitedReport> m_awaitingReport;
 };
