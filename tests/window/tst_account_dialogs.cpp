@@ -632,7 +632,7 @@ void TstAccountDialogs::feedbackSendsItsThreeFields()
     QCOMPARE(textOf(QStringLiteral("feedbackName")), m_app.service().username());
     QCOMPARE(textOf(QStringLiteral("feedbackEmail")), m_app.service().username());
     QVERIFY(m_app.click(QStringLiteral("feedbackSubmit")));
-    QCOMPARE(toasts.count(FeedbackOverlay::Info, QStringLiteral("\"Detailed description\" Can not be empty!")), 1);
+    QTRY_COMPARE(toasts.count(FeedbackOverlay::Info, QStringLiteral("\"Detailed description\" Can not be empty!")), 1);
 
     typeInto(QStringLiteral("feedbackName"), QStringLiteral("Ann"));
     typeInto(QStringLiteral("feedbackEmail"), QStringLiteral("ann@qev.example"));
