@@ -336,6 +336,14 @@ bool notReady(std::function<void()> later = {})
 
 void moveHistoryFromFile(const QString &name);
 
+// Applies a change now, or once the lists are read.  What it names (its
+// account's list) is taken when it is made.
+void whenRead(const std::function<void()> &change)
+{
+    if (!notReady(change))
+        change();
+}
+
 // The API history's count, as the database read it and as changed since.
 // A history the preference file still holds moves in first.
 State &historyState()
@@ -1194,19 +1202,12 @@ void addTodayListOf(const QString &name, const TodayListModel &entry, qint64 now
 
 void addTodayList(const TodayListModel &entry, qint64 now)
 {
-    // A change waiting for the lists stays the account's it was made for.
-    const QString name = todayKey();
-    if (notReady([=] { addTodayListOf(name, entry, now); }))
-        return;
-    addTodayListOf(name, entry, now);
+    whenRead([name = todayKey(), entry, now] { addTodayListOf(name, entry, now); });
 }
 
 void updateTodayList(const QList<TodayListModel> &list)
 {
-    const QString name = todayKey();
-    if (notReady([=] { storeList(name, list); }))
-        return;
-    storeList(name, list);
+    whenRead([name = todayKey(), list] { storeList(name, list); });
 }
 
 
@@ -1219,10 +1220,7 @@ std::optional<QList<TodayListModel>> getAPITodayList(qint64 now)
 
 void addAPITodayList(const TodayListModel &entry, std::optional<int> port, qint64 now)
 {
-    const QString name = apiTodayKey();
-    if (notReady([=] { takeIntoApiToday(name, {entry}, {port}, now); }))
-        return;
-    takeIntoApiToday(name, {entry}, {port}, now);
+    whenRead([name = apiTodayKey(), entry, port, now] { takeIntoApiToday(name, {entry}, {port}, now); });
 }
 
 void addAPITodayList(const QList<TodayListModel> &entries, qint64 now)
@@ -1232,22 +1230,16 @@ void addAPITodayList(const QList<TodayListModel> &entries, qint64 now)
 
 void addAPITodayListFor(const QString &account, const QList<TodayListModel> &entries, qint64 now)
 {
-    const QString name = apiTodayKey(account);
     QList<std::optional<int>> ports;
     ports.reserve(entries.size());
     for (const TodayListModel &entry : entries)
         ports.append(entry.port);
-    if (notReady([=] { takeIntoApiToday(name, entries, ports, now); }))
-        return;
-    takeIntoApiToday(name, entries, ports, now);
+    whenRead([name = apiTodayKey(account), entries, ports, now] { takeIntoApiToday(name, entries, ports, now); });
 }
 
 void updateAPITodayList(const QList<TodayListModel> &list)
 {
-    const QString name = apiTodayKey();
-    if (notReady([=] { storeApiTodayList(name, list); }))
-        return;
-    storeApiTodayList(name, list);
+    whenRead([name = apiTodayKey(), list] { storeApiTodayList(name, list); });
 }
 
 void unbindAPITodayList(const QString &account, const std::optional<QString> &port)
@@ -1272,10 +1264,7 @@ void unbindAPITodayList(const QString &account, const std::optional<QString> &po
 void removeAPIMoreThan24(QList<TodayListModel> &list, qint64 now)
 {
     public_methods::removeMoreThan24(list, now);
-    const QString name = apiTodayKey();
-    if (notReady([name, list] { storeApiTodayList(name, list); }))
-        return;
-    storeApiTodayList(name, list);
+    whenRead([name = apiTodayKey(), list] { storeApiTodayList(name, list); });
 }
 
 qint64 apiHistoryCount()
