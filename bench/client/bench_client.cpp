@@ -429,15 +429,18 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
 #if QEV_LIST_DATABASE
 // The API today list of a heavy extraction user: `rows` records the core
 // reported today, over a thousand IPs, put in the file as a long run left
-// them (the list of the account that is signed in, none here).
+// them, each IP on a port of its own (the list of the account that is
+// signed in, none here).
 void storeApiToday(int rows)
 {
     local_storage::updateAPITodayList({});
     writeAll();
     local_storage::closeDatabase();
-    TodayListModel model = reportedLine(0, 40000);
+    // Each IP bound to a port of its own, as the core binds them.
+    TodayListModel model = reportedLine(0, 54321);
     model.ip = QStringLiteral("IP-HERE");
     model.isBind = true;
+    model.BindPort = QStringLiteral("54321");
     const QString entry = QString::fromStdString(model.toJson().dump()).replace(u'\'', QStringLiteral("''"));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-outside"));
@@ -447,8 +450,9 @@ void storeApiToday(int rows)
         if (rows > 0)
             QSqlQuery(db).exec(
                 QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                               "INSERT INTO api_today_list (seq, account, json) SELECT i, '', replace('%2', 'IP-HERE', "
-                               "'10.9.' || (i % 1000 / 250) || '.' || (i % 250)) FROM n")
+                               "INSERT INTO api_today_list (seq, account, json) SELECT i, '', replace(replace('%2', "
+                               "'IP-HERE', '10.9.' || (i % 1000 / 250) || '.' || (i % 250)), '54321', 20000 + i % 1000) "
+                               "FROM n")
                     .arg(rows)
                     .arg(entry));
         db.close();
@@ -466,6 +470,7 @@ void apiTodayAfterStart(benchmark::State &state)
     const QByteArray datagram = report(100);
     qint64 loadNs = 0;
     qint64 reportNs = 0;
+    qint64 laterNs = 0;
     double loadRss = 0;
     double reportRss = 0;
     qsizetype shown = 0;
@@ -489,16 +494,24 @@ void apiTodayAfterStart(benchmark::State &state)
         state.PauseTiming();
         reportRss = residentMiB();
         writeAll();
+        // The next report, once the first one's write (which trims a list
+        // stored past its bound) is done.
+        clock.start();
+        SocketUDPUtils::instance().handleReport(datagram);
+        QCoreApplication::sendPostedEvents();
+        laterNs += clock.nsecsElapsed();
+        writeAll();
         state.ResumeTiming();
     }
     const double rounds = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["load_ms"] = double(loadNs) / rounds / 1e6;
     state.counters["report_ms"] = double(reportNs) / rounds / 1e6;
+    state.counters["later_ms"] = double(laterNs) / rounds / 1e6;
     state.counters["rss_load_mb"] = loadRss;
     state.counters["rss_report_mb"] = reportRss;
     state.counters["shown"] = double(shown);
 }
-BENCHMARK(apiTodayAfterStart)->Arg(0)->Arg(50000)->Arg(400000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(apiTodayAfterStart)->Arg(0)->Arg(50000)->Arg(400000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // N reports of 100 records on a full disk, then the end of the program:
 // how long the quit takes (the timed part), and the memory that the

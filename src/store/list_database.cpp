@@ -1504,6 +1504,23 @@ ListDatabase::Step ListDatabase::dropThrough(const QString &table, const QString
     };
 }
 
+ListDatabase::Step ListDatabase::dropIps(const QString &table, const QString &account, QStringList ips)
+{
+    return [table, account, ips = std::move(ips)](QSqlDatabase &db) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("DELETE FROM %1 WHERE account = ? AND CASE WHEN json_valid(json) THEN "
+                                     "json_extract(json, '$.ip') END = ?")
+                          .arg(table));
+        for (const QString &ip : ips) {
+            query.bindValue(0, accountOf(account));
+            query.bindValue(1, ip);
+            if (!exec(query))
+                return false;
+        }
+        return true;
+    };
+}
+
 ListDatabase::Step ListDatabase::keepFront(const QString &table, const QString &account, qint64 keep)
 {
     return boundStep(QStringLiteral("DELETE FROM %1 WHERE account = ? AND seq <= (SELECT seq FROM %1 WHERE "

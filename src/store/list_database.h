@@ -185,6 +185,8 @@ public:
                            std::function<QString(qsizetype)> jsonOf);
     static Step updateRows(const QString &table, const QString &account, QList<Row> rows);
     static Step dropRows(const QString &table, const QString &account, QList<qint64> seqs);
+    // Drops the rows of a list whose JSON names one of `ips` as its IP.
+    static Step dropIps(const QString &table, const QString &account, QStringList ips);
     // Drops the rows of a list at or below a place.
     static Step dropThrough(const QString &table, const QString &account, qint64 seq);
     // Keeps the `keep` rows nearest the front of a list.

@@ -249,6 +249,8 @@ struct State
     // The change being gathered.
     int batchDepth = 0;
     QList<ListDatabase::Step> steps;
+    // Steps that follow the rows of the lists changed whole.
+    QList<ListDatabase::Step> afterLists;
     QList<ListDatabase::FrontRows> front;
     QList<std::function<void()>> committed;
     QHash<QString, std::function<void()>> dirty;
@@ -593,6 +595,7 @@ void flush()
     const QHash<QString, std::function<void()>> dirty = std::exchange(s.dirty, {});
     for (const std::function<void()> &write : dirty)
         write();
+    s.steps.append(std::exchange(s.afterLists, {}));
     if (s.steps.isEmpty() && s.committed.isEmpty())
         return;
     QList<std::function<void()>> committed = std::exchange(s.committed, {});
@@ -815,8 +818,20 @@ QString todayKey() { return config::accountKey(key(kTodayListData)); }
 QString apiTodayKey(const QString &account) { return config::accountKey(key(kAPITodayList), account); }
 QString apiTodayKey() { return apiTodayKey(config::accountName()); }
 
+// Stores an account's API today list as shown.  An IP the list no longer
+// shows leaves it with the older rows its entry hid (once the list's own
+// rows are written: a row may take another entry in place).
 void storeApiTodayList(const QString &name, const QList<TodayListModel> &list)
 {
+    QSet<QString> leaving;
+    for (const TodayListModel &entry : held<TodayListModel>(name).items) {
+        if (!entry.ip.isEmpty())
+            leaving.insert(entry.ip);
+    }
+    for (const TodayListModel &entry : list)
+        leaving.remove(entry.ip);
+    if (const std::optional<ListPlace> place = placeOf(name); place && !leaving.isEmpty())
+        state().afterLists.append(ListDatabase::dropIps(place->table, place->account, QStringList(leaving.cbegin(), leaving.cend())));
     storeList(name, list, kApiTodayListLimit);
 }
 
@@ -1002,6 +1017,7 @@ void clearStoredLists()
     State &s = state();
     s.dirty.clear();
     s.steps.clear();
+    s.afterLists.clear();
     s.front.clear();
     s.committed.clear();
     s.moving.clear();

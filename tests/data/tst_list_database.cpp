@@ -1005,6 +1005,14 @@ void TstListDatabase::theApiTodayListHoldsEachIpOnce()
     qev::test::reopenLists();
     const QList<TodayListModel> read = local_storage::getAPITodayList().value_or(QList<TodayListModel>());
     QCOMPARE(snsOf(read), snsOfLines(0, 10, true));
+
+    // A list stored without some IPs loses their rows, the hidden ones too.
+    local_storage::updateAPITodayList(read.mid(0, 4));
+    QCOMPARE(qev::test::storedRows(QStringLiteral("api_today_list"), account).size(), 12);
+    qev::test::reopenLists();
+    QCOMPARE(snsOf(local_storage::getAPITodayList().value_or(QList<TodayListModel>())), snsOf(read.mid(0, 4)));
+    local_storage::updateAPITodayList({});
+    QCOMPARE(qev::test::storedRows(QStringLiteral("api_today_list"), account).size(), 0);
 }
 
 QEV_TEST_MAIN(TstListDatabase)
