@@ -176,6 +176,9 @@ void TstAccountDialogs::signIn()
     QVERIFY(m_app.click(QStringLiteral("loginSubmit")));
     QTRY_VERIFY(c->isLogin());
     QTRY_VERIFY(!isOpen(kLogin));
+    // The session starts the proxy core, under the loading indicator: a
+    // person waits for it before the next click.
+    QTRY_VERIFY_WITH_TIMEOUT(S5ProxyPlugin::instance().isRunning(), 10000);
     waitForOverlay();
 }
 
@@ -631,7 +634,7 @@ void TstAccountDialogs::feedbackSendsItsThreeFields()
     // Filled from the account.
     QCOMPARE(textOf(QStringLiteral("feedbackName")), m_app.service().username());
     QCOMPARE(textOf(QStringLiteral("feedbackEmail")), m_app.service().username());
-    QVERIFY(m_app.click(QStringLiteral("feedbackSubmit")));
+    QVERIFY(m_app.clickWhenShown(QStringLiteral("feedbackSubmit")));
     QTRY_COMPARE(toasts.count(FeedbackOverlay::Info, QStringLiteral("\"Detailed description\" Can not be empty!")), 1);
 
     typeInto(QStringLiteral("feedbackName"), QStringLiteral("Ann"));
