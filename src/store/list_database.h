@@ -41,8 +41,9 @@ class QSqlDatabase;
 // fails for a reason of its own (a constraint, a value of the wrong kind) is
 // dropped with one console line and the others are written.  A store that
 // cannot be written (busy, read-only, full, cannot be opened for writing)
-// is no damage: what it holds is read anyway (a read-only connection, or an
-// immutable one when the folder cannot be written), the changes wait in
+// is no damage: what it holds is read anyway (a read-only connection, a
+// private copy of the file and its WAL where the folder holds no index for
+// the WAL, or an immutable connection), the changes wait in
 // memory, in order, the failure is said once per spell, and they are
 // written as soon as the store can be written again (tried every few
 // seconds).  One attempt waits at a time, whatever the number of changes
