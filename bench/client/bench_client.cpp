@@ -280,6 +280,17 @@ double residentMiB()
     return 0;
 }
 
+// One report, handed to the listener as the datagram comes, with the
+// event's delivery to the window's list: its time on the window's thread.
+qint64 reportNsOnTheWindow(const QByteArray &datagram)
+{
+    QElapsedTimer clock;
+    clock.start();
+    SocketUDPUtils::instance().handleReport(datagram);
+    QCoreApplication::sendPostedEvents();
+    return clock.nsecsElapsed();
+}
+
 // The first report of a run and the one after it, on a history of N
 // entries read from the database file as a start reads it (not filled in
 // memory): the listener's work and the event's delivery to the window's
@@ -298,11 +309,7 @@ void reportsAfterStart(benchmark::State &state)
     // One report, timed (the event's delivery to the window's list
     // included), then what it left in memory and its write, untimed.
     const auto timedReport = [&](qint64 &ns, double &rss) {
-        QElapsedTimer clock;
-        clock.start();
-        SocketUDPUtils::instance().handleReport(datagram);
-        QCoreApplication::sendPostedEvents();
-        ns += clock.nsecsElapsed();
+        ns += reportNsOnTheWindow(datagram);
         state.PauseTiming();
         rss = residentMiB();
         writeAll();
@@ -487,19 +494,13 @@ void apiTodayAfterStart(benchmark::State &state)
         state.PauseTiming();
         loadRss = residentMiB();
         state.ResumeTiming();
-        clock.start();
-        SocketUDPUtils::instance().handleReport(datagram);
-        QCoreApplication::sendPostedEvents();
-        reportNs += clock.nsecsElapsed();
+        reportNs += reportNsOnTheWindow(datagram);
         state.PauseTiming();
         reportRss = residentMiB();
         writeAll();
         // The next report, once the first one's write (which trims a list
         // stored past its bound) is done.
-        clock.start();
-        SocketUDPUtils::instance().handleReport(datagram);
-        QCoreApplication::sendPostedEvents();
-        laterNs += clock.nsecsElapsed();
+        laterNs += reportNsOnTheWindow(datagram);
         writeAll();
         state.ResumeTiming();
     }

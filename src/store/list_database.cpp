@@ -1136,22 +1136,18 @@ private:
     // the oldest first (under the mutex).
     void boundWaiting()
     {
+        // Each list's waiting rows past its bound.
         QHash<std::pair<QString, QString>, qsizetype> excess;
         for (const Change &change : std::as_const(m_waiting)) {
-            for (const FrontRows &rows : change.front)
-                excess[{rows.table, rows.account}] += rows.size();
-        }
-        for (auto it = excess.begin(); it != excess.end();) {
-            qint64 bound = 0;
-            for (const Change &change : std::as_const(m_waiting)) {
-                for (const FrontRows &rows : change.front) {
-                    if (rows.table == it.key().first && rows.account == it.key().second)
-                        bound = rows.bound;
-                }
+            for (const FrontRows &rows : change.front) {
+                auto it = excess.find({rows.table, rows.account});
+                if (it == excess.end())
+                    it = excess.insert({rows.table, rows.account}, -rows.bound);
+                *it += rows.size();
             }
-            *it -= bound;
-            it = *it > 0 ? std::next(it) : excess.erase(it);
         }
+        for (auto it = excess.begin(); it != excess.end();)
+            it = *it > 0 ? std::next(it) : excess.erase(it);
         for (Change &change : m_waiting) {
             if (excess.isEmpty())
                 return;
